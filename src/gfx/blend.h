@@ -1,0 +1,38 @@
+#pragma once
+
+#include "gfx/color32.h"
+
+#include <cstdint>
+
+namespace vellora {
+
+// The two combine rules, written once. Channel arithmetic is exact to +-1 of the real
+// valued formula; mergePixel follows the integer recipe bit for bit because effects
+// and stored golden images depend on its exact results.
+
+// F over B, B taken as opaque: c = B + (F - B) * Fa / 255 per colour channel, rounded;
+// alpha is the source-over alpha Fa + Ba * (255 - Fa) / 255.
+Color32 blendPixel(Color32 f, Color32 b);
+// As blendPixel with F's alpha first scaled by master / 255.
+Color32 blendPixelMaster(Color32 f, Color32 b, std::uint32_t master);
+// F over B, both translucent, with extra opacity master (0..255); non-premultiplied result.
+Color32 mergePixel(Color32 f, Color32 b, std::uint32_t master = 255);
+
+Color32 combinePixel(Color32 f, Color32 b, std::uint32_t master, CombineMode mode);
+
+// Whole lines: dst[i] = rule(src[i], dst[i]).
+void blendLine(const Color32 *src, Color32 *dst, int count);
+void blendLineMaster(const Color32 *src, Color32 *dst, int count, std::uint32_t master);
+void mergeLine(const Color32 *src, Color32 *dst, int count, std::uint32_t master = 255);
+void combineLine(const Color32 *src, Color32 *dst, int count, std::uint32_t master, CombineMode mode);
+
+// Lays one colour over count pixels, each weighted by its coverage (0..255); the hot
+// path of polygon fills. A null covers array means full coverage everywhere.
+void combineSpan(Color32 color, const std::uint8_t *covers, Color32 *dst, int count, CombineMode mode);
+// The same with one coverage for the whole run.
+void combineSolidSpan(Color32 color, std::uint32_t cover, Color32 *dst, int count, CombineMode mode);
+
+// Weighted mix of two pixels per channel: weight 255 gives a, 0 gives b.
+Color32 mixPixel(Color32 a, Color32 b, std::uint32_t weight);
+
+} // namespace vellora
