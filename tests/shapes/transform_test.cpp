@@ -1,0 +1,261 @@
+#include "shapes/map_sampler.h"
+#include "shapes/transform.h"
+
+#include "core/error.h"
+#include "gfx/blend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vellora;
+
+namespace {
+
+void expectPoint(const AffineTransform &t, DocPoint in, DocPoint expected)
+{
+    const DocPoint p = t.transformPoint(in);
+    EXPECT_NEAR(p.x, expected.x, 1e-5) << "from " << in.x << "," << in.y;
+    EXPECT_NEAR(p.y, expected.y, 1e-5) << "from " << in.x << "," << in.y;
+}
+
+// The same mapping without the affine promise, so the sampler maps every pixel on its own.
+class OpaqueTransform final : public Transform {
+public:
+    explicit OpaqueTransform(const AffineTransform &t) : m_inner(t) {}
+    std::unique_ptr<Transform> clone() const override { return std::make_unique<OpaqueTransform>(m_inner); }
+    void invert() override { m_inner.invert(); }
+    DocPoint transformPoint(DocPoint p) const override { return m_inner.transformPoint(p); }
+
+private:
+    AffineTransform m_inner;
+};
+
+Bitmap32 pattern(int w, int h)
+{
+    Bitmap32 b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.setPixel(x, y, color32(x * 255 / (w - 1), y * 255 / (h - 1), (x * 7 + y * 13) & 0xFF, 255));
+    return b;
+}
+
+} // namespace
+
+TEST(AffineTransform, ComposesInOrderAndInverts)
+{
+    AffineTransform rot;
+    rot.rotate(90, 0, 0);
+    expectPoint(rot, {1, 0}, {0, 1});
+
+    AffineTransform ts;
+    ts.translate(10, 0);
+    ts.scale(2, 2);
+    expectPoint(ts, {0, 0}, {20, 0}); // the scale applies after the translation
+
+    AffineTransform about;
+    about.rotate(180, 5, 5);
+    expectPoint(about, {0, 0}, {10, 10});
+    expectPoint(about, {5, 5}, {5, 5});
+
+    AffineTransform id;
+    id.invert();
+    EXPECT_EQ(id.matrix(), AffineTransform::Matrix{});
+
+    AffineTransform t;
+    t.translate(3, -7);
+    t.rotate(33, 1, 2);
+    t.scale(1.5, 0.25);
+    AffineTransform twice = t;
+    twice.invert();
+    twice.invert();
+    const auto &a = t.matrix(), &b = twice.matrix();
+    for (auto [x, y] : {std::pair{a.m11, b.m11}, {a.m12, b.m12}, {a.m21, b.m21}, {a.m22, b.m22}, {a.dx, b.dx}, {a.dy, b.dy}})
+        EXPECT_NEAR(x, y, 1e-9);
+    AffineTransform inv = t;
+    inv.invert();
+    const DocPoint there = t.transformPoint({4.5f, 9.25f});
+    expectPoint(inv, there, {4.5f, 9.25f});
+
+    // Assign through the base copies the matrix; clone keeps the kind.
+    AffineTransform copy;
+    copy.assign(static_cast<const Transform &>(t));
+    EXPECT_EQ(copy.matrix(), t.matrix());
+    EXPECT_TRUE(t.clone()->isAffine());
+
+    AffineTransform singular(AffineTransform::Matrix{1, 2, 2, 4, 0, 0});
+    EXPECT_FALSE(singular.isInvertible());
+}
+
+TEST(MapSampler, SpreadOffsetsEndsExactlyOnTheTotal)
+{
+    struct Case {
+        std::int32_t total;
+        int m;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {10, 4, {0, 2, 5, 7, 10}},
+        {-10, 4, {0, -2, -5, -7, -10}},
+        {3, 5, {0, 0, 1, 1, 2, 3}},
+        {0, 3, {0, 0, 0, 0}},
+        {-1, 1, {0, -1}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::int32_t> table(std::size_t(c.m) + 1, 99);
+        MapSampler::spreadOffsets(c.total, c.m, table.data());
+        EXPECT_EQ(table, c.expected) << c.total << " over " << c.m;
+    }
+}
+
+TEST(MapSampler, OversamplingOutsideOneToSixIsRejected)
+{
+    MapSampler s;
+    EXPECT_EQ(s.oversampling(), 2);
+    s.setOversampling(3);
+    try {
+        s.setOversampling(7);
+        FAIL() << "oversampling 7 accepted";
+    } catch (const Error &e) {
+        EXPECT_STREQ(e.what(), "Illegal oversampling value");
+    }
+    EXPECT_THROW(s.setOversampling(0), Error);
+    EXPECT_EQ(s.oversampling(), 3);
+}
+
+TEST(MapSampler, IdentityAveragesFourSubSamplesAroundTheCentre)
+{
+    const Bitmap32 src = pattern(16, 12);
+    Bitmap32 dst(16, 12);
+    AffineTransform id;
+    MapSampler s;
+    s.setDestination(dst);
+    s.setSource(src);
+    s.setTransform(id);
+    const Color32 *line = s.scanline(4, 5, 3);
+    // Sub-samples at +-0.25 about the centre x + 0.5 land at x + 0.25 and x + 0.75: the pixel
+    // mixes with its right and lower neighbours.
+    for (int i = 0; i < 3; ++i) {
+        const int x = 4 + i, y = 5;
+        const Color32 expected = [&] {
+            std::uint32_t sum[4] = {0, 0, 0, 0};
+            for (int ox : {64, 192})
+                for (int oy : {64, 192}) {
+                    const Color32 c = src.pixelXS(x * 256 + ox, y * 256 + oy);
+                    for (int k = 0; k < 4; ++k)
+                        sum[k] += (c >> (8 * k)) & 0xFF;
+                }
+            return (sum[3] / 4 << 24) | (sum[2] / 4 << 16) | (sum[1] / 4 << 8) | sum[0] / 4;
+        }();
+        EXPECT_EQ(line[i], expected) << "pixel " << i;
+        EXPECT_NE(line[i], src.pixel(x, y));
+    }
+    // A single sample exactly on a pixel position returns that pixel unmixed.
+    EXPECT_EQ(src.pixelXS(3 * 256, 2 * 256), src.pixel(3, 2));
+}
+
+TEST(MapSampler, EdgesFadeToTheOuterColour)
+{
+    Bitmap32 src(8, 8);
+    src.clear(0xFFFF0000);
+    src.setOuterColor(0x00FF0000);
+    EXPECT_EQ(src.pixelXS(0, 512), 0x00FF0000u);        // left edge
+    EXPECT_EQ(src.pixelXS(7 * 256, 512), 0x00FF0000u);  // last column
+    EXPECT_EQ(src.pixelXS(512, 512), 0xFFFF0000u);
+    Bitmap32 dst(8, 8);
+    // Shifted by half a pixel, the first destination centre maps onto source position 0.
+    AffineTransform shifted;
+    shifted.translate(0.5, 0);
+    MapSampler s;
+    s.setOversampling(1);
+    s.setDestination(dst);
+    s.setSource(src);
+    s.setTransform(shifted);
+    const Color32 *line = s.scanline(0, 3, 9);
+    EXPECT_EQ(line[0], 0x00FF0000u);
+    EXPECT_EQ(line[4], 0xFFFF0000u);
+    EXPECT_EQ(line[8], 0x00FF0000u);
+}
+
+TEST(MapSampler, IncrementalRowsEqualPerPixelMapping)
+{
+    // The 24.8 stepping must land on the same samples as mapping every pixel, exactly for
+    // right angles and within a level for any angle.
+    const Bitmap32 src = pattern(40, 30);
+    struct Case {
+        double angle;
+        int oversampling;
+        int tolerance;
+    };
+    for (const Case c : {Case{180, 1, 0}, Case{90, 2, 0}, Case{30, 1, 1}, Case{-17.5, 3, 1}}) {
+        AffineTransform t;
+        t.rotate(c.angle, 20, 15);
+        Bitmap32 dst(40, 30);
+        MapSampler fast, slow;
+        const OpaqueTransform opaque(t);
+        for (auto [s, tr] : {std::pair<MapSampler *, const Transform *>{&fast, &t}, {&slow, &opaque}}) {
+            s->setOversampling(c.oversampling);
+            s->setDestination(dst);
+            s->setSource(src);
+            s->setTransform(*tr);
+        }
+        for (int y = 0; y < 30; y += 7) {
+            std::vector<Color32> a(fast.scanline(0, y, 40), fast.scanline(0, y, 40) + 40);
+            const Color32 *b = slow.scanline(0, y, 40);
+            for (int x = 0; x < 40; ++x)
+                for (int k = 0; k < 32; k += 8)
+                    ASSERT_LE(std::abs(int((a[std::size_t(x)] >> k) & 0xFF) - int((b[x] >> k) & 0xFF)), c.tolerance)
+                        << "angle " << c.angle << " at " << x << "," << y;
+        }
+        // Count = 1 maps its single centre directly.
+        const Color32 one = fast.scanline(5, 6, 1)[0];
+        EXPECT_EQ(one, slow.scanline(5, 6, 1)[0]);
+    }
+}
+
+TEST(MapSampler, RenderRotatesAndBlendsWithMasterAlpha)
+{
+    // A 4x2 raster with one red pixel at its top-right, turned 90 degrees clockwise about
+    // the origin and moved into view: the red pixel lands at the bottom-right.
+    Bitmap32 src(40, 20);
+    src.clear(0xFF0000FF);
+    src.fillRect({30, 0, 40, 10}, 0xFFFF0000);
+    Bitmap32 dst(20, 40);
+    dst.clear(0xFFFFFFFF);
+    AffineTransform t;
+    t.rotate(90);
+    t.translate(20, 0);
+    MapSampler s;
+    s.setDestination(dst);
+    s.setSource(src);
+    s.setTransform(t);
+    s.render(0, 0, 40, 20);
+    EXPECT_EQ(dst.pixel(15, 35), 0xFFFF0000u);
+    EXPECT_EQ(dst.pixel(5, 5), 0xFF0000FFu);
+
+    Bitmap32 half(10, 10);
+    half.clear(0xFFFFFFFF);
+    Bitmap32 black(10, 10);
+    black.clear(0xFF000000);
+    black.setMasterAlpha(128);
+    AffineTransform id;
+    MapSampler m;
+    m.setDestination(half);
+    m.setSource(black);
+    m.setTransform(id);
+    m.render(0, 0, 10, 10);
+    EXPECT_NEAR(double(redOf(half.pixel(5, 5))), 127.0, 1.0);
+
+    // Entirely outside the destination: nothing happens.
+    AffineTransform away;
+    away.translate(-500, -500);
+    Bitmap32 untouched(10, 10);
+    untouched.clear(0xFF123456);
+    MapSampler n;
+    n.setDestination(untouched);
+    n.setSource(black);
+    n.setTransform(away);
+    n.render(0, 0, 10, 10);
+    EXPECT_EQ(untouched.pixel(0, 0), 0xFF123456u);
+    EXPECT_EQ(untouched.pixel(9, 9), 0xFF123456u);
+}
