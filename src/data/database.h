@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/table.h"
+#include "data/value.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellora::data {
+
+class Connection;
+class Database;
+
+// A unit of work: everything done through the database until commit() lands together or,
+// when the transaction is left without commit(), not at all. Transactions nest.
+class Transaction {
+public:
+    Transaction(Transaction &&other) noexcept;
+    Transaction &operator=(Transaction &&) = delete;
+    ~Transaction();
+    void commit();
+
+private:
+    friend class Database;
+    Transaction(std::shared_ptr<Connection> connection);
+    std::shared_ptr<Connection> m_connection;
+    std::string m_name;
+    bool m_open = false;
+};
+
+// One database file holding tables of named fields.
+class Database {
+public:
+    // An existing database file; DatabaseError when it is missing or not a database.
+    static Database open(const std::filesystem::path &path, bool readOnly = false);
+    // Opens the file, creating an empty database when there is none.
+    static Database create(const std::filesystem::path &path);
+
+    const std::filesystem::path &path() const;
+    std::vector<std::string> tableNames() const;
+    bool tableExists(std::string_view name) const;
+    // The table's name as stored, found case-insensitively; DatabaseError when missing.
+    std::string resolveTableName(std::string_view name) const;
+    std::vector<FieldDef> fields(std::string_view table) const;
+
+    Table table(std::string_view name);
+    void createTable(std::string_view name, const std::vector<FieldDef> &fields);
+    // Gives the table a new field list: existing fields stay (text fields may get
+    // longer), new fields are added empty. Fields may not be dropped or narrowed.
+    void restructure(std::string_view table, const std::vector<FieldDef> &fields);
+
+    Transaction transaction();
+
+private:
+    explicit Database(std::shared_ptr<Connection> connection);
+    std::shared_ptr<Connection> m_connection;
+};
+
+} // namespace vellora::data
