@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellora {
 
@@ -108,9 +113,74 @@ void blendLineMaster(const Color32 *src, Color32 *dst, int count, std::uint32_t 
         dst[i] = blendPixelMaster(src[i], dst[i], master);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The general merge path for two pixels at once, channel arithmetic in 16-bit lanes; every
+// step is the scalar rule's integer step, so results are bit-identical.
+inline std::uint64_t mergeGeneralPair(std::uint64_t f2, std::uint64_t b2, std::uint32_t a0, std::uint32_t a1,
+                                      std::uint32_t ba0, std::uint32_t ba1, std::uint32_t ra0, std::uint32_t ra1)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i f = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(f2)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(b2)), zero);
+    const std::uint32_t w0 = kReciprocal[ra0], w1 = kReciprocal[ra1];
+    const __m128i ba = _mm_set_epi16(short(ba1), short(ba1), short(ba1), short(ba1), short(ba0), short(ba0),
+                                     short(ba0), short(ba0));
+    const __m128i a = _mm_set_epi16(short(a1), short(a1), short(a1), short(a1), short(a0), short(a0), short(a0),
+                                    short(a0));
+    const __m128i wh = _mm_set_epi16(short(w1 >> 8), short(w1 >> 8), short(w1 >> 8), short(w1 >> 8),
+                                     short(w0 >> 8), short(w0 >> 8), short(w0 >> 8), short(w0 >> 8));
+    const __m128i wl = _mm_set_epi16(short(w1 & 0xFF), short(w1 & 0xFF), short(w1 & 0xFF), short(w1 & 0xFF),
+                                     short(w0 & 0xFF), short(w0 & 0xFF), short(w0 & 0xFF), short(w0 & 0xFF));
+    const __m128i bp = _mm_srli_epi16(_mm_mullo_epi16(b, ba), 8);
+    const __m128i d = _mm_sub_epi16(f, bp);
+    // floor(d * A / 256) for the signed product: bits 8..23 of the 32-bit product.
+    const __m128i t = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(d, a), 8), _mm_slli_epi16(_mm_mulhi_epi16(d, a), 8));
+    const __m128i q = _mm_add_epi16(bp, t);
+    // (Q * W) >> 8 with W split into its high and low bytes so every product fits 16 bits.
+    const __m128i r = _mm_add_epi16(_mm_mullo_epi16(q, wh), _mm_srli_epi16(_mm_mullo_epi16(q, wl), 8));
+    const __m128i packed = _mm_packus_epi16(_mm_and_si128(r, _mm_set1_epi16(0xFF)), zero);
+    const std::uint64_t rgb = std::uint64_t(_mm_cvtsi128_si64(packed)) & 0x00FFFFFF00FFFFFFull;
+    return rgb | (std::uint64_t(ra0) << 24) | (std::uint64_t(ra1) << 56);
+}
+
+} // namespace
+#endif
+
 void mergeLine(const Color32 *src, Color32 *dst, int count, std::uint32_t master)
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Pixels that need the full rule go two at a time; the shortcuts stay scalar.
+    auto general = [master](Color32 f, Color32 b, std::uint32_t &a, std::uint32_t &ba, std::uint32_t &ra) {
+        const std::uint32_t fa = alphaOf(f);
+        if (fa == 0 || (fa == 255 && (master == 255 || master == 0)))
+            return false;
+        a = fa * master / 255;
+        ba = alphaOf(b);
+        if (a == 255 || ba == 0)
+            return false;
+        ra = ba + a - (a * ba) / 255;
+        return true;
+    };
+    for (; i + 1 < count; i += 2) {
+        std::uint32_t a0, ba0, ra0, a1, ba1, ra1;
+        const bool g0 = general(src[i], dst[i], a0, ba0, ra0);
+        const bool g1 = general(src[i + 1], dst[i + 1], a1, ba1, ra1);
+        if (g0 && g1) {
+            std::uint64_t f2, b2;
+            std::memcpy(&f2, src + i, 8);
+            std::memcpy(&b2, dst + i, 8);
+            const std::uint64_t r = mergeGeneralPair(f2, b2, a0, a1, ba0, ba1, ra0, ra1);
+            std::memcpy(dst + i, &r, 8);
+        } else {
+            dst[i] = mergePixel(src[i], dst[i], master);
+            dst[i + 1] = mergePixel(src[i + 1], dst[i + 1], master);
+        }
+    }
+#endif
+    for (; i < count; ++i)
         dst[i] = mergePixel(src[i], dst[i], master);
 }
 

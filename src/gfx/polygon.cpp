@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
+#include <memory>
 
 namespace vellora {
 
@@ -18,6 +20,44 @@ namespace {
 
 // Enough cell blocks for outlines far beyond any card (each block holds 4096 cells).
 constexpr unsigned kCellBlockLimit = 8192;
+// A fill expected to need more cells than this gets a rasteriser of its own, so the
+// cached one never holds on to a huge cell store.
+constexpr double kCachedCellBudget = 1 << 18;
+
+using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
+
+// Building a rasteriser allocates and faults in its cell store; fills are frequent and
+// mostly small, so each thread keeps one and resets it.
+Rasterizer &cachedRasterizer()
+{
+    thread_local std::unique_ptr<Rasterizer> ras = std::make_unique<Rasterizer>(kCellBlockLimit);
+    ras->reset();
+    ras->reset_clipping();
+    return *ras;
+}
+
+// Cells a rasteriser makes are about the pixels the edges cross.
+double estimatedCells(const std::vector<std::vector<FixedPoint>> &contours)
+{
+    double cells = 0;
+    for (const auto &c : contours)
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            const FixedPoint a = c[i], b = c[(i + 1) % c.size()];
+            cells += std::fabs(fixedToDouble(b.x) - fixedToDouble(a.x)) + std::fabs(fixedToDouble(b.y) - fixedToDouble(a.y)) + 1;
+        }
+    return cells;
+}
+
+// Long opaque runs are the bulk of a fill: the C library's wide-character fill uses the
+// widest stores the processor has (wchar_t is 32 bits here).
+inline void fillRun(Color32 *dst, int count, Color32 color)
+{
+    static_assert(sizeof(wchar_t) == sizeof(Color32));
+    if (count >= 64)
+        std::wmemset(reinterpret_cast<wchar_t *>(dst), wchar_t(color), std::size_t(count));
+    else
+        std::fill_n(dst, count, color);
+}
 
 // Contours with fewer points than this enclose no area.
 bool fillable(const std::vector<FixedPoint> &c) { return c.size() >= 3; }
@@ -122,7 +162,10 @@ void Polygon32::fill(Bitmap32 &bitmap, Color32 color) const
 {
     if (bitmap.isEmpty() || alphaOf(color) == 0)
         return;
-    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras(kCellBlockLimit);
+    std::unique_ptr<Rasterizer> own;
+    if (estimatedCells(m_contours) > kCachedCellBudget)
+        own = std::make_unique<Rasterizer>(kCellBlockLimit);
+    Rasterizer &ras = own ? *own : cachedRasterizer();
     ras.clip_box(0, 0, bitmap.width(), bitmap.height());
     ras.filling_rule(m_fillMode == pfWinding ? agg::fill_non_zero : agg::fill_even_odd);
     if (m_antialiased)
@@ -158,8 +201,12 @@ void Polygon32::fill(Bitmap32 &bitmap, Color32 color) const
                 len = -len;
                 const int from = std::max(x, 0);
                 const int to = std::min(x + len, width);
-                if (to > from)
-                    combineSolidSpan(color, *span->covers, row + from, to - from, mode);
+                if (to > from) {
+                    if (*span->covers == 255 && alphaOf(color) == 255)
+                        fillRun(row + from, to - from, color);
+                    else
+                        combineSolidSpan(color, *span->covers, row + from, to - from, mode);
+                }
             } else {
                 const int from = std::max(x, 0);
                 const int to = std::min(x + len, width);

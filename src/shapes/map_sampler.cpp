@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vellora {
 
 namespace {
@@ -58,6 +62,50 @@ struct BilinearSource {
         sample(fx, fy, rb, ag);
         return rb | (ag << 8);
     }
+
+#if defined(__SSE2__)
+    // The same sample as four 16-bit channels (b, g, r, a) in the low half of a register;
+    // the arithmetic per channel is the scalar one exactly (horizontal, then vertical).
+    inline __m128i sampleWide(std::int32_t fx, std::int32_t fy) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        if (fx <= 0 || fy <= 0 || fx >= maxX || fy >= maxY)
+            return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(outer)), zero);
+        const Color32 *p = bits + std::int64_t(fy >> 8) * width + (fx >> 8);
+        const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+        const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + width));
+        const __m128i quad = _mm_unpacklo_epi32(top, bottom); // p00 p10 p01 p11
+        const __m128i left = _mm_unpacklo_epi8(quad, zero);   // p00, p10
+        const __m128i right = _mm_unpackhi_epi8(quad, zero);  // p01, p11
+        const int wx = fx & 0xFF, wy = fy & 0xFF;
+        const __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(short(256 - wx))),
+                                                       _mm_mullo_epi16(right, _mm_set1_epi16(short(wx)))),
+                                         8);
+        const __m128i lower = _mm_srli_si128(h, 8);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(short(256 - wy))),
+                                            _mm_mullo_epi16(lower, _mm_set1_epi16(short(wy)))),
+                              8);
+    }
+
+    // An interior sample (all four pixels inside) with its weights already packed as
+    // (256 - w) | w << 16 in every 32-bit lane; the channels come back as 32-bit lanes.
+    inline __m128i sampleInterior(std::int32_t fx, std::int32_t fy, __m128i wxPair, __m128i wyPair) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const Color32 *p = bits + std::int64_t(fy >> 8) * width + (fx >> 8);
+        const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+        const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + width));
+        // Channel by channel, left pixel next to right pixel: b0 b1 g0 g1 r0 r1 a0 a1.
+        const __m128i topPairs = _mm_unpacklo_epi8(top, _mm_srli_si128(top, 4));
+        const __m128i bottomPairs = _mm_unpacklo_epi8(bottom, _mm_srli_si128(bottom, 4));
+        const __m128i both = _mm_unpacklo_epi64(topPairs, bottomPairs);
+        const __m128i h0 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(both, zero), wxPair), 8);
+        const __m128i h1 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(both, zero), wxPair), 8);
+        const __m128i rows = _mm_packs_epi32(h0, h1); // t0 t1 t2 t3 b0 b1 b2 b3
+        const __m128i columns = _mm_unpacklo_epi16(rows, _mm_srli_si128(rows, 8));
+        return _mm_srli_epi32(_mm_madd_epi16(columns, wyPair), 8);
+    }
+#endif
 };
 
 inline std::int32_t toFixed8(double v) { return roundEven32Saturated(256.0 * v); }
@@ -132,23 +180,23 @@ bool MapSampler::affineSteps(int x, int y, int count)
     return true;
 }
 
-void MapSampler::sampleLine(int x, int y, int count, Color32 *out)
+void MapSampler::sampleLine(int x, int y, int count, int first, int last, Color32 *out)
 {
     const BilinearSource src(*m_source);
     if (affineSteps(x, y, count)) {
         const DocPoint s = m_inverse->transformPoint({float(x + 0.5), float(y + 0.5)});
         const std::int32_t sx = toFixed8(s.x), sy = toFixed8(s.y);
-        for (int i = 0; i < count; ++i)
+        for (int i = first; i < last; ++i)
             out[i] = src.sample(sx + m_offX[std::size_t(i)], sy + m_offY[std::size_t(i)]);
         return;
     }
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < last; ++i) {
         const DocPoint p = m_inverse->transformPoint({float(x + i + 0.5), float(y + 0.5)});
         out[i] = src.sample(toFixed8(p.x), toFixed8(p.y));
     }
 }
 
-void MapSampler::sampleLineSuper(int x, int y, int count, Color32 *out)
+void MapSampler::sampleLineSuper(int x, int y, int count, int first, int last, Color32 *out)
 {
     const BilinearSource src(*m_source);
     const int n = m_samples;
@@ -163,41 +211,78 @@ void MapSampler::sampleLineSuper(int x, int y, int count, Color32 *out)
             startY[k] = toFixed8(s.y);
         }
     }
-    const bool byFour = n == 4;
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t sumRB = 0, sumAG = 0;
+    const std::int32_t *offX = m_offX.data();
+    const std::int32_t *offY = m_offY.data();
+    auto position = [&](int i, int k, std::int32_t &fx, std::int32_t &fy) {
+        if (affine) {
+            fx = startX[k] + offX[i];
+            fy = startY[k] + offY[i];
+        } else {
+            const DocPoint o = m_subOffsets[std::size_t(k)];
+            const DocPoint p = m_inverse->transformPoint({float(x + i + 0.5 + o.x), float(y + 0.5 + o.y)});
+            fx = toFixed8(p.x);
+            fy = toFixed8(p.y);
+        }
+    };
+#if defined(__SSE2__)
+    if (affine && n == 4) {
+        // The hot case: 2 x 2 sub-samples. The four weights of a pixel are made in one go;
+        // a pixel whose sub-samples all lie strictly inside skips the per-sample checks.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i startX4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(startX));
+        const __m128i startY4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(startY));
+        const __m128i low8 = _mm_set1_epi32(0xFF), full = _mm_set1_epi32(256);
+        const std::int32_t minSX = std::min({startX[0], startX[1], startX[2], startX[3]});
+        const std::int32_t maxSX = std::max({startX[0], startX[1], startX[2], startX[3]});
+        const std::int32_t minSY = std::min({startY[0], startY[1], startY[2], startY[3]});
+        const std::int32_t maxSY = std::max({startY[0], startY[1], startY[2], startY[3]});
+        auto pairs = [&](__m128i pos) {
+            const __m128i w = _mm_and_si128(pos, low8);
+            return _mm_or_si128(_mm_sub_epi32(full, w), _mm_slli_epi32(w, 16));
+        };
+        for (int i = first; i < last; ++i) {
+            const std::int32_t ox = offX[i], oy = offY[i];
+            const bool interior = std::int64_t(ox) + minSX > 0 && std::int64_t(ox) + maxSX < src.maxX
+                                  && std::int64_t(oy) + minSY > 0 && std::int64_t(oy) + maxSY < src.maxY;
+            if (interior) {
+                const __m128i wx = pairs(_mm_add_epi32(startX4, _mm_set1_epi32(ox)));
+                const __m128i wy = pairs(_mm_add_epi32(startY4, _mm_set1_epi32(oy)));
+                __m128i sum = src.sampleInterior(startX[0] + ox, startY[0] + oy, _mm_shuffle_epi32(wx, 0x00),
+                                                 _mm_shuffle_epi32(wy, 0x00));
+                sum = _mm_add_epi32(sum, src.sampleInterior(startX[1] + ox, startY[1] + oy, _mm_shuffle_epi32(wx, 0x55),
+                                                            _mm_shuffle_epi32(wy, 0x55)));
+                sum = _mm_add_epi32(sum, src.sampleInterior(startX[2] + ox, startY[2] + oy, _mm_shuffle_epi32(wx, 0xAA),
+                                                            _mm_shuffle_epi32(wy, 0xAA)));
+                sum = _mm_add_epi32(sum, src.sampleInterior(startX[3] + ox, startY[3] + oy, _mm_shuffle_epi32(wx, 0xFF),
+                                                            _mm_shuffle_epi32(wy, 0xFF)));
+                const __m128i avg = _mm_srli_epi32(sum, 2);
+                out[i] = Color32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(avg, zero), zero)));
+                continue;
+            }
+            __m128i sum = src.sampleWide(startX[0] + ox, startY[0] + oy);
+            sum = _mm_add_epi16(sum, src.sampleWide(startX[1] + ox, startY[1] + oy));
+            sum = _mm_add_epi16(sum, src.sampleWide(startX[2] + ox, startY[2] + oy));
+            sum = _mm_add_epi16(sum, src.sampleWide(startX[3] + ox, startY[3] + oy));
+            out[i] = Color32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 2), zero)));
+        }
+        return;
+    }
+#endif
+    for (int i = first; i < last; ++i) {
         std::uint32_t sums[4] = {0, 0, 0, 0};
         for (int k = 0; k < n; ++k) {
             std::int32_t fx, fy;
-            if (affine) {
-                fx = startX[k] + m_offX[std::size_t(i)];
-                fy = startY[k] + m_offY[std::size_t(i)];
-            } else {
-                const DocPoint o = m_subOffsets[std::size_t(k)];
-                const DocPoint p = m_inverse->transformPoint({float(x + i + 0.5 + o.x), float(y + 0.5 + o.y)});
-                fx = toFixed8(p.x);
-                fy = toFixed8(p.y);
-            }
+            position(i, k, fx, fy);
             std::uint32_t rb, ag;
             src.sample(fx, fy, rb, ag);
-            if (byFour) {
-                // Four 8-bit values summed fit the 16-bit lanes.
-                sumRB += rb;
-                sumAG += ag;
-            } else {
-                sums[0] += rb & 0xFFFF;
-                sums[1] += rb >> 16;
-                sums[2] += ag & 0xFFFF;
-                sums[3] += ag >> 16;
-            }
+            sums[0] += rb & 0xFFFF;
+            sums[1] += rb >> 16;
+            sums[2] += ag & 0xFFFF;
+            sums[3] += ag >> 16;
         }
-        if (byFour) {
-            out[i] = ((sumRB >> 2) & 0x00FF00FFu) | (((sumAG >> 2) & 0x00FF00FFu) << 8);
-        } else {
-            const std::uint32_t b = sums[0] / std::uint32_t(n), r = sums[1] / std::uint32_t(n);
-            const std::uint32_t g = sums[2] / std::uint32_t(n), a = sums[3] / std::uint32_t(n);
-            out[i] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
+        const std::uint32_t b = sums[0] / std::uint32_t(n), r = sums[1] / std::uint32_t(n);
+        const std::uint32_t g = sums[2] / std::uint32_t(n), a = sums[3] / std::uint32_t(n);
+        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
     }
 }
 
@@ -208,10 +293,48 @@ const Color32 *MapSampler::scanline(int x, int y, int count)
     if (m_line.size() < std::size_t(count))
         m_line.resize(std::size_t(count));
     if (m_samples == 1)
-        sampleLine(x, y, count, m_line.data());
+        sampleLine(x, y, count, 0, count, m_line.data());
     else
-        sampleLineSuper(x, y, count, m_line.data());
+        sampleLineSuper(x, y, count, 0, count, m_line.data());
     return m_line.data();
+}
+
+bool MapSampler::reachableSpan(int x0, int y, int count, int &first, int &last) const
+{
+    // Pixels whose every sub-sample lands outside the source take the outer colour; when
+    // that colour is transparent they change nothing, so rendering can skip them.
+    const auto *inverse = dynamic_cast<const AffineTransform *>(m_inverse.get());
+    if (!inverse || alphaOf(m_source->outerColor()) != 0)
+        return false;
+    const AffineTransform::Matrix &m = inverse->matrix();
+    // Sub-samples lie within half a destination pixel of the centre; add rounding slack.
+    const double margin = 2.0 + (std::fabs(m.m11) + std::fabs(m.m21) + std::fabs(m.m12) + std::fabs(m.m22));
+    const double cy = y + 0.5;
+    double lo = 0, hi = count - 1;
+    auto limit = [&](double base, double step, double maxPos) {
+        // base + step * i must stay within [-margin, maxPos + margin].
+        const double a = -margin - base, b = maxPos + margin - base;
+        if (step == 0) {
+            if (a > 0 || b < 0)
+                hi = -1;
+            return;
+        }
+        double t0 = a / step, t1 = b / step;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        lo = std::max(lo, std::floor(t0) - 1);
+        hi = std::min(hi, std::ceil(t1) + 1);
+    };
+    const double cx = x0 + 0.5;
+    limit(m.m11 * cx + m.m21 * cy + m.dx, m.m11, double(m_source->width() - 1));
+    limit(m.m12 * cx + m.m22 * cy + m.dy, m.m12, double(m_source->height() - 1));
+    if (!(hi >= lo)) {
+        first = last = 0;
+        return true;
+    }
+    first = int(lo);
+    last = int(hi) + 1;
+    return true;
 }
 
 void MapSampler::render(float left, float top, float right, float bottom)
@@ -247,9 +370,21 @@ void MapSampler::render(float left, float top, float right, float bottom)
     const int count = int(x1 - x0 + 1);
     const std::uint32_t master = m_source->masterAlpha();
     const CombineMode mode = m_source->combineMode();
+    if (m_line.size() < std::size_t(count))
+        m_line.resize(std::size_t(count));
     for (std::int64_t y = y0; y <= y1; ++y) {
-        const Color32 *line = scanline(int(x0), int(y), count);
-        combineLine(line, m_destination->scanLine(int(y)) + x0, count, master, mode);
+        int first = 0, last = count;
+        if (!reachableSpan(int(x0), int(y), count, first, last)) {
+            first = 0;
+            last = count;
+        }
+        if (last <= first)
+            continue;
+        if (m_samples == 1)
+            sampleLine(int(x0), int(y), count, first, last, m_line.data());
+        else
+            sampleLineSuper(int(x0), int(y), count, first, last, m_line.data());
+        combineLine(m_line.data() + first, m_destination->scanLine(int(y)) + x0 + first, last - first, master, mode);
     }
 }
 

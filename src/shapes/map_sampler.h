@@ -55,8 +55,13 @@ public:
     static void spreadOffsets(std::int32_t total, int m, std::int32_t *table);
 
 private:
-    void sampleLine(int x, int y, int count, Color32 *out);
-    void sampleLineSuper(int x, int y, int count, Color32 *out);
+    // Sample pixels [first, last) of the row of count pixels starting at (x, y); positions
+    // always come from the whole row, so a part is sampled exactly as in the whole.
+    void sampleLine(int x, int y, int count, int first, int last, Color32 *out);
+    void sampleLineSuper(int x, int y, int count, int first, int last, Color32 *out);
+    // The part of a row of count pixels from x0 whose sub-samples can reach inside the
+    // source; false when the whole row may (no shortcut is possible).
+    bool reachableSpan(int x0, int y, int count, int &first, int &last) const;
     bool affineSteps(int x, int y, int count);
 
     const Bitmap32 *m_source = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace vellora;
 
@@ -109,4 +110,27 @@ TEST(CombineSpan, CoverageScalesAlphaAndFullOpaqueCoverageCopies)
     combineSolidSpan(0x80000000, 255, opaque, 2, cmBlend);
     EXPECT_LE(maxDiff(opaque[0], 0xFF7F7F7F), 1);
     EXPECT_EQ(opaque[0], opaque[1]);
+}
+
+TEST(Merge, LineEqualsPixelRuleOnEveryPath)
+{
+    // The line routine takes a two-pixel fast path; it must agree with the per-pixel rule
+    // bit for bit, shortcuts included.
+    std::vector<Color32> src, dst;
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    const std::uint32_t alphas[] = {0, 1, 2, 127, 128, 200, 254, 255};
+    for (int i = 0; i < 4096; ++i) {
+        src.push_back(withAlpha(next(), alphas[next() % 8]));
+        dst.push_back(withAlpha(next(), alphas[next() % 8]));
+    }
+    for (std::uint32_t master : {255u, 200u, 128u, 1u, 0u}) {
+        std::vector<Color32> line = dst;
+        mergeLine(src.data(), line.data(), int(line.size()), master);
+        for (std::size_t i = 0; i < line.size(); ++i)
+            ASSERT_EQ(line[i], mergePixel(src[i], dst[i], master)) << "pixel " << i << " master " << master;
+    }
 }

@@ -259,3 +259,47 @@ TEST(MapSampler, RenderRotatesAndBlendsWithMasterAlpha)
     EXPECT_EQ(untouched.pixel(0, 0), 0xFF123456u);
     EXPECT_EQ(untouched.pixel(9, 9), 0xFF123456u);
 }
+
+TEST(MapSampler, RenderEqualsCompositingWholeRows)
+{
+    // Render leaves out pixels that cannot reach the source; the picture must be the same as
+    // sampling and laying down every row in full.
+    const Bitmap32 base = pattern(37, 23);
+    struct Case {
+        double angle, scale, dx, dy;
+    };
+    for (const Case c : {Case{30, 1, 10, -5}, Case{-75, 0.3, 40, 30}, Case{12, 4.5, -20, 3}, Case{180, 1, 60, 40}}) {
+        Bitmap32 src = base;
+        src.setMasterAlpha(180);
+        src.setCombineMode(cmMerge);
+        AffineTransform t;
+        t.rotate(c.angle, 18, 11);
+        t.scale(c.scale, c.scale);
+        t.translate(c.dx, c.dy);
+        Bitmap32 rendered(64, 48), manual(64, 48);
+        rendered.clear(0x80FFFFFF);
+        manual.clear(0x80FFFFFF);
+        MapSampler r, m;
+        for (auto [s, d] : {std::pair{&r, &rendered}, std::pair{&m, &manual}}) {
+            s->setDestination(*d);
+            s->setSource(src);
+            s->setTransform(t);
+        }
+        r.render(0, 0, 37, 23);
+        // The rows of the mapped corners' bounding box, clipped to the destination.
+        DocPoint corners[4] = {{0, 0}, {37, 0}, {37, 23}, {0, 23}};
+        t.transformPoints(corners, 4);
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (const DocPoint &p : corners) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+        const int x0 = std::max(0, int(std::floor(minX))), x1 = std::min(63, int(std::ceil(maxX)));
+        const int y0 = std::max(0, int(std::floor(minY))), y1 = std::min(47, int(std::ceil(maxY)));
+        for (int y = y0; y <= y1; ++y)
+            mergeLine(m.scanline(x0, y, x1 - x0 + 1), manual.scanLine(y) + x0, x1 - x0 + 1, 180);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(rendered.pixel(x, y), manual.pixel(x, y)) << "angle " << c.angle << " at " << x << "," << y;
+    }
+}
