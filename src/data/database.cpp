@@ -56,10 +56,12 @@ std::string columnList(const std::vector<FieldDef> &fields)
     return sql;
 }
 
+// A plain index: an index naming our own collation would make the file unreadable to
+// other SQLite tools.
 std::string indexSql(std::string_view table, const FieldDef &field)
 {
     return "CREATE INDEX " + quoteIdentifier(std::string(table) + "_" + field.name + "_index") + " ON " +
-           quoteIdentifier(table) + " (" + quoteIdentifier(field.name) + " COLLATE " + kNoCaseCollation + ")";
+           quoteIdentifier(table) + " (" + quoteIdentifier(field.name) + ")";
 }
 
 } // namespace

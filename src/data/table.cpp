@@ -146,6 +146,17 @@ bool Table::locate(std::string_view field, const Value &value, LocateOptions opt
     return false;
 }
 
+bool Table::locateRow(std::int64_t rowId)
+{
+    post();
+    const auto it = std::find(m_rows.begin(), m_rows.end(), rowId);
+    if (it == m_rows.end())
+        return false;
+    m_current = std::size_t(it - m_rows.begin());
+    loadCurrent();
+    return true;
+}
+
 Value Table::value(std::string_view field) const { return value(requireField(field)); }
 
 Value Table::value(int field) const

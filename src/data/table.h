@@ -49,6 +49,8 @@ public:
     // Moves to the first record (in the current view) whose field matches; false leaves
     // the current record where it was.
     bool locate(std::string_view field, const Value &value, LocateOptions options = {});
+    // Moves to the record with this row id when the current view shows it.
+    bool locateRow(std::int64_t rowId);
 
     Value value(std::string_view field) const;
     Value value(int field) const;

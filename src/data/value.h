@@ -26,7 +26,7 @@ struct FieldDef {
     std::string name;
     FieldType type = FieldType::Text;
     int size = 0;         // characters, for Text fields
-    bool indexed = false; // an index that orders case-insensitively
+    bool indexed = false; // an index on the field
 };
 
 inline bool isNull(const Value &v) { return std::holds_alternative<std::monostate>(v); }

@@ -1,0 +1,148 @@
+#include "print/paper_database.h"
+
+namespace vellora {
+
+using data::FieldDef;
+using data::FieldType;
+using data::Value;
+
+std::vector<FieldDef> PaperDatabase::vendorFields() { return {{"VENDOR", FieldType::Text, 254, false}}; }
+
+std::vector<FieldDef> PaperDatabase::formatFields()
+{
+    return {{"VENDOR", FieldType::Text, 254, false},
+            {"LOCNAME", FieldType::Text, 254, true},
+            {"DESCR", FieldType::Text, 254, false}};
+}
+
+std::vector<FieldDef> PaperDatabase::layoutFields()
+{
+    return {{"VENDOR", FieldType::Text, 254, false}, {"LOCNAME", FieldType::Text, 254, true},
+            {"NAME", FieldType::Text, 254, false},   {"DOCW", FieldType::Float, 0, false},
+            {"DOCH", FieldType::Float, 0, false},    {"units", FieldType::Text, 16, false},
+            {"PAPER", FieldType::Text, 16, false},   {"width4", FieldType::Float, 0, false},
+            {"height3", FieldType::Float, 0, false}, {"LANDSCAPE", FieldType::Boolean, 0, false},
+            {"CUT", FieldType::Boolean, 0, false},   {"MLEFT", FieldType::Integer, 0, false},
+            {"MTOP", FieldType::Integer, 0, false},  {"BLEFT", FieldType::Integer, 0, false},
+            {"BTOP", FieldType::Integer, 0, false},  {"GX", FieldType::Integer, 0, false},
+            {"GY", FieldType::Integer, 0, false}};
+}
+
+std::vector<FieldDef> PaperDatabase::updateFields() { return {{"Vendor", FieldType::Text, 254, false}}; }
+
+void PaperDatabase::createSchema(data::Database &db)
+{
+    data::Transaction work = db.transaction();
+    db.createTable("datavend", vendorFields());
+    db.createTable("dataname", formatFields());
+    db.createTable("data2", layoutFields());
+    db.createTable("update", updateFields());
+    work.commit();
+}
+
+PaperDatabase::PaperDatabase(data::Database db)
+    : m_db(std::move(db)), m_vendors(m_db.table("datavend")), m_formats(m_db.table("dataname")),
+      m_layouts(m_db.table("data2"))
+{
+    m_formats.setIndexField("LOCNAME");
+}
+
+PaperDatabase PaperDatabase::open(const std::filesystem::path &file)
+{
+    return PaperDatabase(data::Database::open(file));
+}
+
+std::vector<std::string> PaperDatabase::vendors()
+{
+    m_vendors.clearFilter();
+    std::vector<std::string> list;
+    for (m_vendors.first(); !m_vendors.eof(); m_vendors.next())
+        list.push_back(m_vendors.text("VENDOR"));
+    return list;
+}
+
+std::vector<PaperFormat> PaperDatabase::formats(const std::string &vendor)
+{
+    m_formats.setFilter("VENDOR", vendor);
+    const bool hasDescription = m_formats.hasField("DESCR");
+    std::vector<PaperFormat> list;
+    for (m_formats.first(); !m_formats.eof(); m_formats.next())
+        list.push_back({m_formats.text("VENDOR"), m_formats.text("LOCNAME"),
+                        hasDescription ? m_formats.text("DESCR") : std::string()});
+    return list;
+}
+
+PaperLayout PaperDatabase::currentLayout() const
+{
+    const data::Table &t = m_layouts;
+    PaperLayout l;
+    l.id = t.rowId();
+    l.vendor = t.text("VENDOR");
+    l.format = t.text("LOCNAME");
+    l.name = t.text("NAME");
+    l.cardWidth = t.number("DOCW");
+    l.cardHeight = t.number("DOCH");
+    l.units = t.text("units");
+    l.paper = t.text("PAPER");
+    l.paperWidth = t.number("width4");
+    l.paperHeight = t.number("height3");
+    l.landscape = t.boolean("LANDSCAPE");
+    l.cut = t.boolean("CUT");
+    l.marginLeft = t.integer("MLEFT");
+    l.marginTop = t.integer("MTOP");
+    l.backLeft = t.integer("BLEFT");
+    l.backTop = t.integer("BTOP");
+    l.gapX = t.integer("GX");
+    l.gapY = t.integer("GY");
+    return l;
+}
+
+std::vector<PaperLayout> PaperDatabase::layouts(const std::string &format)
+{
+    m_layouts.setFilter("LOCNAME", format, true);
+    std::vector<PaperLayout> list;
+    for (m_layouts.first(); !m_layouts.eof(); m_layouts.next())
+        list.push_back(currentLayout());
+    m_layouts.first();
+    return list;
+}
+
+void PaperDatabase::saveLayout(const PaperLayout &l)
+{
+    if (!m_layouts.locateRow(l.id)) {
+        m_layouts.clearFilter();
+        if (!m_layouts.locateRow(l.id))
+            throw PaperError("Layout not found");
+    }
+    m_layouts.edit();
+    m_layouts.setValue("VENDOR", l.vendor);
+    m_layouts.setValue("LOCNAME", l.format);
+    m_layouts.setValue("NAME", l.name);
+    m_layouts.setValue("DOCW", l.cardWidth);
+    m_layouts.setValue("DOCH", l.cardHeight);
+    m_layouts.setValue("units", l.units);
+    m_layouts.setValue("PAPER", l.paper);
+    m_layouts.setValue("width4", l.paperWidth);
+    m_layouts.setValue("height3", l.paperHeight);
+    m_layouts.setValue("LANDSCAPE", std::int64_t(l.landscape));
+    m_layouts.setValue("CUT", std::int64_t(l.cut));
+    m_layouts.setValue("MLEFT", l.marginLeft);
+    m_layouts.setValue("MTOP", l.marginTop);
+    m_layouts.setValue("BLEFT", l.backLeft);
+    m_layouts.setValue("BTOP", l.backTop);
+    m_layouts.setValue("GX", l.gapX);
+    m_layouts.setValue("GY", l.gapY);
+    m_layouts.post();
+}
+
+void PaperDatabase::deleteLayout(std::int64_t id)
+{
+    if (!m_layouts.locateRow(id)) {
+        m_layouts.clearFilter();
+        if (!m_layouts.locateRow(id))
+            throw PaperError("Layout not found");
+    }
+    m_layouts.deleteRecord();
+}
+
+} // namespace vellora
