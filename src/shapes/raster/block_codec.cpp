@@ -113,35 +113,43 @@ void classEncode(const std::uint8_t *data, std::size_t size, std::vector<std::ui
     block[12] = std::uint8_t(t);
     std::memcpy(block + kHeaderSize, valueAt.data(), std::size_t(t) + 1);
 
+    // Classes four to a byte, then the codes of each class appended without branches
+    // (every store lands; only the matching pointer advances), then the small codes packed.
     std::uint8_t *classes = block + classStart;
-    std::uint8_t *p8 = block + codes8;
-    std::uint8_t *p4 = block + codes4;
-    std::uint8_t *p1 = block + codes1;
-    unsigned nibbleShift = 0, bitShift = 0;
+    const std::size_t whole = size / 4;
+    for (std::size_t q = 0; q < whole; ++q) {
+        const std::uint8_t *v = data + 4 * q;
+        classes[q] = std::uint8_t(classOf[v[0]] | (classOf[v[1]] << 2) | (classOf[v[2]] << 4) | (classOf[v[3]] << 6));
+    }
+    for (std::size_t k = whole * 4; k < size; ++k)
+        classes[k >> 2] |= std::uint8_t(classOf[data[k]] << ((k & 3) * 2));
+
+    std::vector<std::uint8_t> small1(std::size_t(k1) + 1), small2(std::size_t(k2) + 1);
+    std::uint8_t *q1 = small1.data(), *q2 = small2.data();
+    // The spare store after the last 8-bit code lands on the first byte of the 4-bit
+    // stream, which is written afterwards.
+    std::uint8_t *q3 = block + codes8;
     for (std::size_t k = 0; k < size; ++k) {
         const std::uint8_t v = data[k];
         const std::uint8_t c = classOf[v];
-        classes[k >> 2] |= std::uint8_t(c << ((k & 3) * 2));
-        switch (c) {
-        case 1:
-            *p1 |= std::uint8_t(codeOf[v] << bitShift);
-            if (++bitShift == 8) {
-                bitShift = 0;
-                ++p1;
-            }
-            break;
-        case 2:
-            *p4 |= std::uint8_t(codeOf[v] << nibbleShift);
-            nibbleShift ^= 4;
-            if (nibbleShift == 0)
-                ++p4;
-            break;
-        case 3:
-            *p8++ = codeOf[v];
-            break;
-        default:
-            break;
-        }
+        const std::uint8_t code = codeOf[v];
+        *q1 = code;
+        q1 += c == 1;
+        *q2 = code;
+        q2 += c == 2;
+        *q3 = code;
+        q3 += c == 3;
+    }
+    std::uint8_t *p4 = block + codes4;
+    small2[std::size_t(k2)] = 0;
+    for (std::size_t j = 0; j < std::size_t(k2 / 2) + 1; ++j)
+        p4[j] = std::uint8_t(small2[2 * j] | ((2 * j + 1 < k2 ? small2[2 * j + 1] : 0) << 4));
+    std::uint8_t *p1 = block + codes1;
+    for (std::size_t j = 0; j < std::size_t(k1 / 8) + 1; ++j) {
+        std::uint8_t byte = 0;
+        for (std::size_t b = 0; b < 8 && 8 * j + b < k1; ++b)
+            byte |= std::uint8_t(small1[8 * j + b] << b);
+        p1[j] = byte;
     }
 }
 
@@ -188,49 +196,79 @@ void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t m
     if ((k[3] && codes8 + k[3] > blockSize) || (k[2] && codes4 + (k[2] + 1) / 2 > blockSize) ||
         (k[1] && codes1 + (k[1] + 7) / 8 > blockSize))
         corrupt();
-    // Codes that point past the table are damage; they are caught when used.
+    // Ranks past the table are damage.
     std::array<std::int16_t, 256> rankValue;
     rankValue.fill(-1);
     for (int r = 0; r <= t; ++r)
         rankValue[r] = block[kHeaderSize + r];
 
+    // Each code stream becomes its byte values first, checked as a whole ...
+    std::vector<std::uint8_t> values1(std::size_t(k[1]) + 1), values2(std::size_t(k[2]) + 1),
+        values3(std::size_t(k[3]) + 1);
+    int bad = 0;
+    const std::uint8_t *p1 = block + codes1;
+    for (std::uint64_t j = 0; j < k[1]; ++j) {
+        const std::int16_t v = rankValue[1 + ((p1[j >> 3] >> (j & 7)) & 1)];
+        bad |= v;
+        values1[j] = std::uint8_t(v);
+    }
+    const std::uint8_t *p4 = block + codes4;
+    for (std::uint64_t j = 0; j < k[2]; ++j) {
+        const std::int16_t v = rankValue[kFirstClass2Rank + ((p4[j >> 1] >> ((j & 1) * 4)) & 15)];
+        bad |= v;
+        values2[j] = std::uint8_t(v);
+    }
+    const std::uint8_t *p8 = block + codes8;
+    for (std::uint64_t j = 0; j < k[3]; ++j) {
+        const int code = p8[j];
+        const std::int16_t v = rankValue[kFirstClass3Rank + std::min(code, kLastClass3Code)];
+        bad |= v | (kLastClass3Code - code);
+        values3[j] = std::uint8_t(v);
+    }
+    if (bad < 0)
+        corrupt();
+
+    // ... then merged in input order without branches: a class byte tells, for each of
+    // its four symbols, the stream and the position within the byte's share of it.
+    struct Group {
+        std::uint8_t stream[4];
+        std::uint8_t offset[4];
+        std::uint8_t count[4];
+    };
+    static const auto groups = [] {
+        std::array<Group, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            Group &g = table[std::size_t(b)];
+            for (int s = 0; s < 4; ++s) {
+                const int c = (b >> (2 * s)) & 3;
+                g.stream[s] = std::uint8_t(c);
+                g.offset[s] = c == 0 ? 0 : g.count[c];
+                ++g.count[c];
+            }
+        }
+        return table;
+    }();
     out.resize(std::size_t(n));
     std::uint8_t *dst = out.data();
-    const std::uint8_t *p8 = block + codes8;
-    const std::uint8_t *p4 = block + codes4;
-    const std::uint8_t *p1 = block + codes1;
-    unsigned nibbleShift = 0, bitShift = 0;
-    const std::int16_t value0 = rankValue[0];
-    for (std::uint64_t i = 0; i < n; ++i) {
-        std::int16_t v;
-        switch ((classes[i >> 2] >> ((i & 3) * 2)) & 3) {
-        case 0:
-            v = value0;
-            break;
-        case 1:
-            v = rankValue[1 + ((*p1 >> bitShift) & 1)];
-            if (++bitShift == 8) {
-                bitShift = 0;
-                ++p1;
-            }
-            break;
-        case 2:
-            v = rankValue[kFirstClass2Rank + ((*p4 >> nibbleShift) & 15)];
-            nibbleShift ^= 4;
-            if (nibbleShift == 0)
-                ++p4;
-            break;
-        default: {
-            const int code = *p8++;
-            if (code > kLastClass3Code)
-                corrupt();
-            v = rankValue[kFirstClass3Rank + code];
-            break;
-        }
-        }
-        if (v < 0)
-            corrupt();
-        dst[i] = std::uint8_t(v);
+    const std::uint8_t value0 = std::uint8_t(rankValue[0]);
+    const std::uint8_t *source[4] = {&value0, values1.data(), values2.data(), values3.data()};
+    const std::uint64_t whole = n / 4;
+    for (std::uint64_t q = 0; q < whole; ++q) {
+        const Group &g = groups[classes[q]];
+        std::uint8_t *d = dst + 4 * q;
+        d[0] = source[g.stream[0]][g.offset[0]];
+        d[1] = source[g.stream[1]][g.offset[1]];
+        d[2] = source[g.stream[2]][g.offset[2]];
+        d[3] = source[g.stream[3]][g.offset[3]];
+        source[1] += g.count[1];
+        source[2] += g.count[2];
+        source[3] += g.count[3];
+    }
+    for (std::uint64_t i = whole * 4; i < n; ++i) {
+        const unsigned c = (classes[i >> 2] >> ((i & 3) * 2)) & 3;
+        dst[i] = *source[c];
+        if (c)
+            ++source[c];
     }
 }
 
