@@ -1,0 +1,133 @@
+// Codec speed on a 2008 × 1299 photo-like picture, and the decoder-side reduction of a
+// large JPEG. HCK decoding is meant to beat PNG decoding; the scaled JPEG decode should
+// be several times faster than the full one.
+#include "shapes/raster/block_codec.h"
+#include "shapes/raster/hck_image.h"
+#include "shapes/raster/jpeg_format.h"
+#include "shapes/raster/png_format.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace vellora;
+
+const Bitmap32 &photo()
+{
+    static const Bitmap32 picture = [] {
+        Bitmap32 b(2008, 1299);
+        std::mt19937 rng(42);
+        for (int y = 0; y < b.height(); ++y) {
+            Color32 *row = b.scanLine(y);
+            for (int x = 0; x < b.width(); ++x) {
+                const int noise = int(rng() % 9) - 4;
+                const int r = std::clamp(128 + int(100 * std::sin(x * 0.004 + y * 0.002)) + noise, 0, 255);
+                const int g = std::clamp(x * 255 / 2007 + noise, 0, 255);
+                const int bl = std::clamp(y * 255 / 1298 + ((x / 64 + y / 48) % 2) * 30 + noise, 0, 255);
+                row[x] = color32(std::uint32_t(r), std::uint32_t(g), std::uint32_t(bl));
+            }
+        }
+        return b;
+    }();
+    return picture;
+}
+
+std::string encoded(Raster &&raster, const Bitmap32 &bitmap)
+{
+    std::ostringstream out;
+    raster.writeStream(&out, bitmap);
+    return out.str();
+}
+
+void decodeLoop(benchmark::State &state, Raster &raster, const std::string &bytes, MaxSize maxSize)
+{
+    Bitmap32 b;
+    for (auto _ : state) {
+        std::istringstream in(bytes);
+        raster.readStream(&in, b, 0, maxSize);
+        benchmark::DoNotOptimize(b.bits());
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+
+void BM_HckEncode(benchmark::State &state)
+{
+    HckImage hck;
+    for (auto _ : state) {
+        std::ostringstream out;
+        hck.writeStream(&out, photo());
+        benchmark::DoNotOptimize(out.str().size());
+    }
+}
+BENCHMARK(BM_HckEncode)->Unit(benchmark::kMillisecond);
+
+void BM_HckDecode(benchmark::State &state)
+{
+    static const std::string bytes = encoded(HckImage(), photo());
+    HckImage hck;
+    decodeLoop(state, hck, bytes, {});
+}
+BENCHMARK(BM_HckDecode)->Unit(benchmark::kMillisecond);
+
+void BM_PngEncode(benchmark::State &state)
+{
+    PngFormat png;
+    for (auto _ : state) {
+        std::ostringstream out;
+        png.writeStream(&out, photo());
+        benchmark::DoNotOptimize(out.str().size());
+    }
+}
+BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond);
+
+void BM_PngDecode(benchmark::State &state)
+{
+    static const std::string bytes = encoded(PngFormat(), photo());
+    PngFormat png;
+    decodeLoop(state, png, bytes, {});
+}
+BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond);
+
+const std::string &bigJpeg()
+{
+    static const std::string bytes = [] {
+        Bitmap32 big(8000, 6000);
+        const Bitmap32 &p = photo();
+        for (int y = 0; y < 6000; ++y)
+            for (int x = 0; x < 8000; ++x)
+                big.scanLine(y)[x] = p.pixel(x % p.width(), y % p.height());
+        return encoded(JpegFormat(), big);
+    }();
+    return bytes;
+}
+
+void BM_JpegDecodeFull(benchmark::State &state)
+{
+    JpegFormat jpeg;
+    decodeLoop(state, jpeg, bigJpeg(), {});
+}
+BENCHMARK(BM_JpegDecodeFull)->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecodeMax1000(benchmark::State &state)
+{
+    JpegFormat jpeg;
+    decodeLoop(state, jpeg, bigJpeg(), {1000, 1000});
+}
+BENCHMARK(BM_JpegDecodeMax1000)->Unit(benchmark::kMillisecond);
+
+void BM_ExpandBlock(benchmark::State &state)
+{
+    const Bitmap32 &p = photo();
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(p.bits());
+    const std::size_t size = std::size_t(p.width()) * std::size_t(p.height()) * 4;
+    static const std::vector<std::uint8_t> block = compressBlock(bytes, size);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(expandBlock(block.data(), block.size(), size).data());
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+BENCHMARK(BM_ExpandBlock)->Unit(benchmark::kMillisecond);
+
+} // namespace
