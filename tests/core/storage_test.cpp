@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -216,6 +217,45 @@ TEST(Storage, DamagedDirectoriesAreRejectedAndLeaveTheContainerCleared)
         EXPECT_TRUE(s.fileName().empty());
         EXPECT_THROW(s.openDirect(file), StorageError);
         EXPECT_FALSE(s.directMode());
+    }
+}
+
+// Any damage to a container's bytes gives either a readable container or the error,
+// never a crash or an allocation driven by the damaged numbers.
+TEST(Storage, MutatedContainersLoadOrFailCleanly)
+{
+    Storage source;
+    source.writeStream("Index.xml", pattern(40, 1));
+    source.writeStream("Page0000.xml", pattern(300, 2));
+    source.writeStream("Image", pattern(900, 3));
+    const Bytes good = source.saveToBytes();
+    const std::size_t d = 14 + Storage::banner().size();
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = good;
+        const int flips = 1 + int(rng() % 4);
+        for (int f = 0; f < flips; ++f) {
+            // Mostly the header and directory, where the numbers are.
+            const std::size_t at = rng() % 4 ? rng() % (d + 100) : rng() % bytes.size();
+            bytes[at] = std::uint8_t(rng());
+        }
+        if (rng() % 8 == 0)
+            bytes.resize(rng() % bytes.size());
+        Storage s;
+        try {
+            s.loadFromBytes(bytes);
+        } catch (const StorageError &) {
+            EXPECT_EQ(s.streamCount(), 0);
+            continue;
+        }
+        for (const StorageItem &item : s.items()) {
+            EXPECT_LE(item.offset + item.size, bytes.size());
+            EXPECT_EQ(s.readStream(item.name).size(), item.size);
+        }
+        s.writeStream("added", pattern(50, 9)); // and it can still be edited and saved
+        Storage copy;
+        copy.loadFromBytes(s.saveToBytes());
+        EXPECT_EQ(copy.readStream("added"), pattern(50, 9));
     }
 }
 
