@@ -154,7 +154,7 @@ void classEncode(const std::uint8_t *data, std::size_t size, std::vector<std::ui
 }
 
 void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
-                 std::vector<std::uint8_t> &out)
+                 std::vector<std::uint8_t> &out, std::vector<std::uint8_t> &scratch)
 {
     if (blockSize < kHeaderSize + 1)
         corrupt();
@@ -203,8 +203,11 @@ void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t m
         rankValue[r] = block[kHeaderSize + r];
 
     // Each code stream becomes its byte values first, checked as a whole ...
-    std::vector<std::uint8_t> values1(std::size_t(k[1]) + 1), values2(std::size_t(k[2]) + 1),
-        values3(std::size_t(k[3]) + 1);
+    std::vector<std::uint8_t> &values = scratch;
+    values.resize(std::size_t(k[1] + k[2] + k[3]) + 3);
+    std::uint8_t *values1 = values.data();
+    std::uint8_t *values2 = values1 + k[1] + 1;
+    std::uint8_t *values3 = values2 + k[2] + 1;
     int bad = 0;
     const std::uint8_t *p1 = block + codes1;
     for (std::uint64_t j = 0; j < k[1]; ++j) {
@@ -251,7 +254,7 @@ void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t m
     out.resize(std::size_t(n));
     std::uint8_t *dst = out.data();
     const std::uint8_t value0 = std::uint8_t(rankValue[0]);
-    const std::uint8_t *source[4] = {&value0, values1.data(), values2.data(), values3.data()};
+    const std::uint8_t *source[4] = {&value0, values1, values2, values3};
     const std::uint64_t whole = n / 4;
     for (std::uint64_t q = 0; q < whole; ++q) {
         const Group &g = groups[classes[q]];
@@ -372,18 +375,53 @@ std::vector<std::uint8_t> compressBlock(const std::uint8_t *data, std::size_t si
     return classed;
 }
 
-std::vector<std::uint8_t> expandBlock(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize)
+void block_codec::classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
+                              std::vector<std::uint8_t> &out)
+{
+    std::vector<std::uint8_t> scratch;
+    classDecode(block, blockSize, maxSize, out, scratch);
+}
+
+namespace {
+
+// Work buffers of the expansion, kept per thread so that repeated decoding does not
+// fault in fresh memory every time; large ones are given back after use.
+struct ExpandScratch {
+    std::vector<std::uint8_t> runs, classed, values;
+};
+
+constexpr std::size_t kScratchKeep = std::size_t(64) << 20;
+
+} // namespace
+
+void expandBlockInto(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
+                     std::vector<std::uint8_t> &out)
 {
     using namespace block_codec;
+    thread_local ExpandScratch scratch;
+    struct Trim {
+        ExpandScratch &s;
+        ~Trim()
+        {
+            if (s.runs.capacity() + s.classed.capacity() + s.values.capacity() > kScratchKeep)
+                s = ExpandScratch();
+        }
+    } trim{scratch};
     const std::uint64_t innerBound = classBound(maxSize);
     const std::uint64_t outerBound = runLengthBound(innerBound);
-    std::vector<std::uint8_t> runs, classed, bytes;
-    classDecode(block, blockSize, std::size_t(std::min<std::uint64_t>(outerBound, SIZE_MAX)), runs);
-    runLengthDecode(runs.data(), runs.size(), std::size_t(std::min<std::uint64_t>(innerBound, SIZE_MAX)), classed);
-    runs = {};
-    classDecode(classed.data(), classed.size(), maxSize, bytes);
-    deltaDecode(bytes.data(), bytes.size());
-    return bytes;
+    classDecode(block, blockSize, std::size_t(std::min<std::uint64_t>(outerBound, SIZE_MAX)), scratch.runs,
+                scratch.values);
+    runLengthDecode(scratch.runs.data(), scratch.runs.size(), std::size_t(std::min<std::uint64_t>(innerBound, SIZE_MAX)),
+                    scratch.classed);
+    classDecode(scratch.classed.data(), scratch.classed.size(), maxSize, out, scratch.values);
+    deltaDecode(out.data(), out.size());
+}
+
+std::vector<std::uint8_t> expandBlock(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize)
+{
+    std::vector<std::uint8_t> out;
+    expandBlockInto(block, blockSize, maxSize, out);
+    return out;
 }
 
 } // namespace vellora

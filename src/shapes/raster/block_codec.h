@@ -13,6 +13,9 @@ std::vector<std::uint8_t> compressBlock(const std::uint8_t *data, std::size_t si
 // Undoes compressBlock. Any damage (lengths, offsets or codes outside the block, or an
 // expanded size above maxSize) throws RasterError("Unable to decompress").
 std::vector<std::uint8_t> expandBlock(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize);
+// The same into a buffer whose memory may be reused.
+void expandBlockInto(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
+                     std::vector<std::uint8_t> &out);
 
 // The stages, exposed so each can be checked against its own vectors.
 namespace block_codec {
@@ -22,6 +25,9 @@ void classEncode(const std::uint8_t *data, std::size_t size, std::vector<std::ui
 // Decodes a class-coded block of blockSize bytes whose stated size may not exceed maxSize.
 void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
                  std::vector<std::uint8_t> &out);
+// The same with a work buffer whose memory may be reused.
+void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
+                 std::vector<std::uint8_t> &out, std::vector<std::uint8_t> &scratch);
 void runLengthEncode(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out);
 // Decodes at most maxSize bytes.
 void runLengthDecode(const std::uint8_t *data, std::size_t size, std::size_t maxSize,

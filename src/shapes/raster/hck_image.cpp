@@ -97,8 +97,8 @@ void HckImage::readStream(std::istream *stream, Bitmap32 &bitmap, int page, MaxS
         throw RasterError(raster_msg::kStreamUnassigned);
     stream->clear();
     const std::streampos start = stream->tellg();
-    const std::vector<std::uint8_t> file = readRemaining(*stream);
-    ByteReader in(file.data(), file.size(), raster_msg::kImageCorrupted);
+    readRemaining(*stream, m_file);
+    ByteReader in(m_file.data(), m_file.size(), raster_msg::kImageCorrupted);
     std::memcpy(m_header.data(), in.take(kHeaderSize), kHeaderSize);
     const std::uint32_t w = getU32(&m_header[hoWidth]);
     const std::uint32_t h = getU32(&m_header[hoHeight]);
@@ -142,7 +142,7 @@ void HckImage::readStream(std::istream *stream, Bitmap32 &bitmap, int page, MaxS
     }
     ByteReader pageData(in.data() + in.position(), pageEnd - in.position(), raster_msg::kImageCorrupted);
 
-    std::vector<std::uint8_t> planes;
+    std::vector<std::uint8_t> &planes = m_planes;
     const std::uint8_t *planeBytes = nullptr;
     if (compression == 0) {
         planeBytes = pageData.take(expandedSize);
@@ -153,7 +153,7 @@ void HckImage::readStream(std::istream *stream, Bitmap32 &bitmap, int page, MaxS
             if (stated != expandedSize)
                 throw RasterError(raster_msg::kUnableToDecompress);
             const std::uint8_t *block = pageData.take(blockLength);
-            planes = expandBlock(block, blockLength, std::size_t(expandedSize));
+            expandBlockInto(block, blockLength, std::size_t(expandedSize), planes);
             if (planes.size() != expandedSize)
                 throw RasterError(raster_msg::kUnableToDecompress);
         } catch (const std::exception &) {
@@ -178,6 +178,7 @@ void HckImage::readStream(std::istream *stream, Bitmap32 &bitmap, int page, MaxS
     Bitmap32 full{int(w), int(h)};
     readPlanes(planeBytes, std::size_t(expandedSize), full);
     planes = {};
+    m_file = {};
     const int rw = std::max(1, roundEven32(float(w) * f));
     const int rh = std::max(1, roundEven32(float(h) * f));
     bitmap.setSize(rw, rh);

@@ -32,6 +32,9 @@ protected:
 
 private:
     std::array<std::uint8_t, kHeaderSize> m_header{};
+    // Buffers of the last read, kept so that reading again reuses their memory.
+    std::vector<std::uint8_t> m_file;
+    std::vector<std::uint8_t> m_planes;
 };
 
 extern const RasterClass kHckImageClass;

@@ -39,6 +39,13 @@ std::int64_t remainingBytes(std::istream &stream)
 std::vector<std::uint8_t> readRemaining(std::istream &stream)
 {
     std::vector<std::uint8_t> data;
+    readRemaining(stream, data);
+    return data;
+}
+
+void readRemaining(std::istream &stream, std::vector<std::uint8_t> &data)
+{
+    data.clear();
     const std::int64_t known = remainingBytes(stream);
     if (known >= 0) {
         if (std::uint64_t(known) > kMaxRasterInputBytes)
@@ -47,7 +54,7 @@ std::vector<std::uint8_t> readRemaining(std::istream &stream)
         stream.read(reinterpret_cast<char *>(data.data()), std::streamsize(known));
         data.resize(std::size_t(stream.gcount()));
         stream.clear();
-        return data;
+        return;
     }
     // A stream that cannot tell its size is read in pieces up to the cap.
     char chunk[65536];
@@ -61,7 +68,6 @@ std::vector<std::uint8_t> readRemaining(std::istream &stream)
         data.insert(data.end(), chunk, chunk + got);
     }
     stream.clear();
-    return data;
 }
 
 std::int64_t checkPictureSize(std::int64_t width, std::int64_t height)

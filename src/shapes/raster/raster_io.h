@@ -18,6 +18,8 @@ inline constexpr std::uint64_t kMaxRasterInputBytes = std::uint64_t(1) << 30;
 // Reads everything from the stream's position to its end (at most kMaxRasterInputBytes,
 // else RasterError with tooLargeMessage). The stream is left at its end.
 std::vector<std::uint8_t> readRemaining(std::istream &stream);
+// The same into a buffer whose memory may be reused.
+void readRemaining(std::istream &stream, std::vector<std::uint8_t> &into);
 
 // Bytes between the stream's position and its end, or -1 when it cannot seek.
 std::int64_t remainingBytes(std::istream &stream);
