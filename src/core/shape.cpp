@@ -279,7 +279,7 @@ void Shape::adjustMargins(Margins &m) const
 
 void Shape::addCommand(ShapeCommand command)
 {
-    if (!m_document)
+    if (!m_document || m_recordsSuspended > 0)
         return;
     if (m_document->isUndoEnabled())
         m_document->addUndo(std::move(command));

@@ -369,6 +369,7 @@ private:
     Margins m_curbs;
     std::int32_t m_tag = 0;
     int m_updateCount = 0;
+    int m_recordsSuspended = 0; // loading: children come and go without undo records
     bool m_visible = true;
     bool m_pendingChange = false;
     Callback m_changeCallback;

@@ -89,6 +89,12 @@ void Shape::saveToXml(XmlElement &node) const
 
 void Shape::loadFromXml(const XmlElement &node)
 {
+    // Loading replaces the shape's content; it is not a change the user can undo piece by piece.
+    struct SuspendRecords {
+        int &count;
+        explicit SuspendRecords(int &c) : count(c) { ++count; }
+        ~SuspendRecords() { --count; }
+    } suspend(m_recordsSuspended);
     clearChildrenForLoad();
     if (node.isNull())
         throw ShapeError("XML Node is not assigned");
@@ -262,7 +268,8 @@ void Shape::loadFromString(std::string_view bytes)
 
 void Shape::recordShapeChange(std::uint8_t kind, Shape &c)
 {
-    if (kind != sckChildRemoved || !m_document || !(m_document->isUndoEnabled() || m_document->isReplaying()))
+    if (kind != sckChildRemoved || !m_document || m_recordsSuspended > 0 ||
+        !(m_document->isUndoEnabled() || m_document->isReplaying()))
         return;
     const std::string snapshot = c.saveToString();
     std::vector<std::string> names, temporary;
@@ -313,6 +320,10 @@ bool Shape::applyCommand(const ShapeCommand &command)
         parseSnapshot(snapshot); // refuse a damaged record before anything changes
         auto shape = createShape(command.value);
         Shape &s = *shape;
+        // The stored id is in place before the insertion is recorded, so the inverse
+        // command names the child by the id older commands know it by.
+        s.setDocument(m_document);
+        s.setShapeId(id);
         insertChild(int(std::min<std::uint32_t>(index, std::uint32_t(childCount()))), std::move(shape));
         try {
             s.loadFromString(snapshot);
@@ -322,7 +333,6 @@ bool Shape::applyCommand(const ShapeCommand &command)
             m_children.erase(m_children.begin() + at);
             throw;
         }
-        s.setShapeId(id);
         break;
     }
     default:
