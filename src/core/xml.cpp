@@ -442,10 +442,15 @@ XmlDocument XmlDocument::withRoot(std::string_view rootName)
     return d;
 }
 
-XmlElement XmlDocument::root() const { return XmlElement(m_impl->doc.document_element().internal_object()); }
+XmlElement XmlDocument::root() const &
+{
+    return m_impl ? XmlElement(m_impl->doc.document_element().internal_object()) : XmlElement();
+}
 
 XmlElement XmlDocument::setRoot(std::string_view name)
 {
+    if (!m_impl)
+        m_impl = std::make_unique<Impl>();
     m_impl->doc.reset();
     m_impl->buffer.clear();
     m_impl->buffer.shrink_to_fit();
@@ -455,7 +460,7 @@ XmlElement XmlDocument::setRoot(std::string_view name)
 std::string XmlDocument::save(XmlLayout layout) const
 {
     std::string out;
-    detail::writeXmlDocument(root(), layout, out);
+    detail::writeXmlDocument(m_impl ? root() : XmlElement(), layout, out);
     return out;
 }
 

@@ -191,7 +191,9 @@ public:
     // Creates an empty document whose root element has the given name.
     static XmlDocument withRoot(std::string_view rootName);
 
-    XmlElement root() const;                     // null when empty
+    XmlElement root() const &;                   // null when empty
+    // Handles point into the document, so taking one from a temporary would dangle.
+    XmlElement root() const && = delete;
     XmlElement setRoot(std::string_view name);   // replaces the whole content
 
     std::string save(XmlLayout layout) const;

@@ -82,7 +82,8 @@ TEST(XmlDocument, Utf8IsTakenAsItStandsWhenDeclaredOrMarked)
         EXPECT_EQ(doc.save(XmlLayout::Compact), kDecl + "<Root><T>\x80\xE9</T></Root>");
     }
     // Without a declaration the bytes are windows-1252.
-    EXPECT_EQ(XmlDocument::parse("<Root>\xE9</Root>").root().text(), "\u00E9");
+    const XmlDocument plain = XmlDocument::parse("<Root>\xE9</Root>");
+    EXPECT_EQ(plain.root().text(), "\u00E9");
 }
 
 TEST(XmlDocument, SpecialCharactersSurviveBothLayouts)
@@ -269,7 +270,8 @@ TEST(XmlValueForms, DefaultsAreOmittedAndReadBack)
     r.writeEnum("Q", sfLinear, sfLinear);
     EXPECT_EQ(doc.save(XmlLayout::Compact), kDecl + "<R/>");
 
-    const XmlElement back = roundTrip(doc, XmlLayout::Compact).root();
+    const XmlDocument backDoc = roundTrip(doc, XmlLayout::Compact);
+    const XmlElement back = backDoc.root();
     EXPECT_TRUE(back.readBool("B", true));
     EXPECT_EQ(back.readInt("I", 5), 5);
     EXPECT_EQ(back.readHex("H", 0x666666C0u), 0x666666C0u);
@@ -283,7 +285,8 @@ TEST(XmlValueForms, DefaultsAreOmittedAndReadBack)
     // so a zero margin does not reopen as the 10 mm the reader falls back on.
     r.writeFloat("Margin", 0.0f, 10.0f);
     r.writeColor("PageColor", 0, 0x00FFFFFFu);
-    const XmlElement zero = roundTrip(doc, XmlLayout::Compact).root();
+    const XmlDocument zeroDoc = roundTrip(doc, XmlLayout::Compact);
+    const XmlElement zero = zeroDoc.root();
     EXPECT_EQ(zero.readFloat("Margin", 10.0f), 0.0f);
     EXPECT_EQ(zero.readColor("PageColor", 0x00FFFFFFu), 0u);
 
@@ -321,7 +324,8 @@ TEST(XmlValueForms, EveryFormRoundTrips)
     r.writeEnum("U", ruNone, ruMilli);
 
     for (XmlLayout layout : {XmlLayout::Readable, XmlLayout::Compact}) {
-        const XmlElement b = roundTrip(doc, layout).root();
+        const XmlDocument bDoc = roundTrip(doc, layout);
+        const XmlElement b = bDoc.root();
         for (std::size_t i = 0; i < std::size(floats); ++i)
             EXPECT_EQ(b.readFloat(std::string{'F', char('0' + i)}, -1.0f), floats[i]) << floats[i];
         EXPECT_FALSE(b.readBool("B", true));
