@@ -45,3 +45,23 @@ test-tsan: deps
 
 clean:
 	rm -rf $(BUILD) $(BUILD_BENCH) $(BUILD_ASAN) $(BUILD_TSAN)
+
+# libFuzzer targets (clang), each seeded from the raster fixtures and run FUZZ_SECONDS.
+BUILD_FUZZ   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_SEEDS   := bmp_fuzzer:bmp hck_fuzzer:hck expand_block_fuzzer:blk
+
+.PHONY: fuzz
+fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVELLORA_BUILD_TESTS=OFF -DVELLORA_BUILD_FUZZ=ON
+	cmake --build $(BUILD_FUZZ) --target $(foreach s,$(FUZZ_SEEDS),$(firstword $(subst :, ,$(s)))) -j $(JOBS)
+	set -e; for pair in $(FUZZ_SEEDS); do \
+	  target=$${pair%%:*}; ext=$${pair##*:}; \
+	  corpus=$(BUILD_FUZZ)/corpus/$$target; seeds=$(BUILD_FUZZ)/seeds/$$target; \
+	  mkdir -p $$corpus $$seeds; cp tests/data/raster/*.$$ext $$seeds/; \
+	  echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
+	  ./$(BUILD_FUZZ)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2560 \
+	    -print_final_stats=1 $$corpus $$seeds; \
+	done

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace vellora {
 namespace {
 
@@ -158,6 +161,39 @@ TEST(RasterBmp, HostileHeadersAreRefused)
     };
     for (const auto &c : cases)
         EXPECT_THROW(readBmp(c.file), RasterError) << c.name;
+}
+
+} // namespace
+} // namespace vellora
+
+namespace vellora {
+namespace {
+
+TEST(RasterBmp, FixtureFilesShowTheSamePicture)
+{
+    const std::vector<Color32> expected{R, G, Bl, W, R, G};
+    int seen = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(test::fixturePath(""))) {
+        if (entry.path().extension() != ".bmp")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        const Bitmap32 b = readBmp(bytes);
+        if (entry.path().filename() == "core.bmp")
+            EXPECT_EQ(pixelsOf(b), (std::vector<Color32>{R, Bl}));
+        else
+            EXPECT_EQ(pixelsOf(b), expected) << entry.path();
+        ++seen;
+    }
+    EXPECT_EQ(seen, 10);
+}
+
+TEST(RasterBmp, HckFixtureOfTheSamePicture)
+{
+    std::ifstream in(test::fixturePath("block.hck"), std::ios::binary);
+    Bitmap32 b;
+    loadBitmapFromStream(in, ".hck", b);
+    EXPECT_EQ(pixelsOf(b), (std::vector<Color32>{R, G, Bl, W, R, G}));
 }
 
 } // namespace
