@@ -57,6 +57,16 @@ Bitmap32 coverageBitmap(int w, int h)
     return b;
 }
 
+// Covered area in pixels: the sum of every pixel's coverage.
+double coveredArea(const Bitmap32 &b)
+{
+    double sum = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            sum += alphaOf(b.pixel(x, y)) / 255.0;
+    return sum;
+}
+
 Polygon32 polygonOf(const std::vector<Pt> &pts, PolyFillMode mode)
 {
     Polygon32 p;
@@ -135,10 +145,7 @@ TEST(PolygonFill, HundredThousandPointsBeyondAnyOutlineLimit)
         p.setFillMode(mode);
         Bitmap32 b = coverageBitmap(600, 600);
         p.fill(b, 0xFF000000);
-        double sum = 0;
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 600; ++x)
-                sum += alphaOf(b.pixel(x, y)) / 255.0;
+        const double sum = coveredArea(b);
         const double expected = std::numbers::pi * (outer * outer - (mode == pfWinding ? 0 : inner * inner));
         EXPECT_NEAR(sum, expected, expected * 0.0005) << "mode " << int(mode);
         EXPECT_EQ(alphaOf(b.pixel(300, 300)), mode == pfWinding ? 255u : 0u);
@@ -208,11 +215,7 @@ TEST(PolygonGrow, GrowOffsetsAndOutlineGrowMakesABand)
     auto area = [](const Polygon32 &p) {
         Bitmap32 b = coverageBitmap(40, 40);
         p.fill(b, 0xFFFFFFFF);
-        double s = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x)
-                s += alphaOf(b.pixel(x, y)) / 255.0;
-        return s;
+        return coveredArea(b);
     };
     EXPECT_NEAR(area(square), 100.0, 0.05);
     EXPECT_NEAR(area(square.grow(2 * kFixedOne, 0.5f)), 196.0, 0.1);

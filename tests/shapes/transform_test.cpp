@@ -40,6 +40,16 @@ Bitmap32 pattern(int w, int h)
     return b;
 }
 
+// Renders the whole of src through t onto dst in one draw.
+void renderThrough(const AffineTransform &t, const Bitmap32 &src, Bitmap32 &dst)
+{
+    MapSampler s;
+    s.setDestination(dst);
+    s.setSource(src);
+    s.setTransform(t);
+    s.render(0, 0, float(src.width()), float(src.height()));
+}
+
 } // namespace
 
 TEST(AffineTransform, ComposesInOrderAndInverts)
@@ -225,11 +235,7 @@ TEST(MapSampler, RenderRotatesAndBlendsWithMasterAlpha)
     AffineTransform t;
     t.rotate(90);
     t.translate(20, 0);
-    MapSampler s;
-    s.setDestination(dst);
-    s.setSource(src);
-    s.setTransform(t);
-    s.render(0, 0, 40, 20);
+    renderThrough(t, src, dst);
     EXPECT_EQ(dst.pixel(15, 35), 0xFFFF0000u);
     EXPECT_EQ(dst.pixel(5, 5), 0xFF0000FFu);
 
@@ -238,12 +244,7 @@ TEST(MapSampler, RenderRotatesAndBlendsWithMasterAlpha)
     Bitmap32 black(10, 10);
     black.clear(0xFF000000);
     black.setMasterAlpha(128);
-    AffineTransform id;
-    MapSampler m;
-    m.setDestination(half);
-    m.setSource(black);
-    m.setTransform(id);
-    m.render(0, 0, 10, 10);
+    renderThrough(AffineTransform(), black, half);
     EXPECT_NEAR(double(redOf(half.pixel(5, 5))), 127.0, 1.0);
 
     // Entirely outside the destination: nothing happens.
@@ -251,11 +252,7 @@ TEST(MapSampler, RenderRotatesAndBlendsWithMasterAlpha)
     away.translate(-500, -500);
     Bitmap32 untouched(10, 10);
     untouched.clear(0xFF123456);
-    MapSampler n;
-    n.setDestination(untouched);
-    n.setSource(black);
-    n.setTransform(away);
-    n.render(0, 0, 10, 10);
+    renderThrough(away, black, untouched);
     EXPECT_EQ(untouched.pixel(0, 0), 0xFF123456u);
     EXPECT_EQ(untouched.pixel(9, 9), 0xFF123456u);
 }
