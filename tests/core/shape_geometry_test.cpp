@@ -216,6 +216,18 @@ TEST(ShapeSetters, WithoutDocumentNothingIsRecorded)
     EXPECT_TRUE(s.isModified());
 }
 
+TEST(ShapeSetters, AnglesAreNormalised)
+{
+    const std::pair<float, float> cases[] = {{-30, 330}, {725, 5}, {-1e-7f, 0}, {360, 0}};
+    for (const auto &[in, want] : cases) {
+        Shape s;
+        s.setDocAngle(17);
+        s.setDocAngle(in);
+        EXPECT_FLOAT_EQ(s.docAngle(), want) << in;
+        EXPECT_LT(s.docAngle(), 360.0f);
+    }
+}
+
 TEST(ShapeSetters, FontStyleRecordSpellsLetters)
 {
     Attached a;
