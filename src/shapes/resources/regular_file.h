@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+// Linked pictures are read from paths that documents supply. Only regular files are
+// read, and only up to this size: a FIFO, a device or a huge sparse file is refused at
+// once instead of blocking the program or exhausting its memory.
+inline constexpr std::uint64_t kMaxLinkedFileBytes = std::uint64_t(1) << 30;
+
+// Whether the path names a regular file now (symbolic links followed). Never blocks.
+bool isRegularFile(const std::string &path);
+
+// Reads the whole regular file into `out`. The file is opened without blocking and
+// checked on the opened descriptor, so a path swapped for a FIFO after the check above
+// is still refused. Throws ResourceError naming the path.
+void readRegularFile(const std::string &path, std::vector<std::uint8_t> &out,
+                     std::uint64_t maxBytes = kMaxLinkedFileBytes);
+
+// Checks the path as readRegularFile does without reading it.
+void checkRegularFile(const std::string &path, std::uint64_t maxBytes = kMaxLinkedFileBytes);
+
+} // namespace vellora
