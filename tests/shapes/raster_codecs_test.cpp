@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <openjpeg.h>
 #include <tiffio.h>
 
 namespace vellora {
@@ -232,6 +233,54 @@ TEST(RasterJ2k, DamagedFilesFail)
         Bitmap32 b;
         EXPECT_THROW(J2kImage().readFile(dir.file("cut.jp2"), b, 0, {}), RasterError) << cut;
     }
+}
+
+// A JPEG 2000 codestream of the given number of grey components, written with OpenJPEG.
+void writeJ2kComponents(const std::string &path, int components)
+{
+    std::vector<opj_image_cmptparm_t> parts(static_cast<std::size_t>(components));
+    for (auto &p : parts) {
+        p = {};
+        p.dx = p.dy = 1;
+        p.w = 8;
+        p.h = 8;
+        p.prec = 8;
+    }
+    opj_image_t *image = opj_image_create(OPJ_UINT32(components), parts.data(), OPJ_CLRSPC_GRAY);
+    image->x1 = image->y1 = 8;
+    for (int k = 0; k < components; ++k)
+        for (int i = 0; i < 64; ++i)
+            image->comps[k].data[i] = 40 * k + i;
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.numresolution = 2;
+    opj_codec_t *codec = opj_create_compress(OPJ_CODEC_J2K);
+    opj_setup_encoder(codec, &params, image);
+    opj_stream_t *stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
+    ASSERT_TRUE(opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream));
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+}
+
+TEST(RasterJ2k, ComponentCountsDecideThePicture)
+{
+    test::TempDir dir;
+    J2kImage reader;
+    Bitmap32 b(3, 3);
+    // Two components: an empty picture and no error.
+    writeJ2kComponents(dir.file("two.j2k"), 2);
+    reader.readFile(dir.file("two.j2k"), b, 0, {});
+    EXPECT_TRUE(b.isEmpty());
+    // One component: grey.
+    writeJ2kComponents(dir.file("one.j2k"), 1);
+    reader.readFile(dir.file("one.j2k"), b, 0, {});
+    ASSERT_EQ(b.width(), 8);
+    EXPECT_EQ(b.pixel(3, 1), color32(11, 11, 11));
+    // Four components: the first three make the colours.
+    writeJ2kComponents(dir.file("four.j2k"), 4);
+    reader.readFile(dir.file("four.j2k"), b, 0, {});
+    EXPECT_EQ(b.pixel(0, 0), color32(0, 40, 80));
 }
 
 } // namespace
