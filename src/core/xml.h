@@ -31,6 +31,7 @@ class XmlElement;
 
 // Iterates the child elements of an element, optionally only those with a given name
 // (matched case-insensitively). Text and other non-element children are skipped.
+// The range keeps a view of the name: pass a literal or a string that outlives the loop.
 class XmlChildRange {
 public:
     class iterator {
