@@ -444,13 +444,13 @@ void Resource::release()
 
 void Resource::trimRelease(bool workerOnly)
 {
-    if (workerOnly) {
-        // Releasing must need neither an encoder nor a write. Bytes of "None" and
-        // "Embedded" resources stay in memory anyway, so only their bitmap matters.
-        const bool keepsData = m_storage == ResourceStorage::None || m_storage == ResourceStorage::Embedded;
-        if (m_bitmapModified || (m_dataDirty && !keepsData))
-            return;
-    }
+    // Bytes of "None" and "Embedded" resources stay in memory whatever happens.
+    const bool keepsData = m_storage == ResourceStorage::None || m_storage == ResourceStorage::Embedded;
+    if (!m_object && !m_bitmapModified && (keepsData || m_data.empty()))
+        return; // released already: most of a pass
+    // The worker must need neither an encoder nor a write.
+    if (workerOnly && (m_bitmapModified || (m_dataDirty && !keepsData)))
+        return;
     release();
 }
 

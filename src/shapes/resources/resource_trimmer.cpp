@@ -155,7 +155,7 @@ void ResourceTrimmer::remove(Position position)
 
 void ResourceTrimmer::touch(Position position)
 {
-    std::lock_guard lock(m_mutex);
+    // The caller, a resource operation, holds the lock already.
     if (position == m_resources.begin())
         return;
     m_resources.splice(m_resources.begin(), m_resources, position);

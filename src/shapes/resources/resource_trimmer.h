@@ -71,7 +71,7 @@ private:
 
     Position add(Resource &resource);
     void remove(Position position);
-    void touch(Position position);
+    void touch(Position position); // with the lock held
     void run();
     void trim(bool workerOnly);
 
