@@ -34,7 +34,8 @@ int readMemory(GifFileType *gif, GifByteType *out, int length)
 {
     auto *in = static_cast<MemoryInput *>(gif->UserData);
     const std::size_t n = std::min<std::size_t>(std::size_t(std::max(length, 0)), in->size - in->pos);
-    std::memcpy(out, in->data + in->pos, n);
+    if (n > 0)
+        std::memcpy(out, in->data + in->pos, n);
     in->pos += n;
     return int(n);
 }

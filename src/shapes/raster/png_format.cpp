@@ -53,7 +53,8 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length)
     auto *r = static_cast<Reader *>(png_get_io_ptr(png));
     if (length > r->size - r->pos)
         png_error(png, "Read beyond the end of the data");
-    std::memcpy(out, r->data + r->pos, length);
+    if (length > 0)
+        std::memcpy(out, r->data + r->pos, length);
     r->pos += length;
 }
 
