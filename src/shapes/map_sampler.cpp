@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/rounding.h"
 #include "gfx/blend.h"
+#include "shapes/map_sampler_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,24 +88,6 @@ struct BilinearSource {
                               8);
     }
 
-    // An interior sample (all four pixels inside) with its weights already packed as
-    // (256 - w) | w << 16 in every 32-bit lane; the channels come back as 32-bit lanes.
-    inline __m128i sampleInterior(std::int32_t fx, std::int32_t fy, __m128i wxPair, __m128i wyPair) const
-    {
-        const __m128i zero = _mm_setzero_si128();
-        const Color32 *p = bits + std::int64_t(fy >> 8) * width + (fx >> 8);
-        const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
-        const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + width));
-        // Channel by channel, left pixel next to right pixel: b0 b1 g0 g1 r0 r1 a0 a1.
-        const __m128i topPairs = _mm_unpacklo_epi8(top, _mm_srli_si128(top, 4));
-        const __m128i bottomPairs = _mm_unpacklo_epi8(bottom, _mm_srli_si128(bottom, 4));
-        const __m128i both = _mm_unpacklo_epi64(topPairs, bottomPairs);
-        const __m128i h0 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(both, zero), wxPair), 8);
-        const __m128i h1 = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(both, zero), wxPair), 8);
-        const __m128i rows = _mm_packs_epi32(h0, h1); // t0 t1 t2 t3 b0 b1 b2 b3
-        const __m128i columns = _mm_unpacklo_epi16(rows, _mm_srli_si128(rows, 8));
-        return _mm_srli_epi32(_mm_madd_epi16(columns, wyPair), 8);
-    }
 #endif
 };
 
@@ -226,44 +209,34 @@ void MapSampler::sampleLineSuper(int x, int y, int count, int first, int last, C
     };
 #if defined(__SSE2__)
     if (affine && n == 4) {
-        // The hot case: 2 x 2 sub-samples. The four weights of a pixel are made in one go;
-        // a pixel whose sub-samples all lie strictly inside skips the per-sample checks.
+        // The hot case: 2 x 2 sub-samples. Runs of pixels whose sub-samples all lie strictly
+        // inside go to the vector kernels; the rest check each sample against the edges.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i startX4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(startX));
-        const __m128i startY4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(startY));
-        const __m128i low8 = _mm_set1_epi32(0xFF), full = _mm_set1_epi32(256);
         const std::int32_t minSX = std::min({startX[0], startX[1], startX[2], startX[3]});
         const std::int32_t maxSX = std::max({startX[0], startX[1], startX[2], startX[3]});
         const std::int32_t minSY = std::min({startY[0], startY[1], startY[2], startY[3]});
         const std::int32_t maxSY = std::max({startY[0], startY[1], startY[2], startY[3]});
-        auto pairs = [&](__m128i pos) {
-            const __m128i w = _mm_and_si128(pos, low8);
-            return _mm_or_si128(_mm_sub_epi32(full, w), _mm_slli_epi32(w, 16));
+        auto interior = [&](int i) {
+            const std::int64_t ox = offX[i], oy = offY[i];
+            return ox + minSX > 0 && ox + maxSX < src.maxX && oy + minSY > 0 && oy + maxSY < src.maxY;
         };
-        for (int i = first; i < last; ++i) {
-            const std::int32_t ox = offX[i], oy = offY[i];
-            const bool interior = std::int64_t(ox) + minSX > 0 && std::int64_t(ox) + maxSX < src.maxX
-                                  && std::int64_t(oy) + minSY > 0 && std::int64_t(oy) + maxSY < src.maxY;
-            if (interior) {
-                const __m128i wx = pairs(_mm_add_epi32(startX4, _mm_set1_epi32(ox)));
-                const __m128i wy = pairs(_mm_add_epi32(startY4, _mm_set1_epi32(oy)));
-                __m128i sum = src.sampleInterior(startX[0] + ox, startY[0] + oy, _mm_shuffle_epi32(wx, 0x00),
-                                                 _mm_shuffle_epi32(wy, 0x00));
-                sum = _mm_add_epi32(sum, src.sampleInterior(startX[1] + ox, startY[1] + oy, _mm_shuffle_epi32(wx, 0x55),
-                                                            _mm_shuffle_epi32(wy, 0x55)));
-                sum = _mm_add_epi32(sum, src.sampleInterior(startX[2] + ox, startY[2] + oy, _mm_shuffle_epi32(wx, 0xAA),
-                                                            _mm_shuffle_epi32(wy, 0xAA)));
-                sum = _mm_add_epi32(sum, src.sampleInterior(startX[3] + ox, startY[3] + oy, _mm_shuffle_epi32(wx, 0xFF),
-                                                            _mm_shuffle_epi32(wy, 0xFF)));
-                const __m128i avg = _mm_srli_epi32(sum, 2);
-                out[i] = Color32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(avg, zero), zero)));
+        const detail::QuadRun run{src.bits, src.width, startX, startY, offX, offY};
+        for (int i = first; i < last;) {
+            if (interior(i)) {
+                int end = i + 1;
+                while (end < last && interior(end))
+                    ++end;
+                detail::sampleInteriorQuads(run, i, end, out);
+                i = end;
                 continue;
             }
+            const std::int32_t ox = offX[i], oy = offY[i];
             __m128i sum = src.sampleWide(startX[0] + ox, startY[0] + oy);
             sum = _mm_add_epi16(sum, src.sampleWide(startX[1] + ox, startY[1] + oy));
             sum = _mm_add_epi16(sum, src.sampleWide(startX[2] + ox, startY[2] + oy));
             sum = _mm_add_epi16(sum, src.sampleWide(startX[3] + ox, startY[3] + oy));
             out[i] = Color32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 2), zero)));
+            ++i;
         }
         return;
     }

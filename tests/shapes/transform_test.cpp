@@ -1,4 +1,5 @@
 #include "shapes/map_sampler.h"
+#include "shapes/map_sampler_kernels.h"
 #include "shapes/transform.h"
 
 #include "core/error.h"
@@ -299,4 +300,30 @@ TEST(MapSampler, RenderEqualsCompositingWholeRows)
             for (int x = 0; x < 64; ++x)
                 ASSERT_EQ(rendered.pixel(x, y), manual.pixel(x, y)) << "angle " << c.angle << " at " << x << "," << y;
     }
+}
+
+TEST(MapSampler, VectorKernelsGiveTheSameBits)
+{
+    // The interior kernels differ by processor; the widest must give the baseline's bits.
+    const Bitmap32 src = pattern(50, 40);
+    AffineTransform t;
+    t.rotate(23, 25, 20);
+    t.scale(1.3, 0.8);
+    Bitmap32 dst(60, 50);
+    std::vector<Color32> rows[2];
+    for (bool wide : {true, false}) {
+        detail::setWideKernelsEnabled(wide);
+        MapSampler s;
+        s.setDestination(dst);
+        s.setSource(src);
+        s.setTransform(t);
+        for (int y = 0; y < 50; ++y) {
+            const Color32 *line = s.scanline(0, y, 60);
+            rows[wide].insert(rows[wide].end(), line, line + 60);
+        }
+    }
+    detail::setWideKernelsEnabled(true);
+    ASSERT_EQ(rows[0].size(), rows[1].size());
+    for (std::size_t i = 0; i < rows[0].size(); ++i)
+        ASSERT_EQ(rows[1][i], rows[0][i]) << "pixel " << i % 60 << "," << i / 60;
 }
