@@ -249,8 +249,14 @@ void BmpFormat::decode(const std::uint8_t *data, std::size_t size, Bitmap32 &bit
     if (bitsOffset > size)
         invalid();
 
+    const bool rle = info.compression == biRle8 || info.compression == biRle4;
+    // Uncompressed rows must all be there before the bitmap is allocated. Run-length
+    // data cannot be bounded so: an end marker alone is a valid all-black picture.
+    const std::uint64_t stride = ((std::uint64_t(info.width) * std::uint64_t(bpp) + 31) / 32) * 4;
+    if (!rle && stride * std::uint64_t(info.height) > size - bitsOffset)
+        invalid();
     bitmap.setSize(int(info.width), int(info.height));
-    if (info.compression == biRle8 || info.compression == biRle4)
+    if (rle)
         decodeRle(data + bitsOffset, size - bitsOffset, info, bitmap);
     else
         decodeRows(data + bitsOffset, size - bitsOffset, info, bitmap);
