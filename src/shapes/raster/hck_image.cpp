@@ -196,6 +196,15 @@ void HckImage::readPlanes(const std::uint8_t *planes, std::size_t size, Bitmap32
         throw RasterError(raster_msg::kImageCorrupted);
     Color32 *px = bitmap.bits();
 
+    // The layout this program writes, in one pass.
+    if (alphaBits == 8 && m_header[hoRed] == 8 && m_header[hoGreen] == 8 && m_header[hoBlue] == 8 && greyBits == 0) {
+        const std::uint8_t *a = in.take(4 * std::uint64_t(n));
+        const std::uint8_t *r = a + n, *g = r + n, *b = g + n;
+        for (std::size_t i = 0; i < n; ++i)
+            px[i] = (Color32(a[i]) << 24) | (Color32(r[i]) << 16) | (Color32(g[i]) << 8) | b[i];
+        return;
+    }
+
     const std::uint8_t *alpha = in.take(planeSize(alphaBits));
     if (alphaBits == 0) {
         std::fill(px, px + n, kBlack32);
