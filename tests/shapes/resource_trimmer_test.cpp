@@ -55,6 +55,15 @@ TEST(ResourceTrimmer, KeepsTheTenMostRecentlyUsedDecoded)
     EXPECT_EQ(states(list), expected);
 }
 
+TEST(ResourceTrimmer, ResourcesJoinTheProcessWideTrimmerByDefault)
+{
+    BitmapResource resource;
+    EXPECT_EQ(&resource.trimmer(), &ResourceTrimmer::global());
+    EXPECT_TRUE(ResourceTrimmer::global().isRunning()); // stopped again at exit
+    const auto listed = ResourceTrimmer::global().order();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), &resource), listed.end());
+}
+
 TEST(ResourceTrimmer, TenOrFewerResourcesAreNeverTrimmed)
 {
     ResourceTrimmer trimmer;
