@@ -85,9 +85,11 @@ Page &Document::addPage(std::unique_ptr<Page> p)
     Page &added = *p;
     m_pages.push_back(std::move(p));
     attachPage(added);
+    if (isLoading())
+        return added; // the loader picks the current page when all are there
     if (m_currentPageIndex < 0)
         setCurrentPageIndex(pageCount() - 1);
-    if (!isLoading()) {
+    {
         shapeChanged(added);
         pageChanged(added);
     }
@@ -452,12 +454,35 @@ void Document::loadAdditionalInfo(Shape &shape, XmlElement &element)
 
 // ---- Shapes of the current page ---------------------------------------------------------------
 
-int Document::shapeCount() const { return currentPage() ? currentPage()->childCount() : 0; }
-Shape *Document::shape(int index) const { return currentPage() ? currentPage()->child(index) : nullptr; }
+int Document::shapeCount() const
+{
+    Page *p = currentPage();
+    if (!p)
+        return 0;
+    p->ensureLoaded();
+    return p->childCount();
+}
+
+Shape *Document::shape(int index) const
+{
+    Page *p = currentPage();
+    if (!p)
+        return nullptr;
+    p->ensureLoaded();
+    return p->child(index);
+}
+
+Page *Document::editPage() const
+{
+    Page *p = currentPage();
+    if (p)
+        p->ensureLoaded();
+    return p;
+}
 
 int Document::addShape(std::unique_ptr<Shape> s)
 {
-    if (!currentPage())
+    if (!editPage())
         return -1;
     const int index = currentPage()->addChild(std::move(s));
     if (onShapeListChanged)
@@ -467,7 +492,7 @@ int Document::addShape(std::unique_ptr<Shape> s)
 
 void Document::deleteShapeAt(int index)
 {
-    if (!currentPage())
+    if (!editPage())
         return;
     if (m_focusShape == shape(index))
         setFocusShape(nullptr);
@@ -478,7 +503,7 @@ void Document::deleteShapeAt(int index)
 
 void Document::exchangeShapes(int i, int j)
 {
-    if (!currentPage())
+    if (!editPage())
         return;
     currentPage()->exchangeChildren(i, j);
     if (onShapeListChanged)
@@ -487,7 +512,7 @@ void Document::exchangeShapes(int i, int j)
 
 std::unique_ptr<Shape> Document::extractShape(Shape *s)
 {
-    if (!currentPage())
+    if (!editPage())
         return nullptr;
     if (m_focusShape == s)
         setFocusShape(nullptr);
@@ -499,7 +524,7 @@ std::unique_ptr<Shape> Document::extractShape(Shape *s)
 
 void Document::insertShape(int index, std::unique_ptr<Shape> s)
 {
-    if (!currentPage())
+    if (!editPage())
         return;
     currentPage()->insertChild(index, std::move(s));
     if (onShapeListChanged)
@@ -508,7 +533,7 @@ void Document::insertShape(int index, std::unique_ptr<Shape> s)
 
 void Document::removeShape(Shape *s)
 {
-    if (!currentPage())
+    if (!editPage())
         return;
     deleteShapeAt(currentPage()->indexOfChild(s));
 }

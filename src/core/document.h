@@ -318,6 +318,8 @@ private:
     friend class DocumentFiler;
 
     void requireIdle() const;
+    // The current page with its content read.
+    Page *editPage() const;
     void loadContainer(std::unique_ptr<Storage> fresh);
     void attachPage(Page &page);
     void renumberStreams(int from, int to);

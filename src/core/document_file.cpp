@@ -264,6 +264,7 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
         if (onProgress)
             onProgress(ptLoad, i + 1, count, float(i) / float(count));
         auto p = std::make_unique<Page>();
+        p->setSize(m_defaultPageWidth, m_defaultPageHeight); // until its content is read
         p->setLoaded(false);
         if (m_storeThumbnails && m_storage->streamExists(thumbStreamName(i + 1))) {
             try {
@@ -279,17 +280,9 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
         }
         addPage(std::move(p));
     }
-    m_currentPageIndex = -1;
-    if (count > 0) {
-        --m_loading; // the first page loads now, as any page shown does
-        try {
-            setCurrentPageIndex(0);
-        } catch (...) {
-            ++m_loading;
-            throw;
-        }
-        ++m_loading;
-    }
+    // The first page becomes current without being read: like every page, it is read
+    // when something first needs its content.
+    m_currentPageIndex = count > 0 ? 0 : -1;
     m_modified = false;
     if (onProgress)
         onProgress(ptLoad, count, count, 1.0f);

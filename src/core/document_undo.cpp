@@ -89,7 +89,7 @@ bool Document::applyCommand(const ShapeCommand &command)
 {
     if (command.shapeId == 0)
         return false;
-    if (Page *p = currentPage())
+    if (Page *p = currentPage(); p && p->isLoaded())
         for (int i = 0; i < p->childCount(); ++i)
             if (p->child(i)->applyCommand(command))
                 return true;
@@ -220,7 +220,7 @@ bool preparePaste(const std::string &text, std::vector<PasteItem> &items)
 
 int Document::pasteFromText(const std::string &text)
 {
-    Page *p = currentPage();
+    Page *p = editPage();
     std::vector<PasteItem> items;
     if (!p || !preparePaste(text, items))
         return 0;

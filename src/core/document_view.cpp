@@ -172,6 +172,7 @@ Bitmap32 Document::paintPage(const PixelRect &clip)
     Page *p = currentPage();
     if (!p || out.isEmpty() || isPrinting() || isLoading())
         return out;
+    p->ensureLoaded();
     const DocPoint a = screenToDoc({float(clip.left), float(clip.top)});
     const DocPoint b = screenToDoc({float(clip.right), float(clip.bottom)});
     RenderInfo info;
