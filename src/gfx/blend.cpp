@@ -1,5 +1,8 @@
 #include "gfx/blend.h"
 
+#include "gfx/blend_wide.h"
+#include "gfx/cpu_features.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -150,7 +153,7 @@ inline std::uint64_t mergeGeneralPair(std::uint64_t f2, std::uint64_t b2, std::u
 
 void mergeLine(const Color32 *src, Color32 *dst, int count, std::uint32_t master)
 {
-    int i = 0;
+    int i = wideVectorsEnabled() ? detail::mergeBlocksAvx2(src, dst, count, master) : 0;
 #if defined(__SSE2__)
     // Pixels that need the full rule go two at a time; the shortcuts stay scalar.
     auto general = [master](Color32 f, Color32 b, std::uint32_t &a, std::uint32_t &ba, std::uint32_t &ra) {

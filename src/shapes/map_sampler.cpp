@@ -131,9 +131,19 @@ void MapSampler::spreadOffsets(std::int32_t total, int m, std::int32_t *table)
     if (m <= 0)
         return;
     const bool negative = total < 0;
-    const std::int64_t t = negative ? -std::int64_t(total) : std::int64_t(total);
+    // -INT32_MIN does not fit; such a total only comes from a hostile transform anyway.
+    const std::int64_t t = std::min<std::int64_t>(negative ? -std::int64_t(total) : std::int64_t(total), INT32_MAX);
     const std::int64_t q = t / m;
     const std::int64_t r = t - q * m;
+    if (m < 65536) {
+        // Closed form, which vectorises: i*q plus the fraction i*r/m taken in 32.32 fixed point.
+        // Rounding the fraction up keeps every floor exact while i*m < 2^32.
+        const std::uint64_t frac = ((std::uint64_t(r) << 32) + std::uint64_t(m) - 1) / std::uint64_t(m);
+        const std::int64_t sign = negative ? -1 : 1;
+        for (int i = 1; i <= m; ++i)
+            table[i] = std::int32_t(sign * (std::int64_t(i) * q + std::int64_t((std::uint64_t(i) * frac) >> 32)));
+        return;
+    }
     std::int64_t acc = 0;
     std::int64_t value = 0;
     for (int i = 1; i <= m; ++i) {
@@ -220,24 +230,24 @@ void MapSampler::sampleLineSuper(int x, int y, int count, int first, int last, C
             const std::int64_t ox = offX[i], oy = offY[i];
             return ox + minSX > 0 && ox + maxSX < src.maxX && oy + minSY > 0 && oy + maxSY < src.maxY;
         };
-        const detail::QuadRun run{src.bits, src.width, startX, startY, offX, offY};
-        for (int i = first; i < last;) {
-            if (interior(i)) {
-                int end = i + 1;
-                while (end < last && interior(end))
-                    ++end;
-                detail::sampleInteriorQuads(run, i, end, out);
-                i = end;
-                continue;
-            }
+        auto edgePixel = [&](int i) {
             const std::int32_t ox = offX[i], oy = offY[i];
             __m128i sum = src.sampleWide(startX[0] + ox, startY[0] + oy);
             sum = _mm_add_epi16(sum, src.sampleWide(startX[1] + ox, startY[1] + oy));
             sum = _mm_add_epi16(sum, src.sampleWide(startX[2] + ox, startY[2] + oy));
             sum = _mm_add_epi16(sum, src.sampleWide(startX[3] + ox, startY[3] + oy));
             out[i] = Color32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 2), zero)));
-            ++i;
-        }
+        };
+        // Both offset tables are monotonic, so the interior pixels form one run; find its
+        // ends from the row's ends instead of testing every pixel.
+        int runFrom = first, runTo = last;
+        while (runFrom < runTo && !interior(runFrom))
+            edgePixel(runFrom++);
+        while (runTo > runFrom && !interior(runTo - 1))
+            edgePixel(--runTo);
+        const detail::QuadRun run{src.bits, src.width, startX, startY, offX, offY};
+        if (runFrom < runTo)
+            detail::sampleInteriorQuads(run, runFrom, runTo, out);
         return;
     }
 #endif

@@ -1,6 +1,6 @@
 #include "shapes/map_sampler_kernels.h"
 
-#include <atomic>
+#include "gfx/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -10,8 +10,6 @@
 namespace vellora::detail {
 
 namespace {
-
-std::atomic<bool> g_wideEnabled{true};
 
 #if !VELLORA_X86_KERNELS
 // Plain arithmetic, the reference the vector kernels reproduce: horizontal mix, then
@@ -133,12 +131,6 @@ __attribute__((target("avx2"))) void quadsAvx2(const QuadRun &run, int first, in
     }
 }
 
-bool cpuHasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #endif
 
 } // namespace
@@ -146,23 +138,12 @@ bool cpuHasAvx2()
 void sampleInteriorQuads(const QuadRun &run, int first, int last, Color32 *out)
 {
 #if VELLORA_X86_KERNELS
-    if (g_wideEnabled.load(std::memory_order_relaxed) && cpuHasAvx2())
+    if (wideVectorsEnabled())
         quadsAvx2(run, first, last, out);
     else
         quadsSse2(run, first, last, out);
 #else
     quadsPortable(run, first, last, out);
-#endif
-}
-
-void setWideKernelsEnabled(bool enabled) { g_wideEnabled.store(enabled, std::memory_order_relaxed); }
-
-bool wideKernelsAvailable()
-{
-#if VELLORA_X86_KERNELS
-    return cpuHasAvx2();
-#else
-    return false;
 #endif
 }
 

@@ -19,11 +19,7 @@ struct QuadRun {
 
 // Averages the four bilinear sub-samples of pixels [first, last), every one of which lies
 // strictly inside the source (the caller checks). Uses the widest vector unit the
-// processor offers; every kernel gives the same bits.
+// processor offers (see gfx/cpu_features.h); every kernel gives the same bits.
 void sampleInteriorQuads(const QuadRun &run, int first, int last, Color32 *out);
-
-// Tests compare the kernels: false forces the baseline one.
-void setWideKernelsEnabled(bool enabled);
-bool wideKernelsAvailable();
 
 } // namespace vellora::detail

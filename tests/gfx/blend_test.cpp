@@ -1,4 +1,5 @@
 #include "gfx/blend.h"
+#include "gfx/cpu_features.h"
 
 #include <gtest/gtest.h>
 
@@ -127,10 +128,16 @@ TEST(Merge, LineEqualsPixelRuleOnEveryPath)
         src.push_back(withAlpha(next(), alphas[next() % 8]));
         dst.push_back(withAlpha(next(), alphas[next() % 8]));
     }
-    for (std::uint32_t master : {255u, 200u, 128u, 1u, 0u}) {
-        std::vector<Color32> line = dst;
-        mergeLine(src.data(), line.data(), int(line.size()), master);
-        for (std::size_t i = 0; i < line.size(); ++i)
-            ASSERT_EQ(line[i], mergePixel(src[i], dst[i], master)) << "pixel " << i << " master " << master;
+    for (bool wide : {true, false}) {
+        setWideVectorsEnabled(wide);
+        for (std::uint32_t master : {255u, 200u, 128u, 1u, 0u}) {
+            std::vector<Color32> line = dst;
+            mergeLine(src.data(), line.data(), int(line.size()) - 3, master); // an odd tail too
+            for (std::size_t i = 0; i + 3 < line.size(); ++i)
+                ASSERT_EQ(line[i], mergePixel(src[i], dst[i], master))
+                    << "pixel " << i << " master " << master << (wide ? " wide" : " baseline");
+            EXPECT_EQ(line.back(), dst.back());
+        }
     }
+    setWideVectorsEnabled(true);
 }

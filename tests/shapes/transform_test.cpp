@@ -1,5 +1,5 @@
 #include "shapes/map_sampler.h"
-#include "shapes/map_sampler_kernels.h"
+#include "gfx/cpu_features.h"
 #include "shapes/transform.h"
 
 #include "core/error.h"
@@ -116,6 +116,28 @@ TEST(MapSampler, SpreadOffsetsEndsExactlyOnTheTotal)
         std::vector<std::int32_t> table(std::size_t(c.m) + 1, 99);
         MapSampler::spreadOffsets(c.total, c.m, table.data());
         EXPECT_EQ(table, c.expected) << c.total << " over " << c.m;
+    }
+}
+
+TEST(MapSampler, SpreadOffsetsIsTheMirroredFloorEverywhere)
+{
+    std::uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    std::vector<std::int32_t> table;
+    for (int round = 0; round < 400; ++round) {
+        const int m = round < 390 ? int(next() % 5000) + 1 : 65536 + int(next() % 1000);
+        const std::int32_t total = std::int32_t(next()) >> (next() % 31);
+        table.assign(std::size_t(m) + 1, 0);
+        MapSampler::spreadOffsets(total, m, table.data());
+        const std::int64_t t = std::abs(std::int64_t(total));
+        for (int i = 0; i <= m; i += 1 + m / 64) {
+            const std::int64_t expected = (total < 0 ? -1 : 1) * (std::int64_t(i) * t / m);
+            ASSERT_EQ(table[std::size_t(i)], expected) << total << " over " << m << " at " << i;
+        }
+        ASSERT_EQ(table[std::size_t(m)], total);
     }
 }
 
@@ -312,7 +334,7 @@ TEST(MapSampler, VectorKernelsGiveTheSameBits)
     Bitmap32 dst(60, 50);
     std::vector<Color32> rows[2];
     for (bool wide : {true, false}) {
-        detail::setWideKernelsEnabled(wide);
+        setWideVectorsEnabled(wide);
         MapSampler s;
         s.setDestination(dst);
         s.setSource(src);
@@ -322,7 +344,7 @@ TEST(MapSampler, VectorKernelsGiveTheSameBits)
             rows[wide].insert(rows[wide].end(), line, line + 60);
         }
     }
-    detail::setWideKernelsEnabled(true);
+    setWideVectorsEnabled(true);
     ASSERT_EQ(rows[0].size(), rows[1].size());
     for (std::size_t i = 0; i < rows[0].size(); ++i)
         ASSERT_EQ(rows[1][i], rows[0][i]) << "pixel " << i % 60 << "," << i / 60;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "gfx/color32.h"
+
+#include <cstdint>
+
+namespace vellora::detail {
+
+// The merge rule over whole blocks of eight pixels with AVX2; returns how many pixels it
+// merged (a multiple of eight), leaving the rest to the caller. Only call when
+// wideVectorsEnabled() holds. Bit-identical to mergePixel.
+int mergeBlocksAvx2(const Color32 *src, Color32 *dst, int count, std::uint32_t master);
+
+} // namespace vellora::detail
