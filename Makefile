@@ -16,9 +16,14 @@ deps:
 $(BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 
+# Until the editor exists: the sample card is rebuilt through the API, drawn to a PNG
+# and described.
 run: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) --target vellora-cli -j $(JOBS)
-	./$(BUILD)/vellora-cli --help
+	cmake --build $(BUILD) --target vellora-cli make_sample -j $(JOBS)
+	./$(BUILD)/make_sample resources/samples/card.vlx
+	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page front -o $(BUILD)/card-front.png
+	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page back -o $(BUILD)/card-back.png
+	./$(BUILD)/vellora-cli info resources/samples/card.vlx
 
 test: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

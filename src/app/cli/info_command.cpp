@@ -1,0 +1,136 @@
+#include "cli_command.h"
+
+#include "core/document.h"
+#include "core/number_text.h"
+#include "core/vlx_file.h"
+
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+namespace vellora::cli {
+
+namespace {
+
+std::string number(float v) { return std::string(floatText(v).view()); }
+
+std::string hexColor(std::uint32_t c)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "$%.6X", c & 0xFFFFFF);
+    return text;
+}
+
+std::string jsonString(const std::string &s)
+{
+    std::string out = "\"";
+    for (const char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%.4x", c);
+                out += esc;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+void textShapes(const Shape &parent, int depth, std::ostream &out)
+{
+    for (int i = 0; i < parent.childCount(); ++i) {
+        const Shape &s = *parent.child(i);
+        const DocRect b = s.boundingBox();
+        out << std::string(std::size_t(depth) * 2, ' ') << s.className() << " \"" << s.name() << "\" ("
+            << number(b.left) << ", " << number(b.top) << ") " << number(b.width()) << " x " << number(b.height())
+            << " mm\n";
+        textShapes(s, depth + 1, out);
+    }
+}
+
+void jsonShapes(const Shape &parent, std::ostream &out)
+{
+    out << "[";
+    for (int i = 0; i < parent.childCount(); ++i) {
+        const Shape &s = *parent.child(i);
+        const DocRect b = s.boundingBox();
+        out << (i ? "," : "") << "{\"class\":" << jsonString(std::string(s.className()))
+            << ",\"name\":" << jsonString(s.name()) << ",\"box\":[" << number(b.left) << "," << number(b.top) << ","
+            << number(b.width()) << "," << number(b.height()) << "],\"children\":";
+        jsonShapes(s, out);
+        out << "}";
+    }
+    out << "]";
+}
+
+int runInfo(const std::vector<std::string> &args, std::ostream &out)
+{
+    std::string file;
+    bool json = false;
+    for (const std::string &a : args) {
+        if (a == "--json")
+            json = true;
+        else if (a.starts_with("--"))
+            throw UsageError{"unknown option '" + a + "'"};
+        else if (file.empty())
+            file = a;
+        else
+            throw UsageError{"only one document file is read"};
+    }
+    if (file.empty())
+        throw UsageError{"needs a document file"};
+
+    Document doc;
+    loadVlxFile(doc, file);
+    for (int i = 0; i < doc.pageCount(); ++i)
+        doc.page(i)->ensureLoaded();
+    const std::vector<StorageItem> streams = doc.container().items();
+
+    if (json) {
+        out << "{\"file\":" << jsonString(file) << ",\"defaultPage\":[" << number(doc.defaultPageWidth()) << ","
+            << number(doc.defaultPageHeight()) << "],\"pages\":[";
+        for (int i = 0; i < doc.pageCount(); ++i) {
+            Page &p = *doc.page(i);
+            out << (i ? "," : "") << "{\"number\":" << i + 1 << ",\"name\":" << jsonString(p.displayName())
+                << ",\"width\":" << number(p.docWidth()) << ",\"height\":" << number(p.docHeight())
+                << ",\"color\":" << jsonString(hexColor(resolveColor(p.pageColor())))
+                << ",\"default\":" << (p.isDefaultPage() ? "true" : "false") << ",\"shapes\":";
+            jsonShapes(p, out);
+            out << "}";
+        }
+        out << "],\"streams\":[";
+        for (std::size_t i = 0; i < streams.size(); ++i)
+            out << (i ? "," : "") << "{\"name\":" << jsonString(streams[i].name) << ",\"size\":" << streams[i].size
+                << "}";
+        out << "]}\n";
+        return 0;
+    }
+    out << file << ": " << doc.pageCount() << " page(s), default page " << number(doc.defaultPageWidth()) << " x "
+        << number(doc.defaultPageHeight()) << " mm\n";
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        Page &p = *doc.page(i);
+        out << "page " << i + 1 << " \"" << p.displayName() << "\": " << number(p.docWidth()) << " x "
+            << number(p.docHeight()) << " mm, colour " << hexColor(resolveColor(p.pageColor()))
+            << (p.isDefaultPage() ? " (document defaults)" : "") << ", " << p.childCount() << " shape(s)\n";
+        textShapes(p, 1, out);
+    }
+    out << "streams:\n";
+    for (const StorageItem &s : streams)
+        out << "  " << s.name << " " << s.size << " bytes\n";
+    return 0;
+}
+
+const CommandRegistration registration{
+    {"info", "FILE.vlx [--json]", "list a document's pages, shape tree and container streams", runInfo}};
+
+} // namespace
+
+} // namespace vellora::cli
