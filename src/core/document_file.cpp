@@ -5,6 +5,7 @@
 #include "shapes/raster/bmp_format.h"
 #include "shapes/raster/raster_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -256,8 +257,12 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
     Counter loading(m_loading);
     readIndexXml(index.root());
     int count = 0;
-    for (int i = 0; i < m_storage->streamCount(); ++i)
-        count = std::max(count, pageNumberOf(m_storage->streamName(i)));
+    std::vector<std::string> names;
+    for (const StorageItem &item : m_storage->items()) {
+        count = std::max(count, pageNumberOf(item.name));
+        if (item.name.starts_with("Thumb"))
+            names.push_back(item.name);
+    }
     // Streams past the document's page limit are left alone, never made into pages.
     count = std::min(count, kMaxPageCount);
     for (int i = 0; i < count; ++i) {
@@ -266,14 +271,10 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
         auto p = std::make_unique<Page>();
         p->setSize(m_defaultPageWidth, m_defaultPageHeight); // until its content is read
         p->setLoaded(false);
-        if (m_storeThumbnails && m_storage->streamExists(thumbStreamName(i + 1))) {
+        const std::string thumb = thumbStreamName(i + 1);
+        if (m_storeThumbnails && std::find(names.begin(), names.end(), thumb) != names.end()) {
             try {
-                const std::vector<std::uint8_t> bytes = m_storage->readStream(thumbStreamName(i + 1));
-                if (!bytes.empty()) {
-                    Bitmap32 thumb;
-                    BmpFormat::decode(bytes.data(), bytes.size(), thumb);
-                    p->setThumbnail(&thumb);
-                }
+                p->setThumbnailData(m_storage->readStream(thumb));
             } catch (const std::exception &) {
                 // A thumbnail that cannot be read is made again when needed.
             }

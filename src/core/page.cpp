@@ -3,6 +3,7 @@
 #include "core/document.h"
 #include "core/rounding.h"
 #include "core/xml.h"
+#include "shapes/raster/bmp_format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -226,6 +227,19 @@ void Page::setOrigin(float left, float top)
 
 const Bitmap32 *Page::thumbnail()
 {
+    if (!m_thumbnailData.empty()) {
+        std::vector<std::uint8_t> data = std::move(m_thumbnailData);
+        m_thumbnailData.clear();
+        if (!m_thumbnailStale) {
+            try {
+                auto decoded = std::make_unique<Bitmap32>();
+                BmpFormat::decode(data.data(), data.size(), *decoded);
+                m_thumbnail = std::move(decoded);
+            } catch (const std::exception &) {
+                m_thumbnailStale = true; // made again below
+            }
+        }
+    }
     if (m_thumbnail && !m_thumbnailStale)
         return m_thumbnail.get();
     if (!m_owner)
@@ -265,8 +279,16 @@ const Bitmap32 *Page::thumbnail()
     return m_thumbnail.get();
 }
 
+void Page::setThumbnailData(std::vector<std::uint8_t> bmp)
+{
+    m_thumbnail.reset();
+    m_thumbnailData = std::move(bmp);
+    m_thumbnailStale = false;
+}
+
 void Page::setThumbnail(const Bitmap32 *bitmap)
 {
+    m_thumbnailData.clear();
     m_thumbnail = bitmap ? std::make_unique<Bitmap32>(*bitmap) : nullptr;
     m_thumbnailStale = false;
 }

@@ -56,10 +56,13 @@ public:
     // document and without a kept one).
     const Bitmap32 *thumbnail();
     void setThumbnail(const Bitmap32 *bitmap);
+    // A thumbnail read from a container as a BMP stream; it is decoded on first use
+    // (a damaged one is made again from the page).
+    void setThumbnailData(std::vector<std::uint8_t> bmp);
     bool isThumbnailStale() const { return m_thumbnailStale; }
     void markThumbnailStale() { m_thumbnailStale = true; }
     void markThumbnailFresh() { m_thumbnailStale = false; }
-    bool hasThumbnail() const { return m_thumbnail != nullptr; }
+    bool hasThumbnail() const { return m_thumbnail != nullptr || !m_thumbnailData.empty(); }
 
     // ---- Effective properties (document defaults in default mode) --------------------------
     float marginLeft() const;
@@ -109,6 +112,7 @@ private:
     Color m_pageColor = kDefaultPageColor;
     bool m_thumbnailStale = false;
     std::unique_ptr<Bitmap32> m_thumbnail;
+    std::vector<std::uint8_t> m_thumbnailData;
     bool m_isDefaultPage = true;
     Document *m_owner = nullptr;
     RenderInfo m_lastInfo;
