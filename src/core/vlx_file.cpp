@@ -120,13 +120,22 @@ void loadVlxFile(Document &document, const std::filesystem::path &file, std::uin
     std::ifstream in(file, std::ios::binary);
     if (!in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size)))
         throw DocumentError("Cannot read file \"" + file.string() + "\"");
+    bool loaded = false;
     try {
         document.loadFromBytes(bytes);
-        return;
+        loaded = true;
     } catch (const std::exception &) {
         // Not a bare container: the current form, wrapped in zlib.
     }
-    document.loadFromBytes(inflateVlx(bytes, maxBytes));
+    if (!loaded)
+        document.loadFromBytes(inflateVlx(bytes, maxBytes));
+    // A card has a front and a back; a file with fewer pages gets the missing ones, so
+    // everything that reads the back side finds one. They are not a change of the user's.
+    if (document.pageCount() < 2) {
+        while (document.pageCount() < 2)
+            document.addPage();
+        document.setDocumentModified(false);
+    }
 }
 
 } // namespace vellora

@@ -31,7 +31,8 @@ Bitmap32 makeVlxThumbnail(Document &document);
 // whose failure is ignored.
 void saveVlxFile(Document &document, const std::filesystem::path &file);
 // Reads a document file: as a container first, inflated when that fails (old files hold
-// the container as it is). The second attempt's error reaches the caller.
+// the container as it is). The second attempt's error reaches the caller. A file with
+// fewer than two pages is completed with default pages (front and back).
 void loadVlxFile(Document &document, const std::filesystem::path &file,
                  std::uint64_t maxBytes = kDefaultVlxInflateCap);
 

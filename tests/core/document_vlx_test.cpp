@@ -80,6 +80,18 @@ TEST_F(VlxFile, UncompressedContainersOpenAndJunkDoesNot)
     EXPECT_THROW(loadVlxFile(back, dir / "missing.vlx"), Error);
 }
 
+TEST_F(VlxFile, AOnePageFileGetsItsBackPage)
+{
+    Document doc;
+    ASSERT_EQ(doc.pageCount(), 1);
+    saveVlxFile(doc, dir / "single.vlx");
+    Document back;
+    loadVlxFile(back, dir / "single.vlx");
+    EXPECT_EQ(back.pageCount(), 2);
+    EXPECT_FALSE(back.isModified());
+    EXPECT_EQ(back.currentPageIndex(), 0);
+}
+
 TEST_F(VlxFile, InflatingPastTheCapIsRefused)
 {
     const std::vector<std::uint8_t> zeros(4 << 20, 0);
@@ -108,7 +120,7 @@ TEST_F(VlxFile, ThumbnailPathReplacesTheExtensionAndNeverTheDocument)
     saveVlxFile(doc, dir / "x.jpg");
     Document back;
     loadVlxFile(back, dir / "x.jpg"); // still the document, not a picture
-    EXPECT_EQ(back.pageCount(), 1);
+    EXPECT_EQ(back.pageCount(), 2);
 }
 
 } // namespace
