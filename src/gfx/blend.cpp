@@ -214,7 +214,8 @@ void combineSolidSpan(Color32 color, std::uint32_t cover, Color32 *dst, int coun
             std::fill_n(dst, count, f);
             return;
         }
-        for (int i = 0; i < count; ++i)
+        const int wide = wideVectorsEnabled() ? detail::mergeColorBlocksAvx2(f, dst, count) : 0;
+        for (int i = wide; i < count; ++i)
             dst[i] = mergeWithAlpha(f, dst[i], a);
     } else {
         for (int i = 0; i < count; ++i)

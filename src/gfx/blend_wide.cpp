@@ -29,7 +29,9 @@ __attribute__((target("avx2"))) inline __m256i div255(__m256i x)
 
 } // namespace
 
-__attribute__((target("avx2"))) int mergeBlocksAvx2(const Color32 *src, Color32 *dst, int count, std::uint32_t master)
+// Shared by the line and the solid-colour kernels: Solid reads one colour for every pixel.
+template<bool Solid>
+__attribute__((target("avx2"))) inline int mergeBlocks(const Color32 *src, Color32 *dst, int count, std::uint32_t master)
 {
     const int blocks = count / 8 * 8;
     const int *table = reciprocals().data();
@@ -39,7 +41,8 @@ __attribute__((target("avx2"))) int mergeBlocksAvx2(const Color32 *src, Color32 
     const __m256i opaque = _mm256_set1_epi32(255);
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
     for (int i = 0; i < blocks; i += 8) {
-        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+        const __m256i f = Solid ? _mm256_set1_epi32(int(*src))
+                                : _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst + i));
         const __m256i fa = _mm256_srli_epi32(f, 24);
         const __m256i ba = _mm256_srli_epi32(b, 24);
@@ -74,12 +77,23 @@ __attribute__((target("avx2"))) int mergeBlocksAvx2(const Color32 *src, Color32 
     return blocks;
 }
 
+__attribute__((target("avx2"))) int mergeBlocksAvx2(const Color32 *src, Color32 *dst, int count, std::uint32_t master)
+{
+    return mergeBlocks<false>(src, dst, count, master);
+}
+
+__attribute__((target("avx2"))) int mergeColorBlocksAvx2(Color32 color, Color32 *dst, int count)
+{
+    return mergeBlocks<true>(&color, dst, count, 255);
+}
+
 } // namespace vellora::detail
 
 #else
 
 namespace vellora::detail {
 int mergeBlocksAvx2(const Color32 *, Color32 *, int, std::uint32_t) { return 0; }
+int mergeColorBlocksAvx2(Color32, Color32 *, int) { return 0; }
 } // namespace vellora::detail
 
 #endif

@@ -10,5 +10,7 @@ namespace vellora::detail {
 // merged (a multiple of eight), leaving the rest to the caller. Only call when
 // wideVectorsEnabled() holds. Bit-identical to mergePixel.
 int mergeBlocksAvx2(const Color32 *src, Color32 *dst, int count, std::uint32_t master);
+// The same with one colour laid over every pixel at master 255.
+int mergeColorBlocksAvx2(Color32 color, Color32 *dst, int count);
 
 } // namespace vellora::detail

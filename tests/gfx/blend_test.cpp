@@ -98,6 +98,24 @@ TEST(Merge, AgreesWithCompositingInRealNumbers)
     }
 }
 
+TEST(CombineSpan, SolidMergeEqualsThePixelRule)
+{
+    std::vector<Color32> base;
+    for (std::uint32_t i = 0; i < 77; ++i)
+        base.push_back(withAlpha(0x123456u * i, (i * 37) & 0xFF));
+    for (bool wide : {true, false}) {
+        setWideVectorsEnabled(wide);
+        for (std::uint32_t cover : {255u, 128u, 3u}) {
+            std::vector<Color32> row = base;
+            combineSolidSpan(0xC08040FF, cover, row.data(), int(row.size()), cmMerge);
+            const Color32 f = withAlpha(0xC08040FF, (0xC0 * cover + 127) / 255);
+            for (std::size_t i = 0; i < row.size(); ++i)
+                ASSERT_EQ(row[i], mergePixel(f, base[i])) << i << " cover " << cover;
+        }
+    }
+    setWideVectorsEnabled(true);
+}
+
 TEST(CombineSpan, CoverageScalesAlphaAndFullOpaqueCoverageCopies)
 {
     Color32 row[3] = {0x00000000, 0x00000000, 0x00000000};
