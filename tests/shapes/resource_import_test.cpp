@@ -127,6 +127,18 @@ TEST_F(ResourceImport, FormatReadOnlyFromFilesIsConvertedToHck)
     EXPECT_TRUE(samePixels(decodedCopy(r), original)); // lossless JP2 in, lossless HCK out
 }
 
+TEST_F(ResourceImport, UnknownExtensionIsReadByContentAndStoredAsHck)
+{
+    const Bitmap32 original = photoLike(9, 7, 10);
+    const std::string bmp = pictureFile(dir, "source.bmp", original);
+    const std::string path = dir.file("picture.dat");
+    std::filesystem::copy_file(bmp, path);
+    BitmapResource r(trimmer);
+    r.loadFromFile(path);
+    EXPECT_TRUE(endsWith(r.fileName(), "picture.hck")) << r.fileName();
+    EXPECT_TRUE(samePixels(decodedCopy(r), original));
+}
+
 TEST_F(ResourceImport, TransparentPictureIsNeverStoredAsJpeg)
 {
     struct Case {

@@ -13,12 +13,6 @@ namespace {
 
 constexpr const char *kHckExtension = ".hck";
 
-std::uint16_t formatFlagsFor(const std::string &fileName)
-{
-    const RasterClass *cls = rasterClassForFile(fileName);
-    return cls ? rasterFormatFlags(*cls) : 0;
-}
-
 void encodeHck(const Bitmap32 &bitmap, std::vector<std::uint8_t> &out)
 {
     ByteWriteStream stream(out);
@@ -96,16 +90,28 @@ void BitmapResource::markModified()
 void BitmapResource::loadFile(std::vector<std::uint8_t> &out)
 {
     const std::string &name = currentFileName();
-    if (formatFlagsFor(name) & rfReadStream) {
+    const RasterClass *cls = rasterClassForFile(name);
+    const std::uint16_t flags = cls ? rasterFormatFlags(*cls) : 0;
+    if (flags & rfReadStream) {
         readRegularFile(name, out); // kept byte for byte
         return;
     }
-    // Formats that cannot be read back from memory are stored in the program's own format.
-    checkRegularFile(name);
+    // Everything else is stored in the program's own format. Only formats that read
+    // from files alone are given the path; the rest decode from the bytes read here.
     Bitmap32 picture;
     ImageFiler filer;
-    filer.setFileName(name);
-    filer.load(&picture);
+    if (cls) {
+        checkRegularFile(name);
+        filer.setFileName(name);
+        filer.load(&picture);
+    } else {
+        std::vector<std::uint8_t> bytes;
+        readRegularFile(name, bytes);
+        ByteReadStream stream(bytes);
+        filer.setFormat(rasterFileExtension(name));
+        filer.setReadStream(&stream);
+        filer.load(&picture);
+    }
     std::vector<std::uint8_t> encoded;
     encodeHck(picture, encoded);
     out.swap(encoded);
