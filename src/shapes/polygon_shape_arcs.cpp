@@ -1,0 +1,121 @@
+#include "shapes/polygon_shape_kinds.h"
+
+#include "core/number_text.h"
+#include "core/xml.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellora {
+
+bool EllipseShape::buildContours(Contours &out, double scale) const
+{
+    const double w = docWidth(), h = docHeight();
+    const auto arc = quarterArc(scale * std::max(w, h) * 2 * M_PI * (M_PI / 2));
+    const int n = int(arc.size()) - 1;
+    const float rx = float(w / 2), ry = float(h / 2);
+    Contour c;
+    c.reserve(std::size_t(4 * n));
+    for (int i = 0; i < n; ++i)
+        c.push_back({rx + rx * arc[i].x, ry + ry * arc[i].y});
+    for (int i = n; i >= 1; --i)
+        c.push_back({rx - rx * arc[i].x, ry + ry * arc[i].y});
+    for (int i = 0; i < n; ++i)
+        c.push_back({rx - rx * arc[i].x, ry - ry * arc[i].y});
+    for (int i = n; i >= 1; --i)
+        c.push_back({rx + rx * arc[i].x, ry - ry * arc[i].y});
+    out = {std::move(c)};
+    return true;
+}
+
+RoundRectShape::RoundRectShape()
+{
+    setInsertCursor(-35);
+    m_cornerWidth = docWidth() * 0.25f;
+    m_cornerHeight = docHeight() * 0.25f;
+}
+
+bool RoundRectShape::buildContours(Contours &out, double scale) const
+{
+    const float w = docWidth(), h = docHeight();
+    float cw, ch;
+    if (m_percentage) {
+        cw = std::min(w * m_cornerWidth / 100, w / 2);
+        ch = std::min(h * m_cornerHeight / 100, h / 2);
+    } else {
+        cw = std::min(m_cornerWidth, w / 2);
+        ch = std::min(m_cornerHeight, h / 2);
+    }
+    const auto arc = quarterArc(double(std::max(cw, ch)) * scale * (M_PI / 2));
+    const int n = int(arc.size()) - 1;
+    auto q = [&](int i) { return DocPoint{cw * (1 - arc[i].x), ch * (1 - arc[i].y)}; };
+    Contour c;
+    c.reserve(std::size_t(4 * (n + 1)));
+    for (int i = 0; i <= n; ++i)
+        c.push_back(q(i));
+    for (int i = n; i >= 0; --i)
+        c.push_back({w - q(i).x, q(i).y});
+    for (int i = 0; i <= n; ++i)
+        c.push_back({w - q(i).x, h - q(i).y});
+    for (int i = n; i >= 0; --i)
+        c.push_back({q(i).x, h - q(i).y});
+    out = {std::move(c)};
+    return true;
+}
+
+void RoundRectShape::setCornerWidth(float value)
+{
+    if (value == m_cornerWidth)
+        return;
+    recordFloatChange(sckPropertyChange, "CornerWidth", m_cornerWidth);
+    m_cornerWidth = value;
+    propertyChanged();
+}
+
+void RoundRectShape::setCornerHeight(float value)
+{
+    if (value == m_cornerHeight)
+        return;
+    recordFloatChange(sckPropertyChange, "CornerHeight", m_cornerHeight);
+    m_cornerHeight = value;
+    propertyChanged();
+}
+
+void RoundRectShape::setCornersArePercentage(bool value)
+{
+    if (value == m_percentage)
+        return;
+    m_percentage = value;
+    propertyChanged();
+}
+
+void RoundRectShape::setPropertyByName(std::string_view property, std::string_view value)
+{
+    PolygonShape::setPropertyByName(property, value);
+    float f = 0;
+    if (!parseFloat(value, f))
+        return;
+    if (equalsIgnoreAsciiCase(property, "CornerWidth"))
+        setCornerWidth(f);
+    else if (equalsIgnoreAsciiCase(property, "CornerHeight"))
+        setCornerHeight(f);
+}
+
+void RoundRectShape::saveToXml(XmlElement &node) const
+{
+    PolygonShape::saveToXml(node);
+    node.writeFloat("CornerWidth", m_cornerWidth, 0);
+    node.writeFloat("CornerHeight", m_cornerHeight, 0);
+    node.writeBool("CornerPropertiesArePercentage", m_percentage, false);
+}
+
+void RoundRectShape::loadFromXml(const XmlElement &node)
+{
+    m_cornerWidth = node.readFloat("CornerWidth", 0);
+    m_cornerHeight = node.readFloat("CornerHeight", 0);
+    m_percentage = node.readBool("CornerPropertiesArePercentage", false);
+    // The corners are in place before the base generates the contours.
+    PolygonShape::loadFromXml(node);
+}
+
+} // namespace vellora

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "shapes/polygon_shape.h"
+
+namespace vellora {
+
+class RectangleShape : public PolygonShape {
+public:
+    RectangleShape() { setInsertCursor(-35); }
+    std::string_view className() const override { return "TdtpRectangleShape"; }
+
+protected:
+    bool buildContours(Contours &out, double scale) const override;
+};
+
+class TriangleShape : public PolygonShape {
+public:
+    TriangleShape() { setInsertCursor(-35); }
+    std::string_view className() const override { return "TdtpTriangleShape"; }
+
+protected:
+    bool buildContours(Contours &out, double scale) const override;
+};
+
+// Its point count follows the resolution of the current draw.
+class EllipseShape : public PolygonShape {
+public:
+    EllipseShape() { setInsertCursor(-36); }
+    std::string_view className() const override { return "TdtpEllipseShape"; }
+
+protected:
+    bool buildContours(Contours &out, double scale) const override;
+};
+
+class RoundRectShape : public PolygonShape {
+public:
+    RoundRectShape();
+    std::string_view className() const override { return "TdtpRoundRectShape"; }
+
+    float cornerWidth() const { return m_cornerWidth; }
+    void setCornerWidth(float value);
+    float cornerHeight() const { return m_cornerHeight; }
+    void setCornerHeight(float value);
+    bool cornersArePercentage() const { return m_percentage; }
+    void setCornersArePercentage(bool value);
+
+    void setPropertyByName(std::string_view property, std::string_view value) override;
+    void loadFromXml(const XmlElement &node) override;
+    void saveToXml(XmlElement &node) const override;
+
+protected:
+    bool buildContours(Contours &out, double scale) const override;
+
+private:
+    float m_cornerWidth = 10;
+    float m_cornerHeight = 7.5f;
+    bool m_percentage = false;
+};
+
+// Both radii come from the width alone; the height only places the centre.
+class StarShape : public PolygonShape {
+public:
+    StarShape() { setInsertCursor(-35); }
+    std::string_view className() const override { return "TdtpStarShape"; }
+
+    float starOuter() const { return m_outer; }
+    void setStarOuter(float value);
+    float starInner() const { return m_inner; }
+    void setStarInner(float value);
+    float starRamiona() const { return m_points; }
+    void setStarRamiona(float value);
+
+    void setPropertyByName(std::string_view property, std::string_view value) override;
+    void loadFromXml(const XmlElement &node) override;
+    void saveToXml(XmlElement &node) const override;
+
+protected:
+    bool buildContours(Contours &out, double scale) const override;
+
+private:
+    void setStarValue(float &field, float value, std::string_view name);
+
+    float m_outer = 2.0f;
+    float m_inner = 50.0f;
+    float m_points = 5.0f;
+};
+
+// More points than this make no visible difference and would let a file ask for
+// gigabytes of contour.
+constexpr int kMaxStarPoints = 4096;
+
+// Registers the polygon family, the group and the shapes they need with the shape
+// registry (repeated calls do nothing).
+void registerPolygonShapes();
+
+} // namespace vellora
