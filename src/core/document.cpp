@@ -163,12 +163,12 @@ void Document::deletePage(int k)
     setModified(true);
     for (int i = k; i < pageCount(); ++i)
         pageChanged(*page(i));
-    if (m_currentPageIndex >= k && m_currentPageIndex > 0 && m_currentPageIndex >= pageCount())
-        m_currentPageIndex = pageCount() - 1;
-    else if (m_currentPageIndex > k)
-        --m_currentPageIndex;
+    if (m_currentPageIndex >= k)
+        m_currentPageIndex = std::max(m_currentPageIndex - 1, 0);
     if (pageCount() == 0)
         m_currentPageIndex = -1;
+    else
+        updateScrollExtents();
 }
 
 void Document::setCurrentPageIndex(int index)

@@ -241,7 +241,10 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
     std::lock_guard lock(trimmer.mutex());
     Storage &source = fresh ? *fresh : *m_storage;
     // Index first: a container without a readable index leaves the open document as it is.
-    const std::vector<std::uint8_t> indexBytes = source.readStream("Index.xml");
+    const int indexAt = source.indexOfStream("Index.xml");
+    if (indexAt >= 0 && source.items()[std::size_t(indexAt)].size == 0)
+        throw DocumentError(document_msg::kNoIndex);
+    const std::vector<std::uint8_t> indexBytes = source.readStream("Index.xml"); // a missing one: the container's message
     if (indexBytes.empty())
         throw DocumentError(document_msg::kNoIndex);
     const XmlDocument index = XmlDocument::parse(std::span<const std::uint8_t>(indexBytes));

@@ -301,6 +301,13 @@ void Page::refreshThumbnail()
         m_owner->pageChanged(*this);
 }
 
+bool Page::hasOwnPicture() const
+{
+    const BitmapResource &r = *m_background;
+    return r.dataSize() > 0 || r.bitmapMemory() > 0 || !r.archiveName().empty() ||
+           (r.storage() == ResourceStorage::External && !r.fileName().empty());
+}
+
 // ---- Filing -----------------------------------------------------------------------------------
 
 void Page::saveToXml(XmlElement &node) const
@@ -316,8 +323,7 @@ void Page::saveToXml(XmlElement &node) const
         node.writeColor("PageColor", m_pageColor, kDefaultPageColor);
         node.writeFloat("PageWidth", docWidth(), 0);
         node.writeFloat("PageHeight", docHeight(), 0);
-        if (m_background->storage() != ResourceStorage::None || m_background->dataSize() > 0 ||
-            m_background->isBitmapModified()) {
+        if (hasOwnPicture()) {
             XmlElement e = node.childOrAdd("BackgroundImage");
             m_background->saveToXml(e);
         }

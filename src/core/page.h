@@ -93,6 +93,7 @@ public:
 
 private:
     void leaveDefaultMode();
+    bool hasOwnPicture() const;
     void copyDefaults(bool withBackground);
     void setOwnFloat(float &field, float value, float effective);
     void paintBackground(Bitmap32 &bitmap, const PixelRect &page, const RenderInfo &info);

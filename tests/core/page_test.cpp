@@ -73,6 +73,7 @@ TEST(Page, OwnValuesEqualToTheOldWrittenDefaultsSurviveTheRoundTrip)
     page.setGridColor(0);
     page.setBackgroundTiled(true);
     const std::string xml = pageXml(page);
+    EXPECT_EQ(xml.find("BackgroundImage"), std::string::npos); // no picture, no element
     Document other;
     Page &copy = *other.page(0);
     const XmlDocument parsed = XmlDocument::parse(std::string_view(xml));
