@@ -155,6 +155,8 @@ void WorkingStream::read(std::uint64_t offset, void *target, std::size_t count) 
 {
     if (offset > m_size || count > m_size - offset)
         throw StorageError("Read beyond the end of the working stream");
+    if (count == 0)
+        return; // an empty stream's buffer may be null, which memcpy must not see
     if (isMemory())
         std::memcpy(target, m_memory.data() + offset, count);
     else

@@ -662,3 +662,23 @@ TEST(StorageCli, PutLsCatRm)
 
 } // namespace
 } // namespace vellora
+
+namespace vellora {
+namespace {
+
+TEST(StorageEmptyStreams, AnEmptyStreamReadsBackAsNothing)
+{
+    // An empty stream has no bytes behind it in a fresh container; reading it must not touch
+    // memory at all (the sanitiser build checks that).
+    Storage storage;
+    storage.writeStream("Empty.xml", {});
+    EXPECT_TRUE(storage.streamExists("Empty.xml"));
+    EXPECT_TRUE(storage.readStream("Empty.xml").empty());
+    Storage reopened;
+    const std::vector<std::uint8_t> bytes = storage.saveToBytes();
+    reopened.loadFromBytes(bytes);
+    EXPECT_TRUE(reopened.readStream("empty.xml").empty());
+}
+
+} // namespace
+} // namespace vellora
