@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace vellora {
@@ -68,6 +71,17 @@ TEST(PolygonCardTest, CardBuiltInMemoryDrawsLikeTheFiledOne)
     const Bitmap32 a = built.renderPage(0, dpm, dtPrinter);
     const Bitmap32 b = filed.renderPage(0, dpm, dtPrinter);
     expectClose(a, b, "built against filed");
+}
+
+TEST(PolygonCardTest, CliRendersTheSampleCard)
+{
+    const auto out = std::filesystem::temp_directory_path() / ("polygon-card-" + std::to_string(::getpid()) + ".png");
+    const std::string command = std::string("\"") + VELLORA_CLI_PATH + "\" render \"" + VELLORA_RESOURCES_DIR +
+                                "/samples/polygon-card.vlx\" --dpi 150 -o \"" + out.string() + "\" > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Bitmap32 rendered = loadPng(out.string());
+    std::filesystem::remove(out);
+    expectClose(rendered, loadPng(std::string(VELLORA_TEST_DATA_DIR) + "/golden/polygon/card-150.png"), "CLI");
 }
 
 } // namespace
