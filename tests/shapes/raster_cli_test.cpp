@@ -2,6 +2,8 @@
 
 #include "raster_test_util.h"
 
+#include "support/cli_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,23 +13,8 @@
 namespace vellora {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string output;
-};
-
-// Runs vellora-cli with arguments that need no quoting (temporary paths and options).
-CliRun runCli(const std::string &args)
-{
-    const std::string command = std::string(VELLORA_CLI_PATH) + " " + args + " 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+using test::CliRun;
+using test::runCli;
 
 TEST(RasterCli, ConvertsThroughTheRegistry)
 {

@@ -1,4 +1,5 @@
 #include "cli_command.h"
+#include "json_text.h"
 
 #include "core/document.h"
 #include "core/number_text.h"
@@ -19,29 +20,6 @@ std::string hexColor(std::uint32_t c)
     char text[16];
     std::snprintf(text, sizeof text, "$%.6X", c & 0xFFFFFF);
     return text;
-}
-
-std::string jsonString(const std::string &s)
-{
-    std::string out = "\"";
-    for (const char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%.4x", c);
-                out += esc;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
 }
 
 void textShapes(const Shape &parent, int depth, std::ostream &out)

@@ -1,4 +1,5 @@
 #include "cli_command.h"
+#include "json_text.h"
 
 #include "print/paper_build.h"
 #include "print/paper_database.h"
@@ -12,29 +13,6 @@
 namespace vellora::cli {
 
 namespace {
-
-std::string jsonString(const std::string &s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out.push_back(char(c));
-            }
-        }
-    }
-    return out + "\"";
-}
 
 // Millimetres with at most three decimals and no trailing zeros.
 std::string mm(double value)
