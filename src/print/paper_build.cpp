@@ -196,23 +196,7 @@ namespace {
 void appendLayout(data::Table &t, const PaperLayout &l)
 {
     t.append();
-    t.setValue("VENDOR", l.vendor);
-    t.setValue("LOCNAME", l.format);
-    t.setValue("NAME", l.name);
-    t.setValue("DOCW", l.cardWidth);
-    t.setValue("DOCH", l.cardHeight);
-    t.setValue("units", l.units);
-    t.setValue("PAPER", l.paper);
-    t.setValue("width4", l.paperWidth);
-    t.setValue("height3", l.paperHeight);
-    t.setValue("LANDSCAPE", std::int64_t(l.landscape));
-    t.setValue("CUT", std::int64_t(l.cut));
-    t.setValue("MLEFT", l.marginLeft);
-    t.setValue("MTOP", l.marginTop);
-    t.setValue("BLEFT", l.backLeft);
-    t.setValue("BTOP", l.backTop);
-    t.setValue("GX", l.gapX);
-    t.setValue("GY", l.gapY);
+    setLayoutFields(t, l);
     t.post();
 }
 

@@ -107,6 +107,27 @@ std::vector<PaperLayout> PaperDatabase::layouts(const std::string &format)
     return list;
 }
 
+void setLayoutFields(data::Table &t, const PaperLayout &l)
+{
+    t.setValue("VENDOR", l.vendor);
+    t.setValue("LOCNAME", l.format);
+    t.setValue("NAME", l.name);
+    t.setValue("DOCW", l.cardWidth);
+    t.setValue("DOCH", l.cardHeight);
+    t.setValue("units", l.units);
+    t.setValue("PAPER", l.paper);
+    t.setValue("width4", l.paperWidth);
+    t.setValue("height3", l.paperHeight);
+    t.setValue("LANDSCAPE", std::int64_t(l.landscape));
+    t.setValue("CUT", std::int64_t(l.cut));
+    t.setValue("MLEFT", l.marginLeft);
+    t.setValue("MTOP", l.marginTop);
+    t.setValue("BLEFT", l.backLeft);
+    t.setValue("BTOP", l.backTop);
+    t.setValue("GX", l.gapX);
+    t.setValue("GY", l.gapY);
+}
+
 void PaperDatabase::saveLayout(const PaperLayout &l)
 {
     if (!m_layouts.locateRow(l.id)) {
@@ -115,23 +136,7 @@ void PaperDatabase::saveLayout(const PaperLayout &l)
             throw PaperError("Layout not found");
     }
     m_layouts.edit();
-    m_layouts.setValue("VENDOR", l.vendor);
-    m_layouts.setValue("LOCNAME", l.format);
-    m_layouts.setValue("NAME", l.name);
-    m_layouts.setValue("DOCW", l.cardWidth);
-    m_layouts.setValue("DOCH", l.cardHeight);
-    m_layouts.setValue("units", l.units);
-    m_layouts.setValue("PAPER", l.paper);
-    m_layouts.setValue("width4", l.paperWidth);
-    m_layouts.setValue("height3", l.paperHeight);
-    m_layouts.setValue("LANDSCAPE", std::int64_t(l.landscape));
-    m_layouts.setValue("CUT", std::int64_t(l.cut));
-    m_layouts.setValue("MLEFT", l.marginLeft);
-    m_layouts.setValue("MTOP", l.marginTop);
-    m_layouts.setValue("BLEFT", l.backLeft);
-    m_layouts.setValue("BTOP", l.backTop);
-    m_layouts.setValue("GX", l.gapX);
-    m_layouts.setValue("GY", l.gapY);
+    setLayoutFields(m_layouts, l);
     m_layouts.post();
 }
 

@@ -55,6 +55,10 @@ struct PaperMergeResult {
 
 // The paper database "data2.EDB": vendors, their card formats and the print layouts of
 // each format, plus the identifiers of the update packages already merged.
+// Writes every field of a layout into the current row of a "data2" table (after append or
+// edit, before post); the one place that knows the column of each field.
+void setLayoutFields(data::Table &table, const PaperLayout &layout);
+
 class PaperDatabase {
 public:
     static constexpr const char *kFileName = "data2.EDB";
