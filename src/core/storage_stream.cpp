@@ -54,37 +54,33 @@ void FileHandle::close()
     m_fd = -1;
 }
 
-FileHandle FileHandle::openShared(const std::filesystem::path &path)
+FileHandle FileHandle::openLocked(const std::filesystem::path &path, int openFlags, int lockOperation)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK so that a FIFO or device named by a document cannot hang the open; only
+    // regular files get past the check below, and for them the flag changes nothing.
+    const int fd = ::open(path.c_str(), openFlags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         throwIo("Cannot open file", path.string(), errno);
     FileHandle handle(fd, path.string());
-    // Advisory sharing: readers share, a direct-mode writer holds the file alone.
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
-        throwIo("Cannot open file", path.string(), errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throwIo("Cannot open file", path.string(), errno);
     if (!S_ISREG(st.st_mode))
         throw StorageError("Cannot open file \"" + path.string() + "\": not a regular file");
+    if (::flock(fd, lockOperation | LOCK_NB) != 0)
+        throwIo("Cannot open file", path.string(), errno);
     return handle;
+}
+
+FileHandle FileHandle::openShared(const std::filesystem::path &path)
+{
+    // Advisory sharing: readers share, a direct-mode writer holds the file alone.
+    return openLocked(path, O_RDONLY, LOCK_SH);
 }
 
 FileHandle FileHandle::openExclusive(const std::filesystem::path &path, bool create)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-    if (fd < 0)
-        throwIo("Cannot open file", path.string(), errno);
-    FileHandle handle(fd, path.string());
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        throwIo("Cannot open file", path.string(), errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throwIo("Cannot open file", path.string(), errno);
-    if (!S_ISREG(st.st_mode))
-        throw StorageError("Cannot open file \"" + path.string() + "\": not a regular file");
-    return handle;
+    return openLocked(path, O_RDWR | (create ? O_CREAT : 0), LOCK_EX);
 }
 
 std::uint64_t FileHandle::size() const

@@ -46,6 +46,8 @@ public:
     void sync();
 
 private:
+    static FileHandle openLocked(const std::filesystem::path &path, int openFlags, int lockOperation);
+
     int m_fd = -1;
     std::string m_path;
 };

@@ -680,5 +680,15 @@ TEST(StorageEmptyStreams, AnEmptyStreamReadsBackAsNothing)
     EXPECT_TRUE(reopened.readStream("empty.xml").empty());
 }
 
+TEST(StorageEmptyStreams, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    TempFolder folder;
+    const fs::path fifo = folder.path / "pipe.vlx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Storage storage;
+    EXPECT_THROW(storage.openFile(fifo), Error);
+    EXPECT_THROW(storage.openDirect(fifo), Error);
+}
+
 } // namespace
 } // namespace vellora
