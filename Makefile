@@ -19,10 +19,12 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 # Until the editor exists: the sample card is rebuilt through the API, drawn to a PNG
 # and described.
 run: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) --target vellora-cli make_sample -j $(JOBS)
+	cmake --build $(BUILD) --target vellora-cli make_sample make_polygon_sample -j $(JOBS)
 	./$(BUILD)/make_sample resources/samples/card.vlx
+	./$(BUILD)/make_polygon_sample resources/samples/polygon-card.vlx
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page front -o $(BUILD)/card-front.png
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page back -o $(BUILD)/card-back.png
+	./$(BUILD)/vellora-cli render resources/samples/polygon-card.vlx --dpi 300 -o $(BUILD)/polygon-card.png
 	./$(BUILD)/vellora-cli info resources/samples/card.vlx
 
 test: deps $(BUILD)/build.ninja
