@@ -309,6 +309,9 @@ public:
     void rotateAboutCenter(float angle);
 
 protected:
+    // Hands an undo record to the document: to the undo list normally, to the redo list
+    // while the document replays; nothing without a document or while records are suspended.
+    void addCommand(ShapeCommand command);
     // Marks the cached raster stale here and in every ancestor.
     void markCacheStale();
     void recomputeEffectiveMargins();
@@ -319,7 +322,6 @@ private:
 
     void adoptChild(Shape &child);
     void releaseChild(Shape &child);
-    void addCommand(ShapeCommand command);
     void anchorChildren(float oldWidth, float oldHeight, float newWidth, float newHeight);
     DocPoint screenToLocal(DocPoint screenPoint) const;
     std::array<DocPoint, 4> screenCorners() const;

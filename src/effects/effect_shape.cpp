@@ -60,13 +60,11 @@ void EffectShape::effectsChanged()
 
 void EffectShape::addEffectCommand(ShapeCommand command)
 {
-    ShapeHost *doc = document();
-    if (!doc || m_loading > 0 || doc->isLoading())
+    // The effect list records nothing while it is being filled from a file.
+    const ShapeHost *doc = document();
+    if (m_loading > 0 || (doc && doc->isLoading()))
         return;
-    if (doc->isUndoEnabled())
-        doc->addUndo(std::move(command));
-    else if (doc->isReplaying())
-        doc->addRedo(std::move(command));
+    addCommand(std::move(command));
 }
 
 int EffectShape::addEffect(std::unique_ptr<Effect> effect)
