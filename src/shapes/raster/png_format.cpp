@@ -43,7 +43,9 @@ void keepError(png_structp png, png_const_charp message)
 {
     auto *owner = static_cast<char *>(png_get_error_ptr(png));
     std::snprintf(owner, 200, "PNG: %s", message);
-    // Returning makes libpng jump to png_jmpbuf.
+    // Jump ourselves: a handler that returns makes libpng print the message to stderr
+    // before it jumps.
+    png_longjmp(png, 1);
 }
 
 void ignoreWarning(png_structp, png_const_charp) {}
