@@ -235,18 +235,18 @@ DocPoint Shape::screenToLocal(DocPoint screenPoint) const
 
 PixelRect Shape::screenBounds() const
 {
-    const DocRect r = ScreenPolygon{screenCorners()}.bounds();
+    const DocRect r = ScreenPolygon(screenCorners()).bounds();
     return {roundEven32Saturated(double(r.left) - 0.5), roundEven32Saturated(double(r.top) - 0.5),
             roundEven32Saturated(double(r.right) + 0.5), roundEven32Saturated(double(r.bottom) + 0.5)};
 }
 
-ScreenPolygon Shape::screenRegion() const { return ScreenPolygon{screenCorners()}; }
+ScreenPolygon Shape::screenRegion() const { return ScreenPolygon(screenCorners()); }
 
 ScreenPolygon Shape::outlineRegion() const
 {
-    ScreenPolygon r{{DocPoint{0, 0}, DocPoint{m_docWidth, 0}, DocPoint{m_docWidth, m_docHeight},
-                     DocPoint{0, m_docHeight}}};
-    for (DocPoint &p : r.points) {
+    ScreenPolygon r(std::array<DocPoint, 4>{DocPoint{0, 0}, DocPoint{m_docWidth, 0}, DocPoint{m_docWidth, m_docHeight},
+                                            DocPoint{0, m_docHeight}});
+    for (DocPoint &p : r.contours.front()) {
         p = localToDoc(p);
         if (m_document)
             p = m_document->docToScreen(p);

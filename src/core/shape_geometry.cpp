@@ -7,12 +7,14 @@ namespace vellora {
 bool ScreenPolygon::contains(DocPoint p) const
 {
     bool inside = false;
-    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-        const DocPoint a = points[i], b = points[j];
-        if ((a.y > p.y) != (b.y > p.y)) {
-            const double x = double(b.x - a.x) * double(p.y - a.y) / double(b.y - a.y) + a.x;
-            if (double(p.x) < x)
-                inside = !inside;
+    for (const std::vector<DocPoint> &points : contours) {
+        for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+            const DocPoint a = points[i], b = points[j];
+            if ((a.y > p.y) != (b.y > p.y)) {
+                const double x = double(b.x - a.x) * double(p.y - a.y) / double(b.y - a.y) + a.x;
+                if (double(p.x) < x)
+                    inside = !inside;
+            }
         }
     }
     return inside;
@@ -20,13 +22,19 @@ bool ScreenPolygon::contains(DocPoint p) const
 
 DocRect ScreenPolygon::bounds() const
 {
-    DocRect r{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const DocPoint &p : points) {
-        r.left = std::min(r.left, p.x);
-        r.top = std::min(r.top, p.y);
-        r.right = std::max(r.right, p.x);
-        r.bottom = std::max(r.bottom, p.y);
-    }
+    bool first = true;
+    DocRect r{};
+    for (const std::vector<DocPoint> &points : contours)
+        for (const DocPoint &p : points) {
+            if (first) {
+                r = {p.x, p.y, p.x, p.y};
+                first = false;
+            }
+            r.left = std::min(r.left, p.x);
+            r.top = std::min(r.top, p.y);
+            r.right = std::max(r.right, p.x);
+            r.bottom = std::max(r.bottom, p.y);
+        }
     return r;
 }
 

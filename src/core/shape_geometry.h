@@ -3,6 +3,7 @@
 #include "core/geometry.h"
 
 #include <array>
+#include <vector>
 
 namespace vellora {
 
@@ -15,11 +16,17 @@ struct Margins {
     friend constexpr bool operator==(const Margins &, const Margins &) = default;
 };
 
-// A four-cornered polygon in window pixels, filled with the even-odd rule: the screen
-// form of a shape's rectangle (rotated or not).
+// A region in window pixels made of closed contours under the even-odd rule: the screen
+// form of a shape's rectangle (rotated or not) or of its outline.
 struct ScreenPolygon {
-    std::array<DocPoint, 4> points{};
+    std::vector<std::vector<DocPoint>> contours;
+
+    ScreenPolygon() = default;
+    explicit ScreenPolygon(const std::array<DocPoint, 4> &corners) : contours{{corners.begin(), corners.end()}} {}
+    explicit ScreenPolygon(std::vector<std::vector<DocPoint>> c) : contours(std::move(c)) {}
+
     bool contains(DocPoint p) const;
+    // The bounding box of every point; empty at the origin when there are none.
     DocRect bounds() const;
 };
 

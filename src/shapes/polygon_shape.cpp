@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/rounding.h"
+#include "core/shape_host.h"
 #include "core/xml.h"
 
 #include <algorithm>
@@ -200,6 +201,23 @@ void PolygonShape::paint(Bitmap32 &bitmap, const RenderInfo &)
         bitmap.setStippleCounter(0);
         m_fill.drawEdgeStippled(bitmap);
     }
+}
+
+ScreenPolygon PolygonShape::outlineRegion() const
+{
+    std::vector<std::vector<DocPoint>> contours;
+    contours.reserve(m_contours.size());
+    for (const Contour &c : m_contours) {
+        std::vector<DocPoint> &out = contours.emplace_back();
+        out.reserve(c.size());
+        for (const DocPoint &local : c) {
+            DocPoint p = localToDoc(local);
+            if (const ShapeHost *doc = document())
+                p = doc->docToScreen(p);
+            out.push_back({float(roundEven32Saturated(p.x)), float(roundEven32Saturated(p.y))});
+        }
+    }
+    return ScreenPolygon(std::move(contours));
 }
 
 void PolygonShape::adjustMargins(Margins &margins) const

@@ -62,6 +62,8 @@ public:
     void paint(Bitmap32 &bitmap, const RenderInfo &info) override;
     void setDrawMatrix(const AffineTransform::Matrix &matrix) override;
     void adjustMargins(Margins &margins) const override;
+    // Every contour mapped to window pixels (whole pixels), under the even-odd rule.
+    ScreenPolygon outlineRegion() const override;
     void setSize(float width, float height) override;
     void clearChildrenForLoad() override;
     void setPropertyByName(std::string_view property, std::string_view value) override;

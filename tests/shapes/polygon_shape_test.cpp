@@ -131,6 +131,27 @@ TEST(PolygonShapeTest, EvenOddFillLeavesTheCentreOfAPentagramEmpty)
     EXPECT_EQ(bm.pixel((2 + 20) * 4, (2 + 3) * 4), 0xFFFF0000u) << "an arm is filled";
 }
 
+TEST(PolygonShapeTest, OutlineRegionFollowsTheContoursUnderEvenOdd)
+{
+    // Without a document the region is in page millimetres; a pentagram's centre lies on
+    // winding two, outside under the even-odd rule, while its arms are inside.
+    PolygonShape shape;
+    shape.setStorePoints(true);
+    shape.setBounds(10, 5, 40, 30);
+    shape.clearPoints();
+    for (int i = 0; i < 5; ++i) {
+        const double t = i * 4 * M_PI / 5;
+        shape.addPoint(float(20 + 15 * std::sin(t)), float(15 - 15 * std::cos(t)));
+    }
+    const ScreenPolygon region = shape.outlineRegion();
+    ASSERT_EQ(region.contours.size(), 1u);
+    EXPECT_FALSE(region.contains({10 + 20, 5 + 15}));
+    EXPECT_TRUE(region.contains({10 + 20, 5 + 3}));
+    EXPECT_FALSE(region.contains({10 + 1, 5 + 1})) << "the box's corner is not the outline";
+    for (const DocPoint &p : region.contours[0])
+        EXPECT_EQ(p.x, std::round(p.x)) << "whole pixels";
+}
+
 TEST(PolygonShapeTest, OutlineWidthScalesWithResolution)
 {
     for (const float scale : {4.0f, 10.0f}) {
