@@ -32,6 +32,18 @@ void combineSpan(Color32 color, const std::uint8_t *covers, Color32 *dst, int co
 // The same with one coverage for the whole run.
 void combineSolidSpan(Color32 color, std::uint32_t cover, Color32 *dst, int count, CombineMode mode);
 
+// blendPixel(withAlpha(c, cover), d) for an opaque colour c, inline for the edge pixels
+// of fills: two channels per 32-bit word, each rounded exactly as the blend rule rounds.
+inline Color32 blendOpaqueCovered(Color32 c, Color32 d, std::uint32_t cover)
+{
+    const std::uint32_t inv = 255 - cover;
+    std::uint32_t rb = (c & 0x00FF00FFu) * cover + (d & 0x00FF00FFu) * inv + 0x00800080u;
+    std::uint32_t ag = ((c >> 8) & 0x00FF00FFu) * cover + ((d >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    ag = ((ag + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
 // Weighted mix of two pixels per channel: weight 255 gives a, 0 gives b.
 Color32 mixPixel(Color32 a, Color32 b, std::uint32_t weight);
 

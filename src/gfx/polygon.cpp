@@ -187,6 +187,7 @@ void Polygon32::fill(Bitmap32 &bitmap, Color32 color) const
     agg::scanline_p8 sl;
     sl.reset(ras.min_x(), ras.max_x());
     const CombineMode mode = bitmap.combineMode();
+    const bool opaqueBlend = mode == cmBlend && alphaOf(color) == 255;
     const int width = bitmap.width();
     while (ras.sweep_scanline(sl)) {
         const int y = sl.y();
@@ -210,8 +211,18 @@ void Polygon32::fill(Bitmap32 &bitmap, Color32 color) const
             } else {
                 const int from = std::max(x, 0);
                 const int to = std::min(x + len, width);
-                if (to > from)
+                if (to <= from)
+                    continue;
+                if (opaqueBlend) {
+                    // Edge cells: short runs, so the rule is inlined here.
+                    const std::uint8_t *covers = span->covers + (from - x);
+                    for (int i = from; i < to; ++i) {
+                        const std::uint32_t cover = covers[i - from];
+                        row[i] = cover == 255 ? color : blendOpaqueCovered(color, row[i], cover);
+                    }
+                } else {
                     combineSpan(color, span->covers + (from - x), row + from, to - from, mode);
+                }
             }
         }
     }

@@ -49,6 +49,15 @@ TEST(Blend, MatchesRealSourceOverWithinOne)
     }
 }
 
+TEST(Blend, InlineOpaqueCoverageMatchesTheRule)
+{
+    for (std::uint32_t cover = 0; cover < 256; ++cover)
+        for (Color32 d : {0xFF000000u, 0xFFFFFFFFu, 0x80123456u, 0x00FEDCBAu, 0xC0808080u})
+            for (Color32 c : {0xFF3366CCu, 0xFFFFFFFFu, 0xFF000000u})
+                ASSERT_EQ(blendOpaqueCovered(c, d, cover), blendPixel(withAlpha(c, cover), d))
+                    << std::hex << c << " over " << d << " cover " << std::dec << cover;
+}
+
 TEST(Blend, TransparentAndOpaqueSourcesAreExact)
 {
     EXPECT_EQ(blendPixel(0x00FF0000, 0xFF123456), 0xFF123456u);
