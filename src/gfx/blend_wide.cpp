@@ -43,6 +43,10 @@ __attribute__((target("avx2"))) inline int mergeBlocks(const Color32 *src, Color
     for (int i = 0; i < blocks; i += 8) {
         const __m256i f = Solid ? _mm256_set1_epi32(int(*src))
                                 : _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+        // Shape rasters are mostly transparent around the shape: eight such pixels leave the
+        // destination as it is.
+        if (_mm256_testz_si256(f, _mm256_set1_epi32(int(0xFF000000u))))
+            continue;
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst + i));
         const __m256i fa = _mm256_srli_epi32(f, 24);
         const __m256i ba = _mm256_srli_epi32(b, 24);

@@ -155,6 +155,8 @@ TEST(Merge, LineEqualsPixelRuleOnEveryPath)
         src.push_back(withAlpha(next(), alphas[next() % 8]));
         dst.push_back(withAlpha(next(), alphas[next() % 8]));
     }
+    for (std::size_t i = 64; i < 96; ++i)
+        src[i] = withAlpha(src[i], 0); // whole transparent blocks take the shortcut
     for (bool wide : {true, false}) {
         setWideVectorsEnabled(wide);
         for (std::uint32_t master : {255u, 200u, 128u, 1u, 0u}) {
