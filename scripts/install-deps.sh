@@ -15,6 +15,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   # raster codecs
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libopenjp2-7-dev
+  # text: glyph outlines, font lookup, right-to-left order, and the typefaces cards and tests use
+  libfreetype-dev libfontconfig-dev libfribidi-dev fonts-liberation2 fonts-dejavu-core
   # benchmark-only comparison peer
   libcairo2-dev
 )

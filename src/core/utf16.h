@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vellora {
+
+// UTF-8 ↔ UTF-16. Malformed UTF-8 bytes become U+FFFD; unpaired surrogates in UTF-16
+// are written as U+FFFD too, so the UTF-8 side is always valid.
+std::u16string utf8ToUtf16(std::string_view utf8);
+std::string utf16ToUtf8(std::u16string_view utf16);
+
+} // namespace vellora
