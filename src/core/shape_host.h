@@ -2,6 +2,7 @@
 
 #include "core/geometry.h"
 #include "core/shape_command.h"
+#include "core/value_types.h"
 #include "gfx/bitmap32.h"
 #include "gfx/pixel_rect.h"
 
@@ -12,6 +13,8 @@
 
 namespace vellora {
 
+class Clipboard;
+class FontManager;
 class Shape;
 class Storage;
 class XmlElement;
@@ -91,6 +94,14 @@ public:
     virtual std::unique_ptr<HandlePainter> createHandlePainter(Shape &shape) = 0;
     // Leaves the edit state at once (a shape without an edit session of its own).
     virtual void endEdit(bool accept) = 0;
+    // The shape in the edit state, if any.
+    virtual Shape *editedShape() const { return nullptr; }
+
+    // Text: the document's font cache (glyph outlines and their embedding), the screen
+    // resolution carets are placed at, and the clipboard editing copies to.
+    virtual FontManager *fontManager() { return nullptr; }
+    virtual float screenDpm() const { return kDefaultScreenDpm; }
+    virtual Clipboard *clipboard() { return nullptr; }
 };
 
 } // namespace vellora
