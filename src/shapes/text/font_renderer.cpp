@@ -25,15 +25,23 @@ constexpr std::int32_t kStrikeOutBottom = 255;
 // than this, which bounds the points a hostile size or a saturated coordinate can make.
 constexpr std::int64_t kMaxPiecesPerEdge = 4096;
 
+// roundEven32Saturated without the library call on the hot path: adding and removing
+// 1.5 × 2^52 leaves the value rounded to an integer, ties to even, in the default
+// rounding mode. NaN and anything beyond 32 bits take the saturating way.
+inline std::int32_t roundFast(double v)
+{
+    constexpr double kShift = 6755399441055744.0;
+    if (v > -2147483648.0 && v < 2147483647.0)
+        return std::int32_t((v + kShift) - kShift);
+    return roundEven32Saturated(v);
+}
+
 // Maps 16.16 font-unit points into 16.16 output units; saturates instead of overflowing.
 struct PointMap {
     double f;
     double pen;
     double baseline;
-    FixedPoint operator()(double x, double y) const
-    {
-        return {roundEven32Saturated(x * f + pen), roundEven32Saturated(y * f + baseline)};
-    }
+    FixedPoint operator()(double x, double y) const { return {roundFast(x * f + pen), roundFast(y * f + baseline)}; }
 };
 
 // Appends one contour, splitting each edge (including the closing one) into pieces of
@@ -76,11 +84,14 @@ private:
         else if (dy == 0)
             m = double(std::llabs(dx));
         else
-            m = std::nearbyint(std::hypot(double(dx), double(dy)));
-        const std::int64_t k = std::clamp<std::int64_t>(std::int64_t(std::nearbyint(m / m_d)), 1, kMaxPiecesPerEdge);
+            m = std::nearbyint(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
+        const double pieces = std::nearbyint(m / m_d);
+        if (!(pieces > 1))
+            return;
+        const std::int64_t k = std::min<std::int64_t>(std::int64_t(pieces), kMaxPiecesPerEdge);
+        // Every inserted point lies between A and B, so it fits in 32 bits.
         for (std::int64_t t = 1; t < k; ++t)
-            out.push_back({std::int32_t(a.x + std::int64_t(std::nearbyint(double(dx * t) / double(k)))),
-                           std::int32_t(a.y + std::int64_t(std::nearbyint(double(dy * t) / double(k))))});
+            out.push_back({roundFast(a.x + double(dx * t) / double(k)), roundFast(a.y + double(dy * t) / double(k))});
     }
 
     std::vector<std::vector<FixedPoint>> &m_contours;
