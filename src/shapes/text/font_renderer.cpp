@@ -192,10 +192,10 @@ void FontRenderer::renderText(std::u16string_view text, Polygon32 &polygon, doub
     // Until a glyph with area decides it, bars are wound as for a negative outline.
     int winding = 0;
 
-    auto addBar = [&](double right, std::int32_t top, std::int32_t bottom) {
+    auto addBar = [&](double right, double top, double bottom) {
         const double x1 = right * kFixed;
-        const double y0 = double(top) * kFixed;
-        const double y1 = double(bottom) * kFixed;
+        const double y0 = top * kFixed;
+        const double y1 = bottom * kFixed;
         // Corners clockwise on screen give a positive sum; a negative width mirrors them.
         const bool positive = (winding > 0) == (x1 >= 0);
         const double xs[4] = {0, positive ? x1 : 0, x1, positive ? 0 : x1};
@@ -203,7 +203,10 @@ void FontRenderer::renderText(std::u16string_view text, Polygon32 &polygon, doub
         writer.append(4, [&](std::size_t i) { return map(xs[i], ys[i]); });
     };
 
-    const int ascentHalf = m_font->ascent() / -2;
+    // Bar edges in font units, in doubles: metrics read from a file may sit at the
+    // 32-bit limits.
+    const double descent = m_font->descent();
+    const double strikeOutBase = m_font->ascent() / -2;
     for (char16_t c : shaped) {
         const Glyph &g = m_font->glyph(c);
         GlyphPlacement *placement = nullptr;
@@ -223,9 +226,9 @@ void FontRenderer::renderText(std::u16string_view text, Polygon32 &polygon, doub
                 winding = outlineWinding(g.outline.get());
             const double right = double(g.advance) + s;
             if (underline)
-                addBar(right, m_font->descent() + kUnderlineTop, m_font->descent() + kUnderlineBottom);
+                addBar(right, descent + kUnderlineTop, descent + kUnderlineBottom);
             if (strikeOut)
-                addBar(right, ascentHalf + kStrikeOutTop, ascentHalf + kStrikeOutBottom);
+                addBar(right, strikeOutBase + kStrikeOutTop, strikeOutBase + kStrikeOutBottom);
             if (placement)
                 placement->contourCount += int(underline) + int(strikeOut);
         }
