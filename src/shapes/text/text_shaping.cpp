@@ -1,6 +1,7 @@
 #include "shapes/text/text_shaping.h"
 
 #include "shapes/text/arabic_forms.h"
+#include "shapes/text/text_shaping_map.h"
 
 #include <fribidi.h>
 
@@ -51,10 +52,19 @@ bool needsReordering(FriBidiCharType type) { return FRIBIDI_IS_RTL(type) || type
 
 std::u16string shapeArabic(std::u16string_view text)
 {
+    std::vector<std::uint32_t> source;
+    return shapeArabicMapped(text, source);
+}
+
+std::u16string shapeArabicMapped(std::u16string_view text, std::vector<std::uint32_t> &source)
+{
     std::u16string out;
     out.reserve(text.size());
+    source.clear();
+    source.reserve(text.size());
     bool previousJoins = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        source.push_back(std::uint32_t(i));
         char16_t c = text[i];
         const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
         if (c == kLam && lamAlef(next) != 0) {
