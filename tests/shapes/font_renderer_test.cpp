@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -252,6 +253,15 @@ TEST(FontRenderer, LamAlefRendersOneLigatureGlyph)
     ASSERT_EQ(placements.size(), 1u);
     ASSERT_EQ(polygon.contours().size(), 1u);
     EXPECT_EQ(polygon.contours()[0], font.glyph(u'\uFEFB').outline->contours()[0]);
+
+    // A lone letter between spaces is drawn in its isolated form.
+    r.renderText(u" \u0628 ", polygon, 0, 0, 1);
+    ASSERT_EQ(placements.size(), 3u);
+    auto cached = [&](char16_t code) {
+        return std::any_of(font.glyphs().begin(), font.glyphs().end(), [code](const auto &g) { return g->code == code; });
+    };
+    EXPECT_TRUE(cached(u'\uFE8F'));
+    EXPECT_FALSE(cached(u'\u0628'));
 }
 
 TEST(FontRenderer, HostileSizesSaturateInsteadOfFailing)
