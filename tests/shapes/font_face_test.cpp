@@ -1,4 +1,5 @@
 #include "shapes/text/font_face.h"
+#include "shapes/text/font_face_freetype.h"
 #include "shapes/text/font_lookup.h"
 #include "shapes/text/glyph_outline.h"
 
@@ -88,7 +89,6 @@ TEST(FontFaceTest, StyleBitsPickTheStyledFiles)
     EXPECT_NE(resolve("Arial", fsfItalic).file.find("LiberationSans-Italic"), std::string::npos);
     EXPECT_NE(resolve("Arial", fsfBold | fsfItalic | fsfUnderline).file.find("LiberationSans-BoldItalic"),
               std::string::npos);
-    EXPECT_FALSE(resolve("Arial", fsfBold).synthBold);
 
     auto regular = FontFace::open("Arial", 0);
     auto bold = FontFace::open("Arial", fsfBold);
@@ -267,4 +267,25 @@ TEST(GlyphOutlineTest, ContoursCloseAndMayStartOffCurve)
     std::vector<std::vector<FixedPoint>> contours{{{1, 2}, {3, -4}}};
     flipY(contours);
     EXPECT_EQ(contours[0], (std::vector<FixedPoint>{{1, -2}, {3, 4}}));
+}
+
+TEST(FontFaceTest, MissingStylesAreSynthesised)
+{
+    // This family ships one upright regular face only.
+    const FontMatch m = resolve("DejaVu Math TeX Gyre", fsfBold | fsfItalic);
+    ASSERT_TRUE(m.exact);
+    auto regular = FontFace::open("DejaVu Math TeX Gyre", 0);
+    auto bold = openFreeTypeFace("DejaVu Math TeX Gyre", fsfBold);
+    auto italic = FontFace::open("DejaVu Math TeX Gyre", fsfItalic);
+    const GlyphShape r = regular->glyph(u'l'), b = bold->glyph(u'l'), i = italic->glyph(u'l');
+    EXPECT_EQ(b.advance, r.advance + 42); // emboldened by 1/24 em
+    EXPECT_GT(b.blackBoxWidth, r.blackBoxWidth + 30);
+    EXPECT_EQ(i.advance, r.advance);
+    // The stem leans right by about a fifth of its height.
+    EXPECT_GT(i.blackBoxWidth, r.blackBoxWidth + r.blackBoxHeight / 10) << r.blackBoxHeight;
+    EXPECT_GT(i.originY, 0);
+    EXPECT_EQ(bold->advance(u'l'), b.advance);
+
+    // A family with a real bold face is not emboldened again.
+    EXPECT_EQ(FontFace::open("Arial", fsfBold)->glyph(u'l').advance, 278);
 }

@@ -111,6 +111,10 @@ public:
     FaceImpl(FT_Face face, FontMatch match) : m_face(face), m_match(std::move(match))
     {
         readLineMetrics();
+        const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+        const bool boldFace = (m_face->style_flags & FT_STYLE_FLAG_BOLD) || (os2 && os2->usWeightClass >= 600);
+        m_synthBold = m_match.bold && !boldFace;
+        m_synthOblique = m_match.italic && !(m_face->style_flags & FT_STYLE_FLAG_ITALIC);
     }
 
     ~FaceImpl() override
@@ -242,7 +246,7 @@ private:
         if (FT_Get_Advance(m_face, glyphIndex(code), FT_LOAD_NO_SCALE | kLoadFlags, &units) != 0)
             units = 0;
         double advance = double(units) * 1000.0 / m_face->units_per_EM;
-        if (m_match.synthBold)
+        if (m_synthBold)
             advance += boldStrength26_6(kOutlineEm64) / 64.0;
         slot = roundEven32Saturated(advance);
         return slot;
@@ -264,11 +268,11 @@ private:
         FT_GlyphSlot slot = m_face->glyph;
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
             return true;
-        if (m_match.synthOblique) {
+        if (m_synthOblique) {
             FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
             FT_Outline_Transform(&slot->outline, &shear);
         }
-        if (m_match.synthBold)
+        if (m_synthBold)
             FT_Outline_EmboldenXY(&slot->outline, boldStrength26_6(em64), 0);
         return true;
     }
@@ -310,6 +314,8 @@ private:
 
     FT_Face m_face;
     FontMatch m_match;
+    bool m_synthBold = false;
+    bool m_synthOblique = false;
     std::int32_t m_ascent = 0;
     std::int32_t m_descent = 0;
     mutable std::int32_t m_sizeEm64 = 0;
@@ -322,8 +328,8 @@ struct FaceKey {
     std::string file;
     int index;
     bool exact;
-    bool synthBold;
-    bool synthOblique;
+    bool bold;
+    bool italic;
     auto operator<=>(const FaceKey &) const = default;
 };
 
@@ -333,10 +339,11 @@ std::shared_ptr<FreeTypeFace> openFreeTypeFace(std::string_view name, std::uint8
 {
     std::lock_guard lock(fontLibraryMutex());
     const FontMatch match = lookupFont(name, style);
-    // A face is shared while it lives; how it was reached (exact or substitute, synthetic
-    // styles) is part of the face, so those make separate entries.
+    // A face is shared while it lives; how it was reached (exact or substitute, the style
+    // asked for, which may have to be synthesised) is part of the face, so those make
+    // separate entries.
     static auto *faces = new std::map<FaceKey, std::weak_ptr<FreeTypeFace>>();
-    const FaceKey key{match.file, match.index, match.exact, match.synthBold, match.synthOblique};
+    const FaceKey key{match.file, match.index, match.exact, match.bold, match.italic};
     if (auto it = faces->find(key); it != faces->end()) {
         if (auto face = it->second.lock())
             return face;

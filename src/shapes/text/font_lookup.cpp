@@ -95,12 +95,10 @@ FontMatch match(std::string_view name, std::uint8_t style)
             m.exact = true;
     }
 
-    int weight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(found.get(), FC_WEIGHT, 0, &weight);
-    int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(found.get(), FC_SLANT, 0, &slant);
-    m.synthBold = bold && weight < FC_WEIGHT_DEMIBOLD;
-    m.synthOblique = italic && slant == FC_SLANT_ROMAN;
+    // The match echoes the requested weight and slant; whether the file really has them
+    // is read from the face itself when it is opened.
+    m.bold = bold;
+    m.italic = italic;
     return m;
 }
 

@@ -15,8 +15,8 @@ struct FontMatch {
     int index = 0;
     std::string family;
     bool exact = false;        // the requested family or its metric-compatible stand-in
-    bool synthBold = false;    // bold asked for, the face found is not bold
-    bool synthOblique = false; // italic asked for, the face found is upright
+    bool bold = false;   // asked for; a face found without it gets a synthetic one
+    bool italic = false;
 };
 
 std::mutex &fontLibraryMutex();
