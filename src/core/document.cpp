@@ -3,6 +3,7 @@
 #include "core/document.h"
 
 #include "core/shape_registry.h"
+#include "shapes/text/font_manager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +34,7 @@ Document::Document()
     : m_storage(std::make_unique<Storage>()), m_defaultBackground(std::make_unique<BitmapResource>()),
       m_hitOffsets(makeHitOffsets(1.0f))
 {
+    m_fontManager = std::make_unique<FontManager>();
     m_defaultBackground->setContainer(m_storage.get());
     m_defaultBackground->setOnDataChange([this](Resource &) {
         markDefaultThumbnailsStale();
@@ -46,8 +48,44 @@ Document::~Document()
 {
     // Pages reach back into the document while they go.
     onShapeDestroy = nullptr;
+    onShapeEditClosed = nullptr;
     m_focusShape = nullptr;
+    m_editedShape = nullptr;
     m_pages.clear();
+}
+
+// ---- The shape-edit state ---------------------------------------------------------------------
+
+void Document::startEdit(Shape &shape)
+{
+    if (m_editedShape == &shape)
+        return;
+    stopEdit(true);
+    m_editedShape = &shape;
+    shape.beginEdit();
+}
+
+void Document::stopEdit(bool accept)
+{
+    Shape *shape = m_editedShape;
+    if (!shape)
+        return;
+    m_editedShape = nullptr;
+    if (onShapeEditClosed)
+        onShapeEditClosed(shape);
+    shape->endEdit(accept);
+}
+
+void Document::editKeyDown(int key, std::uint32_t shift)
+{
+    if (m_editedShape)
+        m_editedShape->editKeyDown(key, shift);
+}
+
+void Document::editKeyPress(char32_t key)
+{
+    if (m_editedShape)
+        m_editedShape->editKeyPress(key);
 }
 
 void Document::requireIdle() const
@@ -219,6 +257,9 @@ void Document::clearDocument(bool clearContainer)
     m_currentPageIndex = -1;
     m_copyPage = nullptr;
     m_focusShape = nullptr;
+    m_editedShape = nullptr;
+    // Every holder of a font went with the pages.
+    m_fontManager->clear();
     clearUndo();
     if (clearContainer)
         m_storage->clear();
@@ -385,6 +426,11 @@ void Document::shapeRemoved(Shape &shape)
 {
     if (m_focusShape == &shape)
         m_focusShape = nullptr;
+    for (Shape *s = m_editedShape; s; s = s->parent())
+        if (s == &shape) {
+            stopEdit(true); // the edit closes before its shape goes
+            break;
+        }
     if (onShapeDestroy)
         onShapeDestroy(&shape);
 }

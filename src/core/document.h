@@ -269,7 +269,7 @@ public:
 
     // ---- Events ---------------------------------------------------------------------------
     Event onDocumentChanged, onSelectionChanged, onShapeListChanged, onUpdateScrollPosition;
-    ShapeEvent onShapeChanged, onFocusShape, onShapeDestroy;
+    ShapeEvent onShapeChanged, onFocusShape, onShapeDestroy, onShapeEditClosed;
     PageEvent onPageChanged;
     PaintEvent onPaintBackground, onPaintForeground;
     ProgressEvent onProgress;
@@ -302,7 +302,20 @@ public:
     void saveAdditionalInfo(Shape &shape, XmlElement &element) override;
     void loadAdditionalInfo(Shape &shape, XmlElement &element) override;
     std::unique_ptr<HandlePainter> createHandlePainter(Shape &) override { return nullptr; }
-    void endEdit(bool) override {}
+    void endEdit(bool accept) override { stopEdit(accept); }
+    Shape *editedShape() const override { return m_editedShape; }
+    FontManager *fontManager() override { return m_fontManager.get(); }
+    Clipboard *clipboard() override { return m_clipboard; }
+
+    // ---- The shape-edit state --------------------------------------------------------------
+    // Makes the shape the edited one (leaving any other edit accepted first); a shape
+    // without an edit session of its own ends it again at once.
+    void startEdit(Shape &shape);
+    // Ends the edit state: the shape's session closes, accepted or not.
+    void stopEdit(bool accept);
+    // Keys while a shape is edited go to it.
+    void editKeyDown(int key, std::uint32_t shift);
+    void editKeyPress(char32_t key);
 
     // Changes made while quiet (view state such as the page origin) record nothing and
     // announce nothing.
@@ -390,6 +403,8 @@ private:
     bool m_undoEnabled = true;
 
     Clipboard *m_clipboard = nullptr;
+    Shape *m_editedShape = nullptr;
+    std::unique_ptr<FontManager> m_fontManager;
     std::string m_internalClipboard;
     Page *m_copyPage = nullptr;
 };

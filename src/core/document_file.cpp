@@ -3,6 +3,7 @@
 
 #include "core/xml.h"
 #include "shapes/raster/bmp_format.h"
+#include "shapes/text/font_manager.h"
 #include "shapes/raster/raster_io.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 namespace vellora {
 
 namespace {
+
+constexpr const char *kFontsStream = "Fonts.dat";
 
 constexpr float kReadRenderDpm = 23.622047244f;
 constexpr float kReadScreenDpm = 5.905511811f;
@@ -156,6 +159,12 @@ void Document::saveToStorage()
         const std::string bytes = index.save(XmlLayout::Readable);
         m_storage->writeStream("Index.xml", {reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()});
     }
+    if (m_fontEmbedding) {
+        const std::string fonts = m_fontManager->saveToBytes();
+        m_storage->writeStream(kFontsStream, {reinterpret_cast<const std::uint8_t *>(fonts.data()), fonts.size()});
+    } else if (m_storage->streamExists(kFontsStream)) {
+        m_storage->deleteStream(kFontsStream); // stale letter shapes must not outlive the setting
+    }
     const int n = pageCount();
     for (int i = 0; i < n; ++i) {
         Page &p = *page(i);
@@ -259,6 +268,15 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
 
     Counter loading(m_loading);
     readIndexXml(index.root());
+    if (m_fontEmbedding && m_storage->streamExists(kFontsStream)) {
+        try {
+            const std::vector<std::uint8_t> fonts = m_storage->readStream(kFontsStream);
+            m_fontManager->loadFromBytes({reinterpret_cast<const char *>(fonts.data()), fonts.size()});
+        } catch (const std::exception &) {
+            // Damaged embedded fonts: the fonts read so far stay, the typefaces on this
+            // machine stand in for the rest.
+        }
+    }
     int count = 0;
     std::vector<std::string> names;
     for (const StorageItem &item : m_storage->items()) {

@@ -242,7 +242,10 @@ void PolygonShape::setSize(float width, float height)
     EffectShape::setSize(width, height);
     if (oldWidth > 0 && oldHeight > 0 && width > 0 && height > 0) {
         if (m_storePoints) {
-            if (oldWidth != width || oldHeight != height)
+            // While its points are being edited they are what the user draws, not a
+            // picture to stretch with the box.
+            const bool edited = document() && document()->editedShape() == this;
+            if (!edited && (oldWidth != width || oldHeight != height))
                 scalePoints(width / oldWidth, height / oldHeight);
         } else {
             generatePoints();

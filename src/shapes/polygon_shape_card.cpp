@@ -24,6 +24,32 @@ T &place(Document &doc, const char *name, float left, float top, float width, fl
 
 } // namespace
 
+GroupShape &addPolygonLogo(Document &doc, float left, float top)
+{
+    registerPolygonShapes();
+    const float dx = left - 8, dy = top - 7;
+    // A disc behind a star and a small ring, grouped and turned a little.
+    auto &disc = place<EllipseShape>(doc, "logo disc", 8 + dx, 7 + dy, 22, 22, rgbColor(40, 60, 110));
+    disc.setUseOutline(false);
+    auto &star = place<StarShape>(doc, "logo star", 10 + dx, 10 + dy, 18, 16, rgbColor(250, 200, 40));
+    star.setOutlineWidth(0.4f);
+    star.setOutlineColor(rgbColor(180, 90, 20));
+    star.setStarInner(55);
+    auto &ring = place<EllipseShape>(doc, "logo ring", 16 + dx, 15 + dy, 6, 6, rgbColor(255, 255, 255));
+    ring.setFillAlpha(180);
+    ring.setOutlineWidth(0);
+    auto owned = std::make_unique<GroupShape>();
+    GroupShape &logo = *owned;
+    logo.setName("logo");
+    doc.addShape(std::move(owned));
+    doc.clearSelection();
+    for (Shape *s : {static_cast<Shape *>(&disc), static_cast<Shape *>(&star), static_cast<Shape *>(&ring)})
+        s->select(true);
+    groupSelected(doc, logo);
+    logo.setDocAngle(-10);
+    return logo;
+}
+
 void buildPolygonCard(Document &doc)
 {
     registerPolygonShapes();
@@ -97,25 +123,7 @@ void buildPolygonCard(Document &doc)
     halo.setOutlineWidth(0);
     halo.setOutlineColor(rgbColor(120, 60, 20));
 
-    // The logo: a disc behind a star and a small ring, grouped and turned a little.
-    auto &disc = place<EllipseShape>(doc, "logo disc", 8, 7, 22, 22, rgbColor(40, 60, 110));
-    disc.setUseOutline(false);
-    auto &star = place<StarShape>(doc, "logo star", 10, 10, 18, 16, rgbColor(250, 200, 40));
-    star.setOutlineWidth(0.4f);
-    star.setOutlineColor(rgbColor(180, 90, 20));
-    star.setStarInner(55);
-    auto &ring = place<EllipseShape>(doc, "logo ring", 16, 15, 6, 6, rgbColor(255, 255, 255));
-    ring.setFillAlpha(180);
-    ring.setOutlineWidth(0);
-    auto owned = std::make_unique<GroupShape>();
-    GroupShape &logo = *owned;
-    logo.setName("logo");
-    doc.addShape(std::move(owned));
-    doc.clearSelection();
-    for (Shape *s : {static_cast<Shape *>(&disc), static_cast<Shape *>(&star), static_cast<Shape *>(&ring)})
-        s->select(true);
-    groupSelected(doc, logo);
-    logo.setDocAngle(-10);
+    addPolygonLogo(doc, 8, 7);
     doc.clearSelection();
 }
 

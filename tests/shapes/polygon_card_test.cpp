@@ -3,7 +3,7 @@
 #include "core/vlx_file.h"
 #include "shapes/polygon_shape_card.h"
 #include "shapes/polygon_shape_kinds.h"
-#include "shapes/raster/image_filer.h"
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
@@ -16,35 +16,8 @@
 namespace vellora {
 namespace {
 
-Bitmap32 loadPng(const std::string &path)
-{
-    Bitmap32 bitmap;
-    ImageFiler filer;
-    filer.setFileName(path);
-    filer.load(&bitmap);
-    return bitmap;
-}
-
-// Rasterisers may differ in the last bits of an antialiased edge, never in what is drawn:
-// every channel within a small step, and only a few edge pixels beyond it.
-void expectClose(const Bitmap32 &actual, const Bitmap32 &golden, const std::string &what)
-{
-    ASSERT_EQ(actual.width(), golden.width()) << what;
-    ASSERT_EQ(actual.height(), golden.height()) << what;
-    std::int64_t off = 0;
-    int worst = 0;
-    for (int y = 0; y < golden.height(); ++y)
-        for (int x = 0; x < golden.width(); ++x) {
-            const Color32 a = actual.pixel(x, y), g = golden.pixel(x, y);
-            int d = 0;
-            for (int shift = 0; shift < 32; shift += 8)
-                d = std::max(d, std::abs(int(a >> shift & 0xFF) - int(g >> shift & 0xFF)));
-            worst = std::max(worst, d);
-            off += d > 6;
-        }
-    EXPECT_LE(off, std::int64_t(golden.width()) * golden.height() / 1000) << what << ", worst step " << worst;
-    EXPECT_LE(worst, 96) << what;
-}
+using test::expectClose;
+using test::loadPng;
 
 TEST(PolygonCardTest, SampleFileRendersLikeItsGoldenImages)
 {

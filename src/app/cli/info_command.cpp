@@ -3,7 +3,9 @@
 
 #include "core/document.h"
 #include "core/number_text.h"
+#include "core/utf16.h"
 #include "core/vlx_file.h"
+#include "shapes/text/text_base_shape.h"
 
 #include <cstdio>
 #include <ostream>
@@ -14,6 +16,13 @@ namespace vellora::cli {
 namespace {
 
 std::string number(float v) { return std::string(floatText(v).view()); }
+
+// The text of a text shape in UTF-8, or nothing for other kinds.
+const std::u16string *shapeText(const Shape &s)
+{
+    const auto *t = dynamic_cast<const TextBaseShape *>(&s);
+    return t ? &t->text() : nullptr;
+}
 
 std::string hexColor(std::uint32_t c)
 {
@@ -30,6 +39,10 @@ void textShapes(const Shape &parent, int depth, std::ostream &out)
         out << std::string(std::size_t(depth) * 2, ' ') << s.className() << " \"" << s.name() << "\" ("
             << number(b.left) << ", " << number(b.top) << ") " << number(b.width()) << " x " << number(b.height())
             << " mm\n";
+        if (const std::u16string *text = shapeText(s))
+            for (auto [start, length] : splitParagraphs(*text))
+                out << std::string(std::size_t(depth) * 2 + 2, ' ') << "| "
+                    << utf16ToUtf8(std::u16string_view(*text).substr(std::size_t(start), std::size_t(length))) << "\n";
         textShapes(s, depth + 1, out);
     }
 }
@@ -42,7 +55,10 @@ void jsonShapes(const Shape &parent, std::ostream &out)
         const DocRect b = s.boundingBox();
         out << (i ? "," : "") << "{\"class\":" << jsonString(std::string(s.className()))
             << ",\"name\":" << jsonString(s.name()) << ",\"box\":[" << number(b.left) << "," << number(b.top) << ","
-            << number(b.width()) << "," << number(b.height()) << "],\"children\":";
+            << number(b.width()) << "," << number(b.height()) << "]";
+        if (const std::u16string *text = shapeText(s))
+            out << ",\"text\":" << jsonString(utf16ToUtf8(*text));
+        out << ",\"children\":";
         jsonShapes(s, out);
         out << "}";
     }

@@ -1,0 +1,24 @@
+// Writes the text sample card shipped in resources/samples, built through the API.
+#include "core/document.h"
+#include "core/vlx_file.h"
+#include "shapes/text/text_card.h"
+
+#include <exception>
+#include <iostream>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: make_text_sample OUT.vlx\n";
+        return 1;
+    }
+    try {
+        vellora::Document doc;
+        vellora::buildTextCard(doc);
+        vellora::saveVlxFile(doc, argv[1]);
+    } catch (const std::exception &e) {
+        std::cerr << "make_text_sample: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+#include "shapes/text/placeholder.h"
+
+#include "shapes/polygon_shape_kinds.h"
+#include "shapes/text/text_shape.h"
+
+namespace vellora {
+
+namespace {
+constexpr Anchors kScaleWithOwner = anSizeXProp | anSizeYProp | anLeftLock | anTopLock; // 120
+constexpr float kWidth = 40, kHeight = 30, kInset = 2;
+} // namespace
+
+PlaceHolder::PlaceHolder()
+{
+    auto rect = std::make_unique<RectangleShape>();
+    rect->setFillColor(0xFFFFFF);
+    rect->setOutlineColor(0xFFFFFF);
+    rect->setOutlineWidth(0);
+    rect->setAnchors(kScaleWithOwner);
+    rect->setBounds(0, 0, kWidth, kHeight);
+    rect->setKeepOnClear(true);
+    addChild(std::move(rect));
+
+    auto memo = std::make_unique<MemoShape>();
+    memo->setFontHeightPoints(12);
+    memo->setText(u"Place image here");
+    memo->setAlignment(taCenter);
+    memo->setVertAlign(tvCenter);
+    memo->setAutoSize(false);
+    memo->setAllowEdit(false);
+    memo->setAnchors(kScaleWithOwner);
+    memo->setBounds(kInset, kInset, kWidth - 2 * kInset, kHeight - 2 * kInset);
+    memo->setKeepOnClear(true);
+    addChild(std::move(memo));
+
+    fitToChildren();
+}
+
+} // namespace vellora

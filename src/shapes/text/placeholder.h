@@ -1,0 +1,16 @@
+#pragma once
+
+#include "shapes/group_shape.h"
+
+namespace vellora {
+
+// A ready-made group of a white rectangle and the words "Place image here". A shape
+// keeps one as its first child; a text shape shows it exactly while its text is empty.
+// Not registered: loading reuses the one the owner already holds.
+class PlaceHolder final : public GroupShape {
+public:
+    PlaceHolder();
+    std::string_view className() const override { return "TdtpPlaceHolder"; }
+};
+
+} // namespace vellora

@@ -1,0 +1,136 @@
+#include "shapes/text/polygon_memo.h"
+
+#include "core/rounding.h"
+#include "core/shape_host.h"
+#include "shapes/text/font_manager.h"
+#include "shapes/text/font_renderer.h"
+
+#include <cmath>
+
+namespace vellora {
+
+PolygonMemo::PolygonMemo()
+{
+    setMultiLine(true);
+    setForceCache(false);
+}
+
+PolygonMemo::~PolygonMemo() { releaseFont(); }
+
+void PolygonMemo::acquireFont()
+{
+    FontManager *manager = document() ? document()->fontManager() : nullptr;
+    if (!manager) {
+        m_font = nullptr;
+        return;
+    }
+    try {
+        m_font = manager->acquireFont(fontName(), fontStyle(), m_font);
+    } catch (const FontError &) {
+        m_font = nullptr; // no usable typeface at all: the memo draws nothing
+    }
+}
+
+void PolygonMemo::releaseFont()
+{
+    // The manager frees a font once nobody holds it; switching to "no font" is how a
+    // holder lets go.
+    if (m_font && document() && document()->fontManager())
+        document()->fontManager()->acquireFont({}, 0, m_font);
+    m_font = nullptr;
+}
+
+void PolygonMemo::setDocument(ShapeHost *host)
+{
+    if (host == document())
+        return;
+    releaseFont();
+    TextBaseShape::setDocument(host);
+    acquireFont();
+}
+
+void PolygonMemo::afterLoad()
+{
+    TextBaseShape::afterLoad();
+    acquireFont();
+}
+
+void PolygonMemo::relayout()
+{
+    acquireFont();
+    TextBaseShape::relayout();
+}
+
+float PolygonMemo::linePitch() const
+{
+    if (!m_font)
+        return 0;
+    return float(double(m_font->ascent() + m_font->descent()) * fontHeight() / 1000.0);
+}
+
+void PolygonMemo::measureRun(int charPos, int count, float &height, float &width)
+{
+    height = width = 0;
+    if (!m_font)
+        return;
+    FontRenderer r(*m_font);
+    r.trim = true;
+    r.size = fontHeight();
+    r.characterSpacing = characterSpacing();
+    double w = 0, h = 0;
+    if (count == 0) {
+        r.measureText(u"W", w, h);
+    } else {
+        TextSpan s;
+        s.charPos = charPos;
+        s.charCount = count;
+        r.measureText(spanText(s), w, h);
+    }
+    width = float(w);
+    height = float(h);
+}
+
+void PolygonMemo::paint(Bitmap32 &bitmap, const RenderInfo &)
+{
+    if (!m_font)
+        return;
+    const AffineTransform::Matrix &m = drawMatrix();
+    const double k = m.m11;
+    FontRenderer r(*m_font);
+    r.trim = true;
+    r.size = fontHeight();
+    r.characterSpacing = characterSpacing();
+    const double ascent = r.ascent();
+    Polygon32 polygon;
+    polygon.setFillMode(pfWinding);
+    polygon.setAntialiased(true);
+    for (const TextSpan &span : m_spans) {
+        if (span.charCount <= 0)
+            continue;
+        const double x = span.x, y = span.y + ascent;
+        r.renderText(spanText(span), polygon, m.m11 * x + m.m21 * y + m.dx, m.m12 * x + m.m22 * y + m.dy, k);
+    }
+    if (polygon.isEmpty())
+        return;
+    if (fontUseOutline() && fontOutlineWidth() > 0) {
+        const std::int32_t delta = roundEven32Saturated(double(fontOutlineWidth()) * k * 0.5 * kFixedOne);
+        polygon.outline().grow(delta, 0.99f).fill(bitmap, colorToColor32(resolveColor(fontOutlineColor()), 255));
+    }
+    polygon.fill(bitmap, colorToColor32(resolveColor(fontColor()), 255));
+}
+
+void PolygonMemo::computeSpanPositions(const TextSpan &span, double, std::vector<double> &out)
+{
+    out.assign(std::size_t(std::max(span.charCount, 0)) + 1, 0.0);
+    if (!m_font)
+        return;
+    FontRenderer r(*m_font);
+    r.trim = true;
+    r.size = fontHeight();
+    r.characterSpacing = characterSpacing();
+    const std::vector<double> p = r.charPositions(spanText(span));
+    for (std::size_t i = 0; i < out.size() && i < p.size(); ++i)
+        out[i] = p[i];
+}
+
+} // namespace vellora
