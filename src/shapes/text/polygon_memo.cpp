@@ -78,13 +78,13 @@ void PolygonMemo::measureRun(int charPos, int count, float &height, float &width
     r.size = fontHeight();
     r.characterSpacing = characterSpacing();
     double w = 0, h = 0;
-    if (count == 0) {
-        r.measureText(u"W", w, h);
-    } else {
-        TextSpan s;
-        s.charPos = charPos;
-        s.charCount = count;
-        r.measureText(spanText(s), w, h);
+    TextSpan s;
+    s.charPos = charPos;
+    s.charCount = count;
+    try {
+        r.measureText(count == 0 ? std::u16string(u"W") : spanText(s), w, h);
+    } catch (const FontError &) {
+        return; // a letter the embedded font lacks and no typeface to make it from
     }
     width = float(w);
     height = float(h);
@@ -104,11 +104,15 @@ void PolygonMemo::paint(Bitmap32 &bitmap, const RenderInfo &)
     Polygon32 polygon;
     polygon.setFillMode(pfWinding);
     polygon.setAntialiased(true);
-    for (const TextSpan &span : m_spans) {
-        if (span.charCount <= 0)
-            continue;
-        const double x = span.x, y = span.y + ascent;
-        r.renderText(spanText(span), polygon, m.m11 * x + m.m21 * y + m.dx, m.m12 * x + m.m22 * y + m.dy, k);
+    try {
+        for (const TextSpan &span : m_spans) {
+            if (span.charCount <= 0)
+                continue;
+            const double x = span.x, y = span.y + ascent;
+            r.renderText(spanText(span), polygon, m.m11 * x + m.m21 * y + m.dx, m.m12 * x + m.m22 * y + m.dy, k);
+        }
+    } catch (const FontError &) {
+        return; // this draw stops: a letter is missing and no typeface can make it
     }
     if (polygon.isEmpty())
         return;
@@ -128,7 +132,12 @@ void PolygonMemo::computeSpanPositions(const TextSpan &span, double, std::vector
     r.trim = true;
     r.size = fontHeight();
     r.characterSpacing = characterSpacing();
-    const std::vector<double> p = r.charPositions(spanText(span));
+    std::vector<double> p;
+    try {
+        p = r.charPositions(spanText(span));
+    } catch (const FontError &) {
+        return;
+    }
     for (std::size_t i = 0; i < out.size() && i < p.size(); ++i)
         out[i] = p[i];
 }

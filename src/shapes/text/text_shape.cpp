@@ -1,6 +1,7 @@
 #include "shapes/text/text_shape.h"
 
 #include "core/rounding.h"
+#include "shapes/text/font_face.h"
 #include "shapes/text/pixel_font.h"
 
 #include <algorithm>
@@ -14,34 +15,67 @@ namespace {
 // search run away.
 constexpr int kMaxFitHeight = 20000;
 
-// The measuring raster's font: one per thread, only text measuring uses it.
-PixelFont &measuringFont()
+// The measuring raster's font: one per thread, only text measuring uses it. It remembers
+// what it was last set to, so a layout pass selects its typeface once.
+struct MeasuringFont {
+    PixelFont font;
+    std::string name;
+    std::uint8_t style = 0;
+    int height = 0;
+    bool usable = false;
+};
+
+MeasuringFont &measuringFont()
 {
-    thread_local PixelFont font;
+    thread_local MeasuringFont font;
     return font;
 }
 
 } // namespace
 
-TextShape::TextShape() { setForceCache(true); }
+TextShape::TextShape() : m_drawFont(std::make_unique<PixelFont>()) { setForceCache(true); }
+
+TextShape::~TextShape() = default;
+
+bool TextShape::selectFont(PixelFont &font, std::string &name, std::uint8_t &style, bool &usable, int height) const
+{
+    if (!usable || name != fontName() || style != fontStyle()) {
+        name = fontName();
+        style = fontStyle();
+        try {
+            font.setFont(name, style, height);
+            usable = true;
+        } catch (const FontError &) {
+            usable = false; // no typeface at all on this machine: the text measures and draws nothing
+        }
+    } else if (font.height() != height) {
+        font.setHeight(height);
+    }
+    return usable;
+}
 
 void TextShape::prepareMeasureFont()
 {
     const int h = std::clamp(roundEven32Saturated(double(fontHeight()) * kMeasureDpm), 1, kMaxFitHeight);
-    measuringFont().setFont(fontName(), fontStyle(), -h);
+    MeasuringFont &m = measuringFont();
+    selectFont(m.font, m.name, m.style, m.usable, -h);
 }
 
 void TextShape::measureRun(int charPos, int count, float &height, float &width)
 {
     prepareMeasureFont();
+    height = width = 0;
+    if (!measuringFont().usable)
+        return;
+    PixelFont &font = measuringFont().font;
     TextExtent e;
     if (count == 0) {
-        e = measuringFont().extent(u"W");
+        e = font.extent(u"W");
     } else {
         TextSpan s;
         s.charPos = charPos;
         s.charCount = count;
-        e = measuringFont().extent(spanText(s));
+        e = font.extent(spanText(s));
     }
     width = float(e.cx / kMeasureDpm);
     height = float(e.cy / kMeasureDpm);
@@ -111,8 +145,9 @@ void TextShape::paint(Bitmap32 &bitmap, const RenderInfo &info)
     const double dpm = info.dpm;
     if (!(dpm > 0) || !std::isfinite(dpm))
         return;
-    PixelFont font;
-    font.setFont(fontName(), fontStyle(), 1);
+    if (!selectFont(*m_drawFont, m_drawFontName, m_drawFontStyle, m_drawFontUsable, 1))
+        return;
+    PixelFont &font = *m_drawFont;
     const AffineTransform::Matrix &m = drawMatrix();
     auto toPixel = [&](double x, double y) {
         return std::pair{roundEven32Saturated(m.m11 * x + m.m21 * y + m.dx), roundEven32Saturated(m.m12 * x + m.m22 * y + m.dy)};
@@ -132,8 +167,9 @@ void TextShape::paint(Bitmap32 &bitmap, const RenderInfo &info)
 void TextShape::computeSpanPositions(const TextSpan &span, double dpm, std::vector<double> &out)
 {
     out.assign(std::size_t(std::max(span.charCount, 0)) + 1, 0.0);
-    PixelFont font;
-    font.setFont(fontName(), fontStyle(), 1);
+    if (!selectFont(*m_drawFont, m_drawFontName, m_drawFontStyle, m_drawFontUsable, 1))
+        return;
+    PixelFont &font = *m_drawFont;
     double s = 0;
     if (fitFont(font, span, dpm, s) == 0)
         return;

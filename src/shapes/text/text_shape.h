@@ -2,6 +2,7 @@
 
 #include "shapes/text/text_base_shape.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class PixelFont;
 class TextShape : public TextBaseShape {
 public:
     TextShape();
+    ~TextShape() override;
     std::string_view className() const override { return "TdtpTextShape"; }
 
     void measureRun(int charPos, int count, float &height, float &width) override;
@@ -26,6 +28,17 @@ public:
 protected:
     void prepareMeasureFont() override;
     void computeSpanPositions(const TextSpan &span, double dpm, std::vector<double> &out) override;
+
+private:
+    // Points the font at this shape's typeface when it shows another one; false when no
+    // typeface can be had at all.
+    bool selectFont(PixelFont &font, std::string &name, std::uint8_t &style, bool &usable, int height) const;
+
+    // The drawing font stays with the shape, so its face and glyph images outlive a draw.
+    std::unique_ptr<PixelFont> m_drawFont;
+    std::string m_drawFontName;
+    std::uint8_t m_drawFontStyle = 0;
+    bool m_drawFontUsable = false;
 };
 
 // Several lines (line breaks in the text, optional word wrap), drawn like a text shape.
