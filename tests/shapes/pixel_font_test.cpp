@@ -179,4 +179,11 @@ TEST(PixelFontTest, HugeGlyphsAreDrawnClippedWithoutCaching)
     EXPECT_EQ(alphaOf(bm.pixel(100, 150)), 0u);
     EXPECT_EQ(bm.pixel(700, 150), 0xFFFF0000u);
     EXPECT_EQ(alphaOf(bm.pixel(1150, 150)), 0u);
+
+    // Boxes at the ends of the coordinate range draw nothing and overflow nothing.
+    Bitmap32 small(40, 40);
+    for (const PixelRect &far : {PixelRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, PixelRect{INT_MAX - 5, 0, INT_MAX, 40},
+                                 PixelRect{0, INT_MAX - 5, 40, INT_MAX}})
+        font.draw(small, far, u"IWI", 0xFFFFFF);
+    EXPECT_EQ(inkInside(small, small.boundsRect()), 0);
 }

@@ -142,12 +142,14 @@ void PixelFont::draw(Bitmap32 &target, const PixelRect &box, std::u16string_view
     const std::int64_t baseline = std::int64_t(box.top) + d.ascent;
     // A glyph's ink never starts further than a few ems right of its pen position.
     const std::int64_t reach = std::int64_t(d.em * 4) + 4;
+    // Lines whose ink cannot reach the clip vertically only advance the pen (for the bars).
+    const bool rowsVisible = baseline + reach >= clip.top && baseline - reach <= clip.bottom;
     std::int64_t pen = box.left;
     for (char16_t code : shaped) {
         const int advance = d.advance(code);
         if (pen - reach > clip.right)
             break;
-        if (pen + reach >= clip.left) {
+        if (rowsVisible && pen + reach >= clip.left) {
             bool tooLarge = false;
             const auto image = d.face->glyphImage(code, d.em64, tooLarge);
             if (image) {
@@ -161,8 +163,8 @@ void PixelFont::draw(Bitmap32 &target, const PixelRect &box, std::u16string_view
                     const std::uint8_t *src = image->coverage.data() + (y - y0) * image->width + (cx0 - x0);
                     addCoverageRow(target.scanLine(int(y)) + cx0, src, int(cx1 - cx0), rgb);
                 }
-            } else if (tooLarge && pen >= std::numeric_limits<int>::min() / 2
-                       && pen <= std::numeric_limits<int>::max() / 2 && baseline <= std::numeric_limits<int>::max() / 2) {
+            } else if (tooLarge) {
+                // Both lie within a few ems of the clip, which lies inside the bitmap.
                 d.face->drawGlyphDirect(code, d.em64, target, clip, int(pen), int(baseline), rgb);
             }
         }
