@@ -242,6 +242,26 @@ TEST_F(TextShapeTest, PolygonMemoDrawsGlyphOutlinesWithAnOutline)
     EXPECT_GT(red, 10);
 }
 
+TEST_F(TextShapeTest, PolygonMemoReadWithoutADocumentPlacesItsLinesWhenItJoinsOne)
+{
+    Document doc;
+    auto owned = std::make_unique<PolygonMemo>();
+    PolygonMemo &memo = *owned;
+    doc.addShape(std::move(owned));
+    memo.setText(u"first\r\nsecond");
+    ASSERT_EQ(memo.spanCount(), 2);
+    const float secondTop = memo.span(1)->y;
+    ASSERT_GT(secondTop, 0);
+
+    std::unique_ptr<Shape> copy = memo.clone(); // read without a document: no font yet
+    auto &loose = dynamic_cast<PolygonMemo &>(*copy);
+    EXPECT_EQ(loose.font(), nullptr);
+    Document other;
+    other.addShape(std::move(copy));
+    ASSERT_NE(loose.font(), nullptr);
+    EXPECT_FLOAT_EQ(loose.span(1)->y, secondTop);
+}
+
 TEST_F(TextShapeTest, EditingByKeysWithEscapeAndTab)
 {
     Document doc;

@@ -47,12 +47,27 @@ void PolygonMemo::setDocument(ShapeHost *host)
     releaseFont();
     TextBaseShape::setDocument(host);
     acquireFont();
+    fontArrived();
 }
 
 void PolygonMemo::afterLoad()
 {
     TextBaseShape::afterLoad();
     acquireFont();
+    fontArrived();
+}
+
+void PolygonMemo::fontArrived()
+{
+    // A memo read before it had a document measured nothing: its stored lines get their
+    // places now, and one filed without lines is laid out.
+    if (!m_font)
+        return;
+    if (m_spans.empty() && !text().empty())
+        updateLayout();
+    else
+        positionSpans();
+    markCacheStale();
 }
 
 void PolygonMemo::relayout()

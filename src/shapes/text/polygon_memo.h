@@ -29,6 +29,7 @@ protected:
 private:
     void acquireFont();
     void releaseFont();
+    void fontArrived();
 
     Font *m_font = nullptr;
 };
