@@ -2,6 +2,7 @@
 #include "core/page.h"
 #include "core/shift_state.h"
 #include "core/xml.h"
+#include "shapes/text/font_manager.h"
 #include "shapes/text/placeholder.h"
 #include "shapes/text/polygon_memo.h"
 #include "shapes/text/text_shape.h"
@@ -260,6 +261,28 @@ TEST_F(TextShapeTest, PolygonMemoReadWithoutADocumentPlacesItsLinesWhenItJoinsOn
     other.addShape(std::move(copy));
     ASSERT_NE(loose.font(), nullptr);
     EXPECT_FLOAT_EQ(loose.span(1)->y, secondTop);
+}
+
+TEST_F(TextShapeTest, FontsLeaveTheCacheWithTheLastMemoHoldingThem)
+{
+    Document doc;
+    for (const char *face : {"Arial", "Times New Roman", "Arial"}) {
+        auto memo = std::make_unique<PolygonMemo>();
+        memo->setFontName(face);
+        memo->setText(u"x");
+        doc.addShape(std::move(memo));
+    }
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto &f : doc.fontManager()->fonts())
+            out.push_back(f->name() + "/" + std::to_string(f->usageCount()));
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Arial/2", "Times New Roman/1"}));
+    doc.deleteShapeAt(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Arial/2"}));
+    dynamic_cast<PolygonMemo &>(*doc.shape(0)).setFontName("Times New Roman");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Arial/1", "Times New Roman/1"}));
 }
 
 TEST_F(TextShapeTest, EditingByKeysWithEscapeAndTab)

@@ -110,6 +110,14 @@ Font *FontManager::acquireFont(std::string_view name, std::uint8_t style, Font *
     return m_fonts.back().get();
 }
 
+void FontManager::releaseFont(Font *font)
+{
+    if (!font)
+        return;
+    --font->m_usage;
+    std::erase_if(m_fonts, [](const std::unique_ptr<Font> &f) { return f->m_usage <= 0; });
+}
+
 void FontManager::clear() { m_fonts.clear(); }
 
 void FontManager::loadFromBytes(std::string_view bytes) { FontsFile::read(*this, bytes); }

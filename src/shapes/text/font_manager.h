@@ -71,6 +71,9 @@ public:
 
     // Null for an empty name. See the usage-count rules in the implementation.
     Font *acquireFont(std::string_view name, std::uint8_t style, Font *previous);
+    // A holder lets go of its font (a shape leaving the document); a font nobody holds
+    // goes at once, so it is not embedded with the document any more.
+    void releaseFont(Font *font);
     const std::vector<std::unique_ptr<Font>> &fonts() const { return m_fonts; }
     void clear();
 

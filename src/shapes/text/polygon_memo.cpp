@@ -33,10 +33,8 @@ void PolygonMemo::acquireFont()
 
 void PolygonMemo::releaseFont()
 {
-    // The manager frees a font once nobody holds it; switching to "no font" is how a
-    // holder lets go.
     if (m_font && document() && document()->fontManager())
-        document()->fontManager()->acquireFont({}, 0, m_font);
+        document()->fontManager()->releaseFont(m_font);
     m_font = nullptr;
 }
 
