@@ -1,5 +1,6 @@
 #include "shapes/polygon_shape_kinds.h"
 
+#include "core/document.h"
 #include "core/shape_test_host.h"
 #include "core/xml.h"
 
@@ -239,6 +240,31 @@ TEST(PolygonShapeTest, ResizingScalesStoredPointsUnlessASideIsZero)
     shape.setSize(0, 30);
     shape.setSize(40, 30);
     EXPECT_EQ(shape.contours()[0][1], (DocPoint{80, 30}));
+}
+
+// A polygon whose points the user draws: it stays in the edit state it is put in.
+struct DrawnPolygon final : PolygonShape {
+    void beginEdit() override {}
+};
+
+TEST(PolygonShapeTest, StoredPointsStayPutWhileTheShapeIsEdited)
+{
+    Document doc;
+    auto owned = std::make_unique<DrawnPolygon>();
+    DrawnPolygon &shape = *owned;
+    doc.addShape(std::move(owned));
+    shape.setBounds(0, 0, 40, 30);
+    shape.setStorePoints(true);
+    shape.clearPoints();
+    shape.addPoint(10, 5);
+    shape.addPoint(40, 30);
+    doc.startEdit(shape);
+    ASSERT_EQ(doc.editedShape(), &shape);
+    shape.setSize(80, 30);
+    EXPECT_EQ(shape.contours()[0][1], (DocPoint{40, 30}));
+    doc.stopEdit(true);
+    shape.setSize(40, 60);
+    EXPECT_EQ(shape.contours()[0][1], (DocPoint{20, 60}));
 }
 
 TEST(PolygonShapeTest, XmlOmitsFileDefaultsAndRoundTrips)
