@@ -282,21 +282,50 @@ const Color32 *MapSampler::scanline(int x, int y, int count)
     return m_line.data();
 }
 
+void MapSampler::findInk()
+{
+    // Where the source has any alpha at all: each row's first and last such column. With a
+    // transparent outer colour, a destination pixel whose sub-samples all land away from
+    // ink samples alpha 0, and laying alpha 0 on a pixel leaves it as it was.
+    const int w = m_source->width(), h = m_source->height();
+    m_inkFirst.assign(std::size_t(h), 0);
+    m_inkLast.assign(std::size_t(h), -1);
+    m_ink = {w, h, -1, -1};
+    for (int y = 0; y < h; ++y) {
+        const Color32 *row = m_source->scanLine(y);
+        int a = 0;
+        while (a < w && (row[a] >> 24) == 0)
+            ++a;
+        if (a == w)
+            continue;
+        int b = w - 1;
+        while ((row[b] >> 24) == 0)
+            --b;
+        m_inkFirst[std::size_t(y)] = a;
+        m_inkLast[std::size_t(y)] = b;
+        m_ink = {std::min(m_ink.left, a), std::min(m_ink.top, y), std::max(m_ink.right, b), y};
+    }
+}
+
 bool MapSampler::reachableSpan(int x0, int y, int count, int &first, int &last) const
 {
-    // Pixels whose every sub-sample lands outside the source take the outer colour; when
-    // that colour is transparent they change nothing, so rendering can skip them.
+    // Pixels whose every sub-sample lands away from the source's ink take alpha 0 (the
+    // outer colour or transparent pixels), which changes nothing, so rendering skips them.
     const auto *inverse = dynamic_cast<const AffineTransform *>(m_inverse.get());
     if (!inverse || alphaOf(m_source->outerColor()) != 0)
         return false;
+    if (m_ink.right < m_ink.left) {
+        first = last = 0;
+        return true;
+    }
     const AffineTransform::Matrix &m = inverse->matrix();
     // Sub-samples lie within half a destination pixel of the centre; add rounding slack.
     const double margin = 2.0 + (std::fabs(m.m11) + std::fabs(m.m21) + std::fabs(m.m12) + std::fabs(m.m22));
     const double cy = y + 0.5;
     double lo = 0, hi = count - 1;
-    auto limit = [&](double base, double step, double maxPos) {
-        // base + step * i must stay within [-margin, maxPos + margin].
-        const double a = -margin - base, b = maxPos + margin - base;
+    auto limit = [&](double base, double step, double minPos, double maxPos) {
+        // base + step * i must stay within [minPos - margin, maxPos + margin].
+        const double a = minPos - margin - base, b = maxPos + margin - base;
         if (step == 0) {
             if (a > 0 || b < 0)
                 hi = -1;
@@ -309,8 +338,27 @@ bool MapSampler::reachableSpan(int x0, int y, int count, int &first, int &last) 
         hi = std::min(hi, std::ceil(t1) + 1);
     };
     const double cx = x0 + 0.5;
-    limit(m.m11 * cx + m.m21 * cy + m.dx, m.m11, double(m_source->width() - 1));
-    limit(m.m12 * cx + m.m22 * cy + m.dy, m.m12, double(m_source->height() - 1));
+    double inkLeft = m_ink.left, inkRight = m_ink.right;
+    if (m.m12 == 0) {
+        // The row meets only a few source rows: their own ink bounds the span.
+        const double sy = m.m22 * cy + m.dy;
+        const std::int64_t r0 = std::max<std::int64_t>(m_ink.top, std::int64_t(std::floor(sy - margin)));
+        const std::int64_t r1 = std::min<std::int64_t>(m_ink.bottom, std::int64_t(std::ceil(sy + margin)));
+        int a = m_ink.right + 1, b = m_ink.left - 1;
+        for (std::int64_t r = r0; r <= r1; ++r)
+            if (m_inkLast[std::size_t(r)] >= m_inkFirst[std::size_t(r)]) {
+                a = std::min(a, m_inkFirst[std::size_t(r)]);
+                b = std::max(b, m_inkLast[std::size_t(r)]);
+            }
+        if (b < a) {
+            first = last = 0;
+            return true;
+        }
+        inkLeft = a;
+        inkRight = b;
+    }
+    limit(m.m11 * cx + m.m21 * cy + m.dx, m.m11, inkLeft, inkRight);
+    limit(m.m12 * cx + m.m22 * cy + m.dy, m.m12, m_ink.top, m_ink.bottom);
     if (!(hi >= lo)) {
         first = last = 0;
         return true;
@@ -355,6 +403,11 @@ void MapSampler::render(float left, float top, float right, float bottom)
     const CombineMode mode = m_source->combineMode();
     if (m_line.size() < std::size_t(count))
         m_line.resize(std::size_t(count));
+    if (alphaOf(m_source->outerColor()) == 0 && dynamic_cast<const AffineTransform *>(m_inverse.get())) {
+        findInk();
+        if (m_ink.right < m_ink.left)
+            return; // nothing but transparency to lay down
+    }
     for (std::int64_t y = y0; y <= y1; ++y) {
         int first = 0, last = count;
         if (!reachableSpan(int(x0), int(y), count, first, last)) {

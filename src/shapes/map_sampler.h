@@ -62,6 +62,7 @@ private:
     // The part of a row of count pixels from x0 whose sub-samples can reach inside the
     // source; false when the whole row may (no shortcut is possible).
     bool reachableSpan(int x0, int y, int count, int &first, int &last) const;
+    void findInk();
     bool affineSteps(int x, int y, int count);
 
     const Bitmap32 *m_source = nullptr;
@@ -71,6 +72,13 @@ private:
     std::vector<Color32> m_line;
     std::vector<std::int32_t> m_offX;
     std::vector<std::int32_t> m_offY;
+    // The source's ink: per row the first and last column with alpha, and their bounds
+    // (right < left: none). Found at the start of each render.
+    std::vector<std::int32_t> m_inkFirst;
+    std::vector<std::int32_t> m_inkLast;
+    struct InkBounds {
+        int left = 0, top = 0, right = -1, bottom = -1; // inclusive
+    } m_ink;
 };
 
 } // namespace vellora

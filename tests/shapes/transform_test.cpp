@@ -282,14 +282,27 @@ TEST(MapSampler, RenderRotatesAndBlendsWithMasterAlpha)
 
 TEST(MapSampler, RenderEqualsCompositingWholeRows)
 {
-    // Render leaves out pixels that cannot reach the source; the picture must be the same as
-    // sampling and laying down every row in full.
-    const Bitmap32 base = pattern(37, 23);
+    // Render leaves out pixels that cannot reach the source's ink; the picture must be the
+    // same as sampling and laying down every row in full.
+    const Bitmap32 dense = pattern(37, 23);
+    // A dense source, and a sparse one: mostly transparent (with colour under the zero
+    // alpha) around a few blobs of ink, where rendering skips what reaches no ink.
+    Bitmap32 sparse = pattern(37, 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const bool ink = (x - 6) * (x - 6) + (y - 5) * (y - 5) < 9 || (x >= 20 && x <= 22 && y >= 12) ||
+                             (x == 36 && y == 0) || (x == 30 && y == 8);
+            if (!ink)
+                sparse.setPixel(x, y, sparse.pixel(x, y) & 0x00FFFFFF);
+        }
     struct Case {
         double angle, scale, dx, dy;
     };
-    for (const Case c : {Case{30, 1, 10, -5}, Case{-75, 0.3, 40, 30}, Case{12, 4.5, -20, 3}, Case{180, 1, 60, 40}}) {
-        Bitmap32 src = base;
+    for (const Case c : {Case{30, 1, 10, -5}, Case{-75, 0.3, 40, 30}, Case{12, 4.5, -20, 3}, Case{180, 1, 60, 40},
+                         Case{0, 1, 7, 3}, Case{0, 1, 7.4f, 3.6f}, Case{0, 2.5, -3, 1}, Case{0, 0.6, 5, 5},
+                         Case{90, 1.3, 50, 2}})
+    for (const Bitmap32 *base : {&dense, static_cast<const Bitmap32 *>(&sparse)}) {
+        Bitmap32 src = *base;
         src.setMasterAlpha(180);
         src.setCombineMode(cmMerge);
         AffineTransform t;
