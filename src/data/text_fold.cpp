@@ -1,5 +1,7 @@
 #include "data/text_fold.h"
 
+#include "core/cp1252.h"
+
 #include <cstdint>
 
 namespace vellora::data {
@@ -34,20 +36,6 @@ char32_t foldCodePoint(char32_t c)
     return c;
 }
 
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
 } // namespace
 
 std::string foldText(std::string_view s)
@@ -65,7 +53,7 @@ std::string foldText(std::string_view s)
         if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size() && (std::uint8_t(s[i + 1]) & 0xC0) == 0x80) {
             const char32_t c = char32_t(b0 & 0x1F) << 6 | char32_t(std::uint8_t(s[i + 1]) & 0x3F);
             if (c >= 0x80) {
-                appendUtf8(out, foldCodePoint(c));
+                appendUtf8(foldCodePoint(c), out);
                 i += 2;
                 continue;
             }

@@ -74,6 +74,15 @@ void PolygonMemo::relayout()
     TextBaseShape::relayout();
 }
 
+FontRenderer PolygonMemo::renderer() const
+{
+    FontRenderer r(*m_font);
+    r.trim = true;
+    r.size = fontHeight();
+    r.characterSpacing = characterSpacing();
+    return r;
+}
+
 float PolygonMemo::linePitch() const
 {
     if (!m_font)
@@ -86,10 +95,7 @@ void PolygonMemo::measureRun(int charPos, int count, float &height, float &width
     height = width = 0;
     if (!m_font)
         return;
-    FontRenderer r(*m_font);
-    r.trim = true;
-    r.size = fontHeight();
-    r.characterSpacing = characterSpacing();
+    FontRenderer r = renderer();
     double w = 0, h = 0;
     TextSpan s;
     s.charPos = charPos;
@@ -109,10 +115,7 @@ void PolygonMemo::paint(Bitmap32 &bitmap, const RenderInfo &)
         return;
     const AffineTransform::Matrix &m = drawMatrix();
     const double k = m.m11;
-    FontRenderer r(*m_font);
-    r.trim = true;
-    r.size = fontHeight();
-    r.characterSpacing = characterSpacing();
+    FontRenderer r = renderer();
     const double ascent = r.ascent();
     Polygon32 polygon;
     polygon.setFillMode(pfWinding);
@@ -141,10 +144,7 @@ void PolygonMemo::computeSpanPositions(const TextSpan &span, double, std::vector
     out.assign(std::size_t(std::max(span.charCount, 0)) + 1, 0.0);
     if (!m_font)
         return;
-    FontRenderer r(*m_font);
-    r.trim = true;
-    r.size = fontHeight();
-    r.characterSpacing = characterSpacing();
+    FontRenderer r = renderer();
     std::vector<double> p;
     try {
         p = r.charPositions(spanText(span));

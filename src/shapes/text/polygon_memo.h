@@ -5,6 +5,7 @@
 namespace vellora {
 
 class Font;
+class FontRenderer;
 
 // Several lines drawn from glyph outlines of the document's font cache, with an optional
 // coloured outline around the letters. Without a document (no font) it draws nothing
@@ -30,6 +31,8 @@ private:
     void acquireFont();
     void releaseFont();
     void fontArrived();
+    // A renderer on the memo's font (which must be there) as measuring and drawing use it.
+    FontRenderer renderer() const;
 
     Font *m_font = nullptr;
 };
