@@ -1,13 +1,10 @@
 #include "core/rounding.h"
 #include "core/shape.h"
 #include "shape_test_host.h"
-#include "shapes/raster/image_filer.h"
+#include "support/golden.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace vellora {
 namespace {
@@ -254,45 +251,10 @@ TEST(ShapeMaskPixels, TransparentBecomesOpaqueOthersTakeTheColour)
 
 // ---- Golden images -----------------------------------------------------------------------------
 
-std::filesystem::path goldenDir() { return std::filesystem::path(VELLORA_TEST_DATA_DIR) / "golden" / "shape"; }
-
-Bitmap32 loadPng(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    Bitmap32 b;
-    if (in)
-        loadBitmapFromStream(in, ".png", b);
-    return b;
-}
-
-// Compares with a tolerance: antialiased edges may differ by a little between builds.
+// Antialiased edges may differ by a little between builds; nothing else may.
 void expectMatchesGolden(const Bitmap32 &actual, const std::string &name)
 {
-    const auto expectedPath = goldenDir() / (name + ".png");
-    const auto actualPath = goldenDir() / (name + ".actual.png");
-    if (std::getenv("UPDATE_GOLDEN")) {
-        std::filesystem::create_directories(goldenDir());
-        saveBitmapToFile(expectedPath.string(), actual);
-        return;
-    }
-    const Bitmap32 expected = loadPng(expectedPath);
-    bool same = expected.width() == actual.width() && expected.height() == actual.height();
-    std::int64_t off = 0;
-    for (int y = 0; same && y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x) {
-            const Color32 a = actual.pixel(x, y), e = expected.pixel(x, y);
-            for (int shift = 0; shift < 32; shift += 8)
-                if (std::abs(int((a >> shift) & 0xFF) - int((e >> shift) & 0xFF)) > 3) {
-                    ++off;
-                    break;
-                }
-        }
-    same = same && off * 1000 <= std::int64_t(actual.width()) * actual.height();
-    if (!same)
-        saveBitmapToFile(actualPath.string(), actual);
-    else
-        std::filesystem::remove(actualPath);
-    EXPECT_TRUE(same) << name << ": " << off << " pixels differ; wrote " << actualPath;
+    test::expectMatchesGolden(actual, "shape/" + name, test::GoldenTolerance{3, 255});
 }
 
 TEST(ShapeGolden, RotatedTranslucentMirroredRectangle)

@@ -30,7 +30,7 @@ void savePng(const Bitmap32 &bitmap, const std::string &path)
 
 } // namespace
 
-void expectClose(const Bitmap32 &actual, const Bitmap32 &golden, const std::string &what)
+void expectClose(const Bitmap32 &actual, const Bitmap32 &golden, const std::string &what, GoldenTolerance tolerance)
 {
     ASSERT_EQ(actual.width(), golden.width()) << what;
     ASSERT_EQ(actual.height(), golden.height()) << what;
@@ -43,26 +43,32 @@ void expectClose(const Bitmap32 &actual, const Bitmap32 &golden, const std::stri
             for (int shift = 0; shift < 32; shift += 8)
                 d = std::max(d, std::abs(int(a >> shift & 0xFF) - int(g >> shift & 0xFF)));
             worst = std::max(worst, d);
-            off += d > 6;
+            off += d > tolerance.step;
         }
     EXPECT_LE(off, std::int64_t(golden.width()) * golden.height() / 1000) << what << ", worst step " << worst;
-    EXPECT_LE(worst, 96) << what;
+    EXPECT_LE(worst, tolerance.worst) << what;
 }
 
-void expectMatchesGolden(const Bitmap32 &actual, const std::string &name)
+void expectMatchesGolden(const Bitmap32 &actual, const std::string &name, GoldenTolerance tolerance)
 {
     const std::string path = std::string(VELLORA_TEST_DATA_DIR) + "/golden/" + name + ".png";
-    const char *update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
+    const std::string actualPath = path.substr(0, path.size() - 4) + ".actual.png";
+    if (std::getenv("UPDATE_GOLDEN")) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         savePng(actual, path);
         return;
     }
-    const Bitmap32 golden = loadPng(path);
     const bool failedBefore = ::testing::Test::HasFailure();
-    expectClose(actual, golden, name);
+    if (!std::filesystem::exists(path)) {
+        savePng(actual, actualPath);
+        ADD_FAILURE() << name << ": no golden image; wrote " << actualPath;
+        return;
+    }
+    expectClose(actual, loadPng(path), name, tolerance);
     if (!failedBefore && ::testing::Test::HasFailure())
-        savePng(actual, path.substr(0, path.size() - 4) + ".actual.png");
+        savePng(actual, actualPath);
+    else
+        std::filesystem::remove(actualPath);
 }
 
 } // namespace vellora::test
