@@ -153,7 +153,12 @@ inline std::uint64_t mergeGeneralPair(std::uint64_t f2, std::uint64_t b2, std::u
 
 void mergeLine(const Color32 *src, Color32 *dst, int count, std::uint32_t master)
 {
-    int i = wideVectorsEnabled() ? detail::mergeBlocksAvx2(src, dst, count, master) : 0;
+    int i = 0;
+    const VectorLevel level = vectorLevel();
+    if (level == VectorLevel::Avx512)
+        i = detail::mergeBlocksAvx512(src, dst, count, master);
+    if (level >= VectorLevel::Avx2)
+        i += detail::mergeBlocksAvx2(src + i, dst + i, count - i, master);
 #if defined(__SSE2__)
     // Pixels that need the full rule go two at a time; the shortcuts stay scalar.
     auto general = [master](Color32 f, Color32 b, std::uint32_t &a, std::uint32_t &ba, std::uint32_t &ra) {
@@ -214,7 +219,12 @@ void combineSolidSpan(Color32 color, std::uint32_t cover, Color32 *dst, int coun
             std::fill_n(dst, count, f);
             return;
         }
-        const int wide = wideVectorsEnabled() ? detail::mergeColorBlocksAvx2(f, dst, count) : 0;
+        int wide = 0;
+        const VectorLevel level = vectorLevel();
+        if (level == VectorLevel::Avx512)
+            wide = detail::mergeColorBlocksAvx512(f, dst, count);
+        if (level >= VectorLevel::Avx2)
+            wide += detail::mergeColorBlocksAvx2(f, dst + wide, count - wide);
         for (int i = wide; i < count; ++i)
             dst[i] = mergeWithAlpha(f, dst[i], a);
     } else {

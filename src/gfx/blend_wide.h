@@ -12,5 +12,8 @@ namespace vellora::detail {
 int mergeBlocksAvx2(const Color32 *src, Color32 *dst, int count, std::uint32_t master);
 // The same with one colour laid over every pixel at master 255.
 int mergeColorBlocksAvx2(Color32 color, Color32 *dst, int count);
+// Both again over blocks of sixteen with AVX-512; only call at VectorLevel::Avx512.
+int mergeBlocksAvx512(const Color32 *src, Color32 *dst, int count, std::uint32_t master);
+int mergeColorBlocksAvx512(Color32 color, Color32 *dst, int count);
 
 } // namespace vellora::detail

@@ -1,12 +1,21 @@
 #include "gfx/cpu_features.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace vellora {
 
 namespace {
-std::atomic<bool> g_wideEnabled{true};
+std::atomic<VectorLevel> g_cap{VectorLevel::Avx512};
+
+VectorLevel processorLevel()
+{
+    static const VectorLevel level = cpuHasAvx512() ? VectorLevel::Avx512
+                                     : cpuHasAvx2() ? VectorLevel::Avx2
+                                                    : VectorLevel::Baseline;
+    return level;
 }
+} // namespace
 
 bool cpuHasAvx2()
 {
@@ -18,8 +27,24 @@ bool cpuHasAvx2()
 #endif
 }
 
-bool wideVectorsEnabled() { return g_wideEnabled.load(std::memory_order_relaxed) && cpuHasAvx2(); }
+bool cpuHasAvx512()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+#else
+    return false;
+#endif
+}
 
-void setWideVectorsEnabled(bool enabled) { g_wideEnabled.store(enabled, std::memory_order_relaxed); }
+VectorLevel vectorLevel() { return std::min(g_cap.load(std::memory_order_relaxed), processorLevel()); }
+
+void setVectorLevelCap(VectorLevel cap) { g_cap.store(cap, std::memory_order_relaxed); }
+
+bool wideVectorsEnabled() { return vectorLevel() >= VectorLevel::Avx2; }
+
+void setWideVectorsEnabled(bool enabled) { setVectorLevelCap(enabled ? VectorLevel::Avx512 : VectorLevel::Baseline); }
 
 } // namespace vellora

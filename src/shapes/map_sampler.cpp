@@ -125,25 +125,40 @@ void MapSampler::setOversampling(int n)
     }
 }
 
-void MapSampler::spreadOffsets(std::int32_t total, int m, std::int32_t *table)
+namespace {
+
+// Below this many steps the spread has a closed form: rounding its 32.32 step up keeps every
+// floor exact while i * m < 2^32.
+constexpr int kClosedFormSteps = 65536;
+
+detail::OffsetSpread closedFormSpread(std::int32_t total, int m)
 {
-    table[0] = 0;
-    if (m <= 0)
-        return;
     const bool negative = total < 0;
     // -INT32_MIN does not fit; such a total only comes from a hostile transform anyway.
     const std::int64_t t = std::min<std::int64_t>(negative ? -std::int64_t(total) : std::int64_t(total), INT32_MAX);
     const std::int64_t q = t / m;
     const std::int64_t r = t - q * m;
-    if (m < 65536) {
-        // Closed form, which vectorises: i*q plus the fraction i*r/m taken in 32.32 fixed point.
-        // Rounding the fraction up keeps every floor exact while i*m < 2^32.
-        const std::uint64_t frac = ((std::uint64_t(r) << 32) + std::uint64_t(m) - 1) / std::uint64_t(m);
-        const std::int64_t sign = negative ? -1 : 1;
+    const std::uint64_t frac = ((std::uint64_t(r) << 32) + std::uint64_t(m) - 1) / std::uint64_t(m);
+    return {(std::uint64_t(q) << 32) + frac, negative, nullptr};
+}
+
+} // namespace
+
+void MapSampler::spreadOffsets(std::int32_t total, int m, std::int32_t *table)
+{
+    table[0] = 0;
+    if (m <= 0)
+        return;
+    if (m < kClosedFormSteps) {
+        const detail::OffsetSpread spread = closedFormSpread(total, m);
         for (int i = 1; i <= m; ++i)
-            table[i] = std::int32_t(sign * (std::int64_t(i) * q + std::int64_t((std::uint64_t(i) * frac) >> 32)));
+            table[i] = spread.at(i);
         return;
     }
+    const bool negative = total < 0;
+    const std::int64_t t = std::min<std::int64_t>(negative ? -std::int64_t(total) : std::int64_t(total), INT32_MAX);
+    const std::int64_t q = t / m;
+    const std::int64_t r = t - q * m;
     std::int64_t acc = 0;
     std::int64_t value = 0;
     for (int i = 1; i <= m; ++i) {
@@ -157,6 +172,15 @@ void MapSampler::spreadOffsets(std::int32_t total, int m, std::int32_t *table)
     }
 }
 
+detail::OffsetSpread MapSampler::spreadFor(std::int32_t total, int m, std::vector<std::int32_t> &table)
+{
+    if (m < kClosedFormSteps)
+        return closedFormSpread(total, m);
+    table.resize(std::size_t(m) + 1);
+    spreadOffsets(total, m, table.data());
+    return {0, false, table.data()};
+}
+
 bool MapSampler::affineSteps(int x, int y, int count)
 {
     // Offsets per pixel from one mapping of each row end; reused by every sub-sample.
@@ -164,13 +188,22 @@ bool MapSampler::affineSteps(int x, int y, int count)
         return false;
     const DocPoint s = m_inverse->transformPoint({float(x + 0.5), float(y + 0.5)});
     const DocPoint e = m_inverse->transformPoint({float(x + count - 1 + 0.5), float(y + 0.5)});
-    if (m_offX.size() < std::size_t(count))
-        m_offX.resize(std::size_t(count));
-    if (m_offY.size() < std::size_t(count))
-        m_offY.resize(std::size_t(count));
-    spreadOffsets(roundEven32Saturated(256.0 * (double(e.x) - double(s.x))), count - 1, m_offX.data());
-    spreadOffsets(roundEven32Saturated(256.0 * (double(e.y) - double(s.y))), count - 1, m_offY.data());
+    m_spreadX = spreadFor(roundEven32Saturated(256.0 * (double(e.x) - double(s.x))), count - 1, m_offX);
+    m_spreadY = spreadFor(roundEven32Saturated(256.0 * (double(e.y) - double(s.y))), count - 1, m_offY);
     return true;
+}
+
+std::ptrdiff_t MapSampler::prefetchAhead() const
+{
+    // The source under the same pixel eight destination rows on: by then it is needed, and
+    // the memory has had time to arrive.
+    const auto *inverse = dynamic_cast<const AffineTransform *>(m_inverse.get());
+    if (!inverse)
+        return 0;
+    const double dx = 8.0 * inverse->matrix().m21, dy = 8.0 * inverse->matrix().m22;
+    if (!(std::fabs(dx) < 65536.0 && std::fabs(dy) < 65536.0))
+        return 0;
+    return std::ptrdiff_t(std::lround(dy)) * m_source->width() + std::lround(dx);
 }
 
 void MapSampler::sampleLine(int x, int y, int count, int first, int last, Color32 *out)
@@ -180,7 +213,7 @@ void MapSampler::sampleLine(int x, int y, int count, int first, int last, Color3
         const DocPoint s = m_inverse->transformPoint({float(x + 0.5), float(y + 0.5)});
         const std::int32_t sx = toFixed8(s.x), sy = toFixed8(s.y);
         for (int i = first; i < last; ++i)
-            out[i] = src.sample(sx + m_offX[std::size_t(i)], sy + m_offY[std::size_t(i)]);
+            out[i] = src.sample(sx + m_spreadX.at(i), sy + m_spreadY.at(i));
         return;
     }
     for (int i = first; i < last; ++i) {
@@ -204,12 +237,12 @@ void MapSampler::sampleLineSuper(int x, int y, int count, int first, int last, C
             startY[k] = toFixed8(s.y);
         }
     }
-    const std::int32_t *offX = m_offX.data();
-    const std::int32_t *offY = m_offY.data();
+    const detail::OffsetSpread &offX = m_spreadX;
+    const detail::OffsetSpread &offY = m_spreadY;
     auto position = [&](int i, int k, std::int32_t &fx, std::int32_t &fy) {
         if (affine) {
-            fx = startX[k] + offX[i];
-            fy = startY[k] + offY[i];
+            fx = startX[k] + offX.at(i);
+            fy = startY[k] + offY.at(i);
         } else {
             const DocPoint o = m_subOffsets[std::size_t(k)];
             const DocPoint p = m_inverse->transformPoint({float(x + i + 0.5 + o.x), float(y + 0.5 + o.y)});
@@ -227,11 +260,11 @@ void MapSampler::sampleLineSuper(int x, int y, int count, int first, int last, C
         const std::int32_t minSY = std::min({startY[0], startY[1], startY[2], startY[3]});
         const std::int32_t maxSY = std::max({startY[0], startY[1], startY[2], startY[3]});
         auto interior = [&](int i) {
-            const std::int64_t ox = offX[i], oy = offY[i];
+            const std::int64_t ox = offX.at(i), oy = offY.at(i);
             return ox + minSX > 0 && ox + maxSX < src.maxX && oy + minSY > 0 && oy + maxSY < src.maxY;
         };
         auto edgePixel = [&](int i) {
-            const std::int32_t ox = offX[i], oy = offY[i];
+            const std::int32_t ox = offX.at(i), oy = offY.at(i);
             __m128i sum = src.sampleWide(startX[0] + ox, startY[0] + oy);
             sum = _mm_add_epi16(sum, src.sampleWide(startX[1] + ox, startY[1] + oy));
             sum = _mm_add_epi16(sum, src.sampleWide(startX[2] + ox, startY[2] + oy));
@@ -245,7 +278,7 @@ void MapSampler::sampleLineSuper(int x, int y, int count, int first, int last, C
             edgePixel(runFrom++);
         while (runTo > runFrom && !interior(runTo - 1))
             edgePixel(--runTo);
-        const detail::QuadRun run{src.bits, src.width, startX, startY, offX, offY};
+        const detail::QuadRun run{src.bits, src.width, m_source->height(), startX, startY, offX, offY, prefetchAhead()};
         if (runFrom < runTo)
             detail::sampleInteriorQuads(run, runFrom, runTo, out);
         return;

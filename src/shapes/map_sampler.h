@@ -1,8 +1,10 @@
 #pragma once
 
 #include "gfx/bitmap32.h"
+#include "shapes/map_sampler_kernels.h"
 #include "shapes/transform.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -63,13 +65,19 @@ private:
     // source; false when the whole row may (no shortcut is possible).
     bool reachableSpan(int x0, int y, int count, int &first, int &last) const;
     void findInk();
+    // Sets the row's offset spreads; false when the row must map every position instead.
     bool affineSteps(int x, int y, int count);
+    static detail::OffsetSpread spreadFor(std::int32_t total, int m, std::vector<std::int32_t> &table);
+    std::ptrdiff_t prefetchAhead() const;
 
     const Bitmap32 *m_source = nullptr;
     int m_perAxis = 2;
     int m_samples = 4;
     std::vector<DocPoint> m_subOffsets;
     std::vector<Color32> m_line;
+    detail::OffsetSpread m_spreadX;
+    detail::OffsetSpread m_spreadY;
+    // Offset tables for rows too long for the closed form.
     std::vector<std::int32_t> m_offX;
     std::vector<std::int32_t> m_offY;
     // The source's ink: per row the first and last column with alpha, and their bounds

@@ -19,7 +19,7 @@ void quadsPortable(const QuadRun &run, int first, int last, Color32 *out)
     for (int i = first; i < last; ++i) {
         std::uint32_t sum[4] = {0, 0, 0, 0};
         for (int k = 0; k < 4; ++k) {
-            const std::int32_t fx = run.startX[k] + run.offX[i], fy = run.startY[k] + run.offY[i];
+            const std::int32_t fx = run.startX[k] + run.offX.at(i), fy = run.startY[k] + run.offY.at(i);
             const Color32 *p = run.bits + std::int64_t(fy >> 8) * run.width + (fx >> 8);
             const std::uint32_t wx = std::uint32_t(fx) & 0xFF, wy = std::uint32_t(fy) & 0xFF;
             for (int c = 0; c < 4; ++c) {
@@ -69,7 +69,7 @@ void quadsSse2(const QuadRun &run, int first, int last, Color32 *out)
     const __m128i startX = _mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startX));
     const __m128i startY = _mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startY));
     for (int i = first; i < last; ++i) {
-        const std::int32_t ox = run.offX[i], oy = run.offY[i];
+        const std::int32_t ox = run.offX.at(i), oy = run.offY.at(i);
         const __m128i wx = weightPairs(_mm_add_epi32(startX, _mm_set1_epi32(ox)));
         const __m128i wy = weightPairs(_mm_add_epi32(startY, _mm_set1_epi32(oy)));
         const Color32 *b = run.bits;
@@ -106,8 +106,8 @@ __attribute__((target("avx2"))) void quadsAvx2(const QuadRun &run, int first, in
     const __m256i evenSamples = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
     const __m256i oddSamples = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     for (int i = first; i < last; ++i) {
-        const __m128i fx = _mm_add_epi32(startX, _mm_set1_epi32(run.offX[i]));
-        const __m128i fy = _mm_add_epi32(startY, _mm_set1_epi32(run.offY[i]));
+        const __m128i fx = _mm_add_epi32(startX, _mm_set1_epi32(run.offX.at(i)));
+        const __m128i fy = _mm_add_epi32(startY, _mm_set1_epi32(run.offY.at(i)));
         const __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm_srai_epi32(fy, 8), width), _mm_srai_epi32(fx, 8));
         const __m256i t = _mm256_shuffle_epi8(_mm256_i32gather_epi64(top, index, 4), pairBytes);
         const __m256i b = _mm256_shuffle_epi8(_mm256_i32gather_epi64(bottom, index, 4), pairBytes);
@@ -138,7 +138,10 @@ __attribute__((target("avx2"))) void quadsAvx2(const QuadRun &run, int first, in
 void sampleInteriorQuads(const QuadRun &run, int first, int last, Color32 *out)
 {
 #if VELLORA_X86_KERNELS
-    if (wideVectorsEnabled())
+    const VectorLevel level = vectorLevel();
+    if (level == VectorLevel::Avx512 && blockKernelFits(run))
+        first += sampleQuadBlocksAvx512(run, first, last, out);
+    if (level >= VectorLevel::Avx2)
         quadsAvx2(run, first, last, out);
     else
         quadsSse2(run, first, last, out);

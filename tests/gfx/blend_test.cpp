@@ -112,8 +112,8 @@ TEST(CombineSpan, SolidMergeEqualsThePixelRule)
     std::vector<Color32> base;
     for (std::uint32_t i = 0; i < 77; ++i)
         base.push_back(withAlpha(0x123456u * i, (i * 37) & 0xFF));
-    for (bool wide : {true, false}) {
-        setWideVectorsEnabled(wide);
+    for (VectorLevel level : {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Baseline}) {
+        setVectorLevelCap(level);
         for (std::uint32_t cover : {255u, 128u, 3u}) {
             std::vector<Color32> row = base;
             combineSolidSpan(0xC08040FF, cover, row.data(), int(row.size()), cmMerge);
@@ -122,7 +122,7 @@ TEST(CombineSpan, SolidMergeEqualsThePixelRule)
                 ASSERT_EQ(row[i], mergePixel(f, base[i])) << i << " cover " << cover;
         }
     }
-    setWideVectorsEnabled(true);
+    setVectorLevelCap(VectorLevel::Avx512);
 }
 
 TEST(CombineSpan, CoverageScalesAlphaAndFullOpaqueCoverageCopies)
@@ -157,16 +157,39 @@ TEST(Merge, LineEqualsPixelRuleOnEveryPath)
     }
     for (std::size_t i = 64; i < 96; ++i)
         src[i] = withAlpha(src[i], 0); // whole transparent blocks take the shortcut
-    for (bool wide : {true, false}) {
-        setWideVectorsEnabled(wide);
+    for (VectorLevel level : {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Baseline}) {
+        setVectorLevelCap(level);
         for (std::uint32_t master : {255u, 200u, 128u, 1u, 0u}) {
             std::vector<Color32> line = dst;
             mergeLine(src.data(), line.data(), int(line.size()) - 3, master); // an odd tail too
             for (std::size_t i = 0; i + 3 < line.size(); ++i)
                 ASSERT_EQ(line[i], mergePixel(src[i], dst[i], master))
-                    << "pixel " << i << " master " << master << (wide ? " wide" : " baseline");
+                    << "pixel " << i << " master " << master << " level " << int(level);
             EXPECT_EQ(line.back(), dst.back());
         }
     }
-    setWideVectorsEnabled(true);
+    setVectorLevelCap(VectorLevel::Avx512);
+}
+
+TEST(Merge, LineEqualsPixelRuleForEveryAlphaPair)
+{
+    // Every source and destination alpha meet once, so the resulting alpha (and with it the
+    // reciprocal each wide kernel finds its own way) takes every value it can.
+    std::vector<Color32> src, dst;
+    for (std::uint32_t fa = 0; fa < 256; ++fa)
+        for (std::uint32_t ba = 0; ba < 256; ++ba) {
+            src.push_back(withAlpha(0x10E080u + fa * 0x010203u, fa));
+            dst.push_back(withAlpha(0xF02010u + ba * 0x030102u, ba));
+        }
+    for (VectorLevel level : {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Baseline}) {
+        setVectorLevelCap(level);
+        for (std::uint32_t master : {255u, 200u, 1u}) {
+            std::vector<Color32> line = dst;
+            mergeLine(src.data(), line.data(), int(line.size()), master);
+            for (std::size_t i = 0; i < line.size(); ++i)
+                ASSERT_EQ(line[i], mergePixel(src[i], dst[i], master))
+                    << "alphas " << i / 256 << "/" << i % 256 << " master " << master << " level " << int(level);
+        }
+    }
+    setVectorLevelCap(VectorLevel::Avx512);
 }

@@ -339,26 +339,42 @@ TEST(MapSampler, RenderEqualsCompositingWholeRows)
 
 TEST(MapSampler, VectorKernelsGiveTheSameBits)
 {
-    // The interior kernels differ by processor; the widest must give the baseline's bits.
-    const Bitmap32 src = pattern(50, 40);
-    AffineTransform t;
-    t.rotate(23, 25, 20);
-    t.scale(1.3, 0.8);
-    Bitmap32 dst(60, 50);
-    std::vector<Color32> rows[2];
-    for (bool wide : {true, false}) {
-        setWideVectorsEnabled(wide);
-        MapSampler s;
-        s.setDestination(dst);
-        s.setSource(src);
-        s.setTransform(t);
-        for (int y = 0; y < 50; ++y) {
-            const Color32 *line = s.scanline(0, y, 60);
-            rows[wide].insert(rows[wide].end(), line, line + 60);
+    // The interior kernels differ by processor; each must give the baseline's bits. Noise in
+    // every channel (alpha too) makes any slip in a channel, weight or pixel pair show. The
+    // transforms take the block kernel (rotations, enlargements) and the gathering one
+    // (reductions), with rows of every length modulo four.
+    Bitmap32 src(53, 41);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            src.setPixel(x, y, seed);
         }
+    struct Case {
+        double angle, sx, sy;
+    };
+    for (const Case c : {Case{23, 1.3, 0.8}, Case{30, 1, 1}, Case{-45, 1, 1}, Case{90, 1, 1}, Case{10, 3.5, 3.5},
+                         Case{0, 0.45, 0.6}, Case{200, 1.1, 1.7}}) {
+        AffineTransform t;
+        t.scale(c.sx, c.sy);
+        t.rotate(c.angle, 26 * c.sx, 20 * c.sy);
+        std::vector<Color32> rows[3];
+        for (VectorLevel level : {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Baseline}) {
+            setVectorLevelCap(level);
+            Bitmap32 dst(1, 1);
+            MapSampler s;
+            s.setDestination(dst);
+            s.setSource(src);
+            s.setTransform(t);
+            for (int y = 0; y < 70; ++y)
+                for (int count : {67, 66, 65, 64}) {
+                    const Color32 *line = s.scanline(-3, y, count);
+                    rows[int(level)].insert(rows[int(level)].end(), line, line + count);
+                }
+        }
+        setVectorLevelCap(VectorLevel::Avx512);
+        for (int level : {1, 2})
+            for (std::size_t i = 0; i < rows[0].size(); ++i)
+                ASSERT_EQ(rows[level][i], rows[0][i]) << "angle " << c.angle << " level " << level << " at " << i;
     }
-    setWideVectorsEnabled(true);
-    ASSERT_EQ(rows[0].size(), rows[1].size());
-    for (std::size_t i = 0; i < rows[0].size(); ++i)
-        ASSERT_EQ(rows[1][i], rows[0][i]) << "pixel " << i % 60 << "," << i / 60;
 }

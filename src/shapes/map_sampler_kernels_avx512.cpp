@@ -1,0 +1,174 @@
+// The 2 x 2 sampler's AVX-512 kernel. Gathering each sub-sample's pixel pairs one by one
+// is what limits the narrower kernels; here the source comes in as whole 16-byte rows and
+// byte permutes pick every sub-sample's pixels out of them.
+#include "shapes/map_sampler_kernels.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+// GCC 12 takes the placeholder operands inside its own AVX-512 intrinsics for uninitialised
+// values (a known false alarm in its headers).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+#define VELLORA_X86_KERNELS 1
+#endif
+
+namespace vellora::detail {
+
+bool blockKernelFits(const QuadRun &run)
+{
+    if (run.offX.table || run.offY.table || run.width < 4 || run.height < 4 ||
+        std::int64_t(run.width) * run.height > INT32_MAX)
+        return false;
+    // The eight sub-samples of two neighbouring pixels must span less than two source pixels
+    // on each axis: then the pixel pairs they blend (a sample's column or row and the next)
+    // lie within four columns and four rows. Neighbours differ by at most step + 1 units.
+    auto fits = [](const std::int32_t *start, const OffsetSpread &spread) {
+        const std::int64_t lo = std::min({start[0], start[1], start[2], start[3]});
+        const std::int64_t hi = std::max({start[0], start[1], start[2], start[3]});
+        return hi - lo + std::int64_t(spread.step >> 32) + 1 < 512;
+    };
+    return fits(run.startX, run.offX) && fits(run.startY, run.offY);
+}
+
+#if VELLORA_X86_KERNELS
+
+#define VELLORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
+
+namespace {
+
+// Blend weights as (256 - w) | w << 16 per 32-bit lane, ready for madd.
+VELLORA_AVX512 inline __m512i weightPairs(__m512i pos)
+{
+    const __m512i w = _mm512_and_si512(pos, _mm512_set1_epi32(0xFF));
+    return _mm512_or_si512(_mm512_sub_epi32(_mm512_set1_epi32(256), w), _mm512_slli_epi32(w, 16));
+}
+
+// Rows by..by+3, columns bx..bx+3 of the source, one row per 128-bit lane.
+VELLORA_AVX512 inline __m512i loadBlock(const Color32 *p, int width)
+{
+    __m512i b = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+    b = _mm512_inserti32x4(b, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + width)), 1);
+    b = _mm512_inserti32x4(b, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2 * width)), 2);
+    return _mm512_inserti32x4(b, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * width)), 3);
+}
+
+VELLORA_AVX512 inline void prefetchBlock(const Color32 *p, std::ptrdiff_t ahead, int width)
+{
+    // Integer arithmetic: the hinted address may lie outside the bitmap, which a prefetch
+    // tolerates but a pointer may not.
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(ahead * 4);
+    const std::uintptr_t row = std::uintptr_t(width) * 4;
+    _mm_prefetch(reinterpret_cast<const char *>(a), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(a + row), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(a + 2 * row), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(a + 3 * row), _MM_HINT_T0);
+}
+
+// Dword p of v spread over lane p.
+VELLORA_AVX512 inline __m512i spreadByPixel(__m128i v)
+{
+    return _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3),
+                                    _mm512_castsi128_si512(v));
+}
+
+// Sub-sample K of four pixels (pixel p in 128-bit lane p), added to sum as 32-bit channels.
+// The arithmetic is the baseline kernel's: horizontal mix, vertical mix, each truncated.
+template<int K>
+VELLORA_AVX512 inline __m512i addSubSample(__m512i blockA, __m512i blockB, __m512i offsets, __m512i wx, __m512i wy,
+                                           __m512i sum)
+{
+    // Byte indices of the top pixel pair, channel by channel (b0 b1 g0 g1 r0 r1 a0 a1) in
+    // the even bytes: the sample's offset in its block plus where each byte sits.
+    const __m512i pairBytes = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0));
+    const __m512i top = _mm512_add_epi8(_mm512_shuffle_epi8(offsets, _mm512_set1_epi8(char(4 * K))), pairBytes);
+    const __m512i bottom = _mm512_add_epi8(top, _mm512_set1_epi8(16));
+    // Zeroing the odd bytes widens the picked bytes to 16-bit words.
+    constexpr __mmask64 evenBytes = 0x5555555555555555ull;
+    const __m512i topPairs = _mm512_maskz_permutex2var_epi8(evenBytes, blockA, top, blockB);
+    const __m512i bottomPairs = _mm512_maskz_permutex2var_epi8(evenBytes, blockA, bottom, blockB);
+    constexpr int broadcastK = K * 0x55;
+    const __m512i wxLane = _mm512_shuffle_epi32(wx, _MM_PERM_ENUM(broadcastK));
+    const __m512i wyLane = _mm512_shuffle_epi32(wy, _MM_PERM_ENUM(broadcastK));
+    const __m512i t = _mm512_srli_epi32(_mm512_madd_epi16(topPairs, wxLane), 8);
+    // The bottom mix shifted down 8 and up 16 in one step: it is below 2^24, so its bits
+    // 8..23 land in the high word.
+    const __m512i b = _mm512_slli_epi32(_mm512_madd_epi16(bottomPairs, wxLane), 8);
+    // Each channel as the word pair (top, bottom) for the vertical mix: t | (b & 0xFFFF0000).
+    const __m512i columns = _mm512_ternarylogic_epi32(t, b, _mm512_set1_epi32(int(0xFFFF0000u)), 0xF8);
+    return _mm512_add_epi32(sum, _mm512_srli_epi32(_mm512_madd_epi16(columns, wyLane), 8));
+}
+
+template<bool Prefetch>
+VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *out)
+{
+    const int w = run.width;
+    // Positions are held as sub-sample k of pixel p in dword 4p + k, pixel p in lane p.
+    const __m512i startX = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startX)));
+    const __m512i startY = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startY)));
+    const __m128i minStartX = _mm_set1_epi32(std::min({run.startX[0], run.startX[1], run.startX[2], run.startX[3]}));
+    const __m128i minStartY = _mm_set1_epi32(std::min({run.startY[0], run.startY[1], run.startY[2], run.startY[3]}));
+    const __m128i lastBlockX = _mm_set1_epi32(w - 4), lastBlockY = _mm_set1_epi32(run.height - 4);
+    // Pixels 2 and 3 read the second block: index bit 6.
+    const __m512i secondBlock = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 64, 64, 64, 64, 64, 64, 64, 64);
+    // Offsets of pixels i..i+3 as 32.32 products, advanced by four steps per round.
+    const __m256i pixels = _mm256_add_epi64(_mm256_set1_epi64x(first), _mm256_setr_epi64x(0, 1, 2, 3));
+    __m256i accX = _mm256_mullo_epi64(pixels, _mm256_set1_epi64x(std::int64_t(run.offX.step)));
+    __m256i accY = _mm256_mullo_epi64(pixels, _mm256_set1_epi64x(std::int64_t(run.offY.step)));
+    const __m256i stepX = _mm256_set1_epi64x(std::int64_t(run.offX.step * 4));
+    const __m256i stepY = _mm256_set1_epi64x(std::int64_t(run.offY.step * 4));
+    const __m128i signX = _mm_set1_epi32(run.offX.negative ? -1 : 1);
+    const __m128i signY = _mm_set1_epi32(run.offY.negative ? -1 : 1);
+    const __m128i width = _mm_set1_epi32(w);
+    const int end = first + (last - first) / 4 * 4;
+    for (int i = first; i < end; i += 4) {
+        const __m128i offX = _mm_sign_epi32(_mm256_cvtepi64_epi32(_mm256_srli_epi64(accX, 32)), signX);
+        const __m128i offY = _mm_sign_epi32(_mm256_cvtepi64_epi32(_mm256_srli_epi64(accY, 32)), signY);
+        accX = _mm256_add_epi64(accX, stepX);
+        accY = _mm256_add_epi64(accY, stepY);
+        // Each pair's block starts at its samples' lowest column and row, pulled in from the
+        // far edges so that all four rows and columns exist.
+        const __m128i pairX = _mm_min_epi32(offX, _mm_shuffle_epi32(offX, 0xB1));
+        const __m128i pairY = _mm_min_epi32(offY, _mm_shuffle_epi32(offY, 0xB1));
+        const __m128i blockX = _mm_min_epi32(_mm_srai_epi32(_mm_add_epi32(pairX, minStartX), 8), lastBlockX);
+        const __m128i blockY = _mm_min_epi32(_mm_srai_epi32(_mm_add_epi32(pairY, minStartY), 8), lastBlockY);
+        const __m128i base = _mm_add_epi32(_mm_mullo_epi32(blockY, width), blockX);
+        const Color32 *pa = run.bits + _mm_cvtsi128_si32(base);
+        const Color32 *pb = run.bits + _mm_extract_epi32(base, 2);
+        if constexpr (Prefetch)
+            prefetchBlock(pa, run.prefetchAhead, w);
+        const __m512i blockA = loadBlock(pa, w), blockB = loadBlock(pb, w);
+        const __m512i fx = _mm512_add_epi32(startX, spreadByPixel(offX));
+        const __m512i fy = _mm512_add_epi32(startY, spreadByPixel(offY));
+        const __m512i column = _mm512_sub_epi32(_mm512_srai_epi32(fx, 8), spreadByPixel(blockX));
+        const __m512i row = _mm512_sub_epi32(_mm512_srai_epi32(fy, 8), spreadByPixel(blockY));
+        const __m512i offsets =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(row, 4), _mm512_slli_epi32(column, 2)), secondBlock);
+        const __m512i wx = weightPairs(fx), wy = weightPairs(fy);
+        __m512i sum = addSubSample<0>(blockA, blockB, offsets, wx, wy, _mm512_setzero_si512());
+        sum = addSubSample<1>(blockA, blockB, offsets, wx, wy, sum);
+        sum = addSubSample<2>(blockA, blockB, offsets, wx, wy, sum);
+        sum = addSubSample<3>(blockA, blockB, offsets, wx, wy, sum);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm512_cvtepi32_epi8(_mm512_srli_epi32(sum, 2)));
+    }
+    return end - first;
+}
+
+} // namespace
+
+int sampleQuadBlocksAvx512(const QuadRun &run, int first, int last, Color32 *out)
+{
+    return run.prefetchAhead != 0 ? quadBlocks<true>(run, first, last, out) : quadBlocks<false>(run, first, last, out);
+}
+
+#else
+
+int sampleQuadBlocksAvx512(const QuadRun &, int, int, Color32 *) { return 0; }
+
+#endif
+
+} // namespace vellora::detail
