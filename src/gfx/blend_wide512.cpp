@@ -31,6 +31,33 @@ VELLORA_AVX512 inline __m512i reciprocal(__m512i r)
     return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_set1_ps(65536.0f), _mm512_cvtepi32_ps(r)));
 }
 
+// The rule over sixteen opaque destination pixels. With Ba = 255 the result alpha is 255
+// and W is 257, and (Q * 257) >> 8 is Q for every Q below 256, so each channel is
+// Bp + floor((F - Bp) * A / 256) with Bp = (B * 255) >> 8.
+VELLORA_AVX512 inline __m512i mergeOverOpaque(__m512i f, __m512i b, __m512i master)
+{
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i fa = _mm512_srli_epi32(f, 24);
+    const __m512i a = div255(_mm512_madd_epi16(fa, master));
+    __m512i result = _mm512_set1_epi32(int(0xFF000000u));
+    for (int shift = 0; shift < 24; shift += 8) {
+        const __m512i fc = _mm512_and_si512(_mm512_srli_epi32(f, unsigned(shift)), byte);
+        const __m512i bc = _mm512_and_si512(_mm512_srli_epi32(b, unsigned(shift)), byte);
+        // (B * 255) >> 8 is B - 1, or 0 for B = 0.
+        const __m512i bp = _mm512_sub_epi32(bc, _mm512_min_epi32(bc, _mm512_set1_epi32(1)));
+        const __m512i q = _mm512_add_epi32(bp, _mm512_srai_epi32(_mm512_madd_epi16(_mm512_sub_epi32(fc, bp), a), 8));
+        result = _mm512_or_si512(result, _mm512_slli_epi32(q, unsigned(shift)));
+    }
+    // The shortcuts that can apply over an opaque pixel: A = 255 takes the source (so does
+    // an opaque source at master 255), a transparent source leaves the pixel, and so does an
+    // opaque one at master 0.
+    result = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(a, _mm512_set1_epi32(255)), result, f);
+    result = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(fa, _mm512_setzero_si512()), result, b);
+    const __mmask16 opaqueAtZero = _mm512_cmpeq_epi32_mask(fa, _mm512_set1_epi32(255)) &
+                                   _mm512_cmpeq_epi32_mask(master, _mm512_setzero_si512());
+    return _mm512_mask_blend_epi32(opaqueAtZero, result, b);
+}
+
 template<bool Solid>
 VELLORA_AVX512 int mergeBlocks512(const Color32 *src, Color32 *dst, int count, std::uint32_t master)
 {
@@ -46,6 +73,10 @@ VELLORA_AVX512 int mergeBlocks512(const Color32 *src, Color32 *dst, int count, s
         if (_mm512_test_epi32_mask(f, alphaBits) == 0)
             continue;
         const __m512i b = _mm512_loadu_si512(dst + i);
+        if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(b, alphaBits), alphaBits) == 0xFFFF) {
+            _mm512_storeu_si512(dst + i, mergeOverOpaque(f, b, m));
+            continue;
+        }
         const __m512i fa = _mm512_srli_epi32(f, 24);
         const __m512i ba = _mm512_srli_epi32(b, 24);
         // Products of 8-bit values, and of a signed 9-bit one with an 8-bit one, come from one

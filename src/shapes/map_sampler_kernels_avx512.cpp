@@ -84,9 +84,12 @@ VELLORA_AVX512 inline __m512i addSubSample(__m512i blockA, __m512i blockB, __m51
 {
     // Byte indices of the top pixel pair, channel by channel (b0 b1 g0 g1 r0 r1 a0 a1) in
     // the even bytes: the sample's offset in its block plus where each byte sits.
-    const __m512i pairBytes = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0));
-    const __m512i top = _mm512_add_epi8(_mm512_shuffle_epi8(offsets, _mm512_set1_epi8(char(4 * K))), pairBytes);
-    const __m512i bottom = _mm512_add_epi8(top, _mm512_set1_epi8(16));
+    const __m512i topBytes = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0));
+    const __m512i bottomBytes =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(16, 0, 20, 0, 17, 0, 21, 0, 18, 0, 22, 0, 19, 0, 23, 0));
+    const __m512i offset = _mm512_shuffle_epi8(offsets, _mm512_set1_epi8(char(4 * K)));
+    const __m512i top = _mm512_add_epi8(offset, topBytes);
+    const __m512i bottom = _mm512_add_epi8(offset, bottomBytes);
     // Zeroing the odd bytes widens the picked bytes to 16-bit words.
     constexpr __mmask64 evenBytes = 0x5555555555555555ull;
     const __m512i topPairs = _mm512_maskz_permutex2var_epi8(evenBytes, blockA, top, blockB);
@@ -114,7 +117,13 @@ VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *
     const __m128i minStartY = _mm_set1_epi32(std::min({run.startY[0], run.startY[1], run.startY[2], run.startY[3]}));
     const __m128i lastBlockX = _mm_set1_epi32(w - 4), lastBlockY = _mm_set1_epi32(run.height - 4);
     // Pixels 2 and 3 read the second block: index bit 6.
-    const __m512i secondBlock = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 64, 64, 64, 64, 64, 64, 64, 64);
+    const __m128i secondBlock = _mm_setr_epi32(0, 0, 64, 64);
+    // Offsets only grow away from zero along a row, so a pair's lowest is its first pixel's
+    // (its second's where they fall).
+    const __m128i pairFirstX = run.offX.negative ? _mm_setr_epi8(4, 5, 6, 7, 4, 5, 6, 7, 12, 13, 14, 15, 12, 13, 14, 15)
+                                                 : _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11);
+    const __m128i pairFirstY = run.offY.negative ? _mm_setr_epi8(4, 5, 6, 7, 4, 5, 6, 7, 12, 13, 14, 15, 12, 13, 14, 15)
+                                                 : _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11);
     // Offsets of pixels i..i+3 as 32.32 products, advanced by four steps per round.
     const __m256i pixels = _mm256_add_epi64(_mm256_set1_epi64x(first), _mm256_setr_epi64x(0, 1, 2, 3));
     __m256i accX = _mm256_mullo_epi64(pixels, _mm256_set1_epi64x(std::int64_t(run.offX.step)));
@@ -132,8 +141,8 @@ VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *
         accY = _mm256_add_epi64(accY, stepY);
         // Each pair's block starts at its samples' lowest column and row, pulled in from the
         // far edges so that all four rows and columns exist.
-        const __m128i pairX = _mm_min_epi32(offX, _mm_shuffle_epi32(offX, 0xB1));
-        const __m128i pairY = _mm_min_epi32(offY, _mm_shuffle_epi32(offY, 0xB1));
+        const __m128i pairX = _mm_shuffle_epi8(offX, pairFirstX);
+        const __m128i pairY = _mm_shuffle_epi8(offY, pairFirstY);
         const __m128i blockX = _mm_min_epi32(_mm_srai_epi32(_mm_add_epi32(pairX, minStartX), 8), lastBlockX);
         const __m128i blockY = _mm_min_epi32(_mm_srai_epi32(_mm_add_epi32(pairY, minStartY), 8), lastBlockY);
         const __m128i base = _mm_add_epi32(_mm_mullo_epi32(blockY, width), blockX);
@@ -144,10 +153,13 @@ VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *
         const __m512i blockA = loadBlock(pa, w), blockB = loadBlock(pb, w);
         const __m512i fx = _mm512_add_epi32(startX, spreadByPixel(offX));
         const __m512i fy = _mm512_add_epi32(startY, spreadByPixel(offY));
-        const __m512i column = _mm512_sub_epi32(_mm512_srai_epi32(fx, 8), spreadByPixel(blockX));
-        const __m512i row = _mm512_sub_epi32(_mm512_srai_epi32(fy, 8), spreadByPixel(blockY));
+        // A sample's byte offset: 16 per block row, 4 per column, from its pixel's block.
+        const __m128i blockStart =
+            _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(blockY, 4), _mm_slli_epi32(blockX, 2)), secondBlock);
         const __m512i offsets =
-            _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(row, 4), _mm512_slli_epi32(column, 2)), secondBlock);
+            _mm512_sub_epi32(_mm512_add_epi32(_mm512_slli_epi32(_mm512_srai_epi32(fy, 8), 4),
+                                              _mm512_slli_epi32(_mm512_srai_epi32(fx, 8), 2)),
+                             spreadByPixel(blockStart));
         const __m512i wx = weightPairs(fx), wy = weightPairs(fy);
         __m512i sum = addSubSample<0>(blockA, blockB, offsets, wx, wy, _mm512_setzero_si512());
         sum = addSubSample<1>(blockA, blockB, offsets, wx, wy, sum);

@@ -181,9 +181,14 @@ TEST(Merge, LineEqualsPixelRuleForEveryAlphaPair)
             src.push_back(withAlpha(0x10E080u + fa * 0x010203u, fa));
             dst.push_back(withAlpha(0xF02010u + ba * 0x030102u, ba));
         }
+    // Then every source alpha over opaque pixels, whole blocks of which have a shorter path.
+    for (std::uint32_t i = 0; i < 4096; ++i) {
+        src.push_back(withAlpha(0x9A0F37u * (i + 1), i % 256));
+        dst.push_back(withAlpha(0x3C71E5u * (i + 3), 255));
+    }
     for (VectorLevel level : {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Baseline}) {
         setVectorLevelCap(level);
-        for (std::uint32_t master : {255u, 200u, 1u}) {
+        for (std::uint32_t master : {255u, 200u, 1u, 0u}) {
             std::vector<Color32> line = dst;
             mergeLine(src.data(), line.data(), int(line.size()), master);
             for (std::size_t i = 0; i < line.size(); ++i)
