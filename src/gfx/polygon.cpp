@@ -1,12 +1,12 @@
 #include "gfx/polygon.h"
 
 #include "core/rounding.h"
+#include "gfx/agg_rasterizer.h"
 #include "gfx/blend.h"
 
 #include <agg_conv_contour.h>
 #include <agg_conv_stroke.h>
 #include <agg_path_storage.h>
-#include <agg_rasterizer_scanline_aa.h>
 #include <agg_scanline_p.h>
 
 #include <algorithm>
@@ -26,11 +26,23 @@ constexpr double kCachedCellBudget = 1 << 18;
 
 using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
 
-// Building a rasteriser allocates and faults in its cell store; fills are frequent and
-// mostly small, so each thread keeps one and resets it.
-Rasterizer &cachedRasterizer()
+void setCoverageTable(Rasterizer &ras, bool antialiased);
+
+// Building a rasteriser allocates and faults in its cell store, and filling its coverage
+// table takes 256 roundings; fills are frequent and mostly small, so each thread keeps one,
+// resets it, and refills the table only when the fill switches between smooth and hard.
+Rasterizer &cachedRasterizer(bool antialiased)
 {
-    thread_local std::unique_ptr<Rasterizer> ras = std::make_unique<Rasterizer>(kCellBlockLimit);
+    thread_local std::unique_ptr<Rasterizer> ras;
+    thread_local bool tableAntialiased = false;
+    if (!ras) {
+        ras = std::make_unique<Rasterizer>(kCellBlockLimit);
+        setCoverageTable(*ras, antialiased);
+        tableAntialiased = antialiased;
+    } else if (tableAntialiased != antialiased) {
+        setCoverageTable(*ras, antialiased);
+        tableAntialiased = antialiased;
+    }
     ras->reset();
     ras->reset_clipping();
     return *ras;
@@ -122,6 +134,14 @@ struct CoverageTo255 {
     }
 };
 
+void setCoverageTable(Rasterizer &ras, bool antialiased)
+{
+    if (antialiased)
+        ras.gamma(CoverageTo255());
+    else
+        ras.gamma(agg::gamma_threshold(0.5));
+}
+
 double miterLimitFor(float edgeSharpness)
 {
     const double s = std::clamp(double(edgeSharpness), 0.0, 0.99);
@@ -165,13 +185,11 @@ void Polygon32::fill(Bitmap32 &bitmap, Color32 color) const
     std::unique_ptr<Rasterizer> own;
     if (estimatedCells(m_contours) > kCachedCellBudget)
         own = std::make_unique<Rasterizer>(kCellBlockLimit);
-    Rasterizer &ras = own ? *own : cachedRasterizer();
+    Rasterizer &ras = own ? *own : cachedRasterizer(m_antialiased);
     ras.clip_box(0, 0, bitmap.width(), bitmap.height());
     ras.filling_rule(m_fillMode == pfWinding ? agg::fill_non_zero : agg::fill_even_odd);
-    if (m_antialiased)
-        ras.gamma(CoverageTo255());
-    else
-        ras.gamma(agg::gamma_threshold(0.5));
+    if (own)
+        setCoverageTable(ras, m_antialiased);
     bool any = false;
     for (const auto &c : m_contours) {
         if (!fillable(c))
@@ -214,12 +232,12 @@ void Polygon32::fill(Bitmap32 &bitmap, Color32 color) const
                 if (to <= from)
                     continue;
                 if (opaqueBlend) {
-                    // Edge cells: short runs, so the rule is inlined here.
+                    // Edge cells: short runs, so the rule is inlined here. Full coverage gives
+                    // the colour itself, so no branch on it is needed (these covers are hard
+                    // to guess).
                     const std::uint8_t *covers = span->covers + (from - x);
-                    for (int i = from; i < to; ++i) {
-                        const std::uint32_t cover = covers[i - from];
-                        row[i] = cover == 255 ? color : blendOpaqueCovered(color, row[i], cover);
-                    }
+                    for (int i = from; i < to; ++i)
+                        row[i] = blendOpaqueCovered(color, row[i], covers[i - from]);
                 } else {
                     combineSpan(color, span->covers + (from - x), row + from, to - from, mode);
                 }

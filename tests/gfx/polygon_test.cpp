@@ -126,6 +126,41 @@ TEST(PolygonFill, PentagramMatchesExactAreasUnderBothRules)
     }
 }
 
+TEST(PolygonFill, ShallowCrossingEdgesMatchExactAreasInAnyPointOrder)
+{
+    // A bow-tie of two long shallow edges crossing: each row meets both edges as long runs
+    // of cells, one rising and one falling, overlapping in x. The fill must be the exact area
+    // of the two triangles wherever the outline starts and whichever way it runs.
+    const std::vector<Pt> tie = {{1.3, 5.2}, {61.6, 13.9}, {61.6, 4.7}, {1.3, 14.1}};
+    // Where the shallow edges tie[0]-tie[1] and tie[2]-tie[3] cross.
+    auto cross2 = [](Pt a, Pt b) { return a.x * b.y - a.y * b.x; };
+    const Pt d1{tie[1].x - tie[0].x, tie[1].y - tie[0].y}, d2{tie[3].x - tie[2].x, tie[3].y - tie[2].y};
+    const double t = cross2({tie[2].x - tie[0].x, tie[2].y - tie[0].y}, d2) / cross2(d1, d2);
+    const Pt cross{tie[0].x + t * d1.x, tie[0].y + t * d1.y};
+    const std::vector<Pt> left = {tie[0], cross, tie[3]}, right = {cross, tie[1], tie[2]};
+    std::vector<std::vector<Pt>> orders = {tie, {tie[2], tie[3], tie[0], tie[1]}, {tie[3], tie[2], tie[1], tie[0]}};
+    for (PolyFillMode mode : {pfAlternate, pfWinding}) {
+        std::vector<Bitmap32> fills;
+        for (const auto &order : orders) {
+            fills.push_back(coverageBitmap(64, 20));
+            polygonOf(order, mode).fill(fills.back(), 0xFFFFFFFF);
+        }
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 64; ++x) {
+                // Starting elsewhere gives the same cells; running backwards rounds them
+                // differently, so that order is held to the exact area only.
+                ASSERT_EQ(fills[1].pixel(x, y), fills[0].pixel(x, y)) << x << "," << y;
+                if (std::hypot(cross.x - (x + 0.5), cross.y - (y + 0.5)) < 2.0)
+                    continue;
+                const double exact = clippedArea(left, x, y) + clippedArea(right, x, y);
+                // Snapping to 1/256 pixel moves a shallow edge's area more than a steep one's.
+                for (std::size_t k : {0u, 2u})
+                    EXPECT_NEAR(double(alphaOf(fills[k].pixel(x, y))), exact * 255, 3.0)
+                        << x << "," << y << " mode " << int(mode) << " order " << k;
+            }
+    }
+}
+
 TEST(PolygonFill, HundredThousandPointsBeyondAnyOutlineLimit)
 {
     // Two concentric circles of 50,000 points each, traced the same way round: the non-zero
