@@ -45,7 +45,7 @@ struct QuadRun {
 void sampleInteriorQuads(const QuadRun &run, int first, int last, Color32 *out);
 
 // The AVX-512 kernel for runs whose pixel pairs each fit a 4 x 4 block of the source
-// (blockKernelFits); returns how many pixels from first it sampled, a multiple of four.
+// (blockKernelFits); returns how many pixels from first it sampled, a multiple of eight.
 bool blockKernelFits(const QuadRun &run);
 int sampleQuadBlocksAvx512(const QuadRun &run, int first, int last, Color32 *out);
 

@@ -106,66 +106,91 @@ VELLORA_AVX512 inline __m512i addSubSample(__m512i blockA, __m512i blockB, __m51
     return _mm512_add_epi32(sum, _mm512_srli_epi32(_mm512_madd_epi16(columns, wyLane), 8));
 }
 
+// The shared state of a run: where its sub-samples start, and its blocks' limits.
+struct BlockRun {
+    __m512i startX, startY; // sub-sample k of pixel p in dword 4p + k
+    int width;
+    const Color32 *bits;
+    std::ptrdiff_t prefetchAhead;
+};
+
+// Four pixels (two pairs) whose offsets, block corners and block starts in pixels are in
+// offX, offY, blockX, blockY and base.
+template<bool Prefetch>
+VELLORA_AVX512 inline __m128i quadFour(const BlockRun &r, __m128i offX, __m128i offY, __m128i blockStart, int baseA,
+                                       int baseB)
+{
+    const Color32 *pa = r.bits + baseA;
+    const Color32 *pb = r.bits + baseB;
+    if constexpr (Prefetch)
+        prefetchBlock(pa, r.prefetchAhead, r.width);
+    const __m512i blockA = loadBlock(pa, r.width), blockB = loadBlock(pb, r.width);
+    const __m512i fx = _mm512_add_epi32(r.startX, spreadByPixel(offX));
+    const __m512i fy = _mm512_add_epi32(r.startY, spreadByPixel(offY));
+    // A sample's byte offset: 16 per block row, 4 per column, from its pixel's block.
+    const __m512i offsets = _mm512_sub_epi32(_mm512_add_epi32(_mm512_slli_epi32(_mm512_srai_epi32(fy, 8), 4),
+                                                              _mm512_slli_epi32(_mm512_srai_epi32(fx, 8), 2)),
+                                             spreadByPixel(blockStart));
+    const __m512i wx = weightPairs(fx), wy = weightPairs(fy);
+    __m512i sum = addSubSample<0>(blockA, blockB, offsets, wx, wy, _mm512_setzero_si512());
+    sum = addSubSample<1>(blockA, blockB, offsets, wx, wy, sum);
+    sum = addSubSample<2>(blockA, blockB, offsets, wx, wy, sum);
+    sum = addSubSample<3>(blockA, blockB, offsets, wx, wy, sum);
+    return _mm512_cvtepi32_epi8(_mm512_srli_epi32(sum, 2));
+}
+
 template<bool Prefetch>
 VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *out)
 {
     const int w = run.width;
-    // Positions are held as sub-sample k of pixel p in dword 4p + k, pixel p in lane p.
-    const __m512i startX = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startX)));
-    const __m512i startY = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startY)));
-    const __m128i minStartX = _mm_set1_epi32(std::min({run.startX[0], run.startX[1], run.startX[2], run.startX[3]}));
-    const __m128i minStartY = _mm_set1_epi32(std::min({run.startY[0], run.startY[1], run.startY[2], run.startY[3]}));
-    const __m128i lastBlockX = _mm_set1_epi32(w - 4), lastBlockY = _mm_set1_epi32(run.height - 4);
-    // Pixels 2 and 3 read the second block: index bit 6.
-    const __m128i secondBlock = _mm_setr_epi32(0, 0, 64, 64);
+    const BlockRun r{_mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startX))),
+                     _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startY))), w,
+                     run.bits, run.prefetchAhead};
+    // The per-pixel work is done eight pixels at a time, 256 bits wide.
+    const __m256i minStartX = _mm256_set1_epi32(std::min({run.startX[0], run.startX[1], run.startX[2], run.startX[3]}));
+    const __m256i minStartY = _mm256_set1_epi32(std::min({run.startY[0], run.startY[1], run.startY[2], run.startY[3]}));
+    const __m256i lastBlockX = _mm256_set1_epi32(w - 4), lastBlockY = _mm256_set1_epi32(run.height - 4);
+    // Pixels 2 and 3 of each four read the second block: index bit 6.
+    const __m256i secondBlock = _mm256_setr_epi32(0, 0, 64, 64, 0, 0, 64, 64);
     // Offsets only grow away from zero along a row, so a pair's lowest is its first pixel's
     // (its second's where they fall).
-    const __m128i pairFirstX = run.offX.negative ? _mm_setr_epi8(4, 5, 6, 7, 4, 5, 6, 7, 12, 13, 14, 15, 12, 13, 14, 15)
-                                                 : _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11);
-    const __m128i pairFirstY = run.offY.negative ? _mm_setr_epi8(4, 5, 6, 7, 4, 5, 6, 7, 12, 13, 14, 15, 12, 13, 14, 15)
-                                                 : _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11);
-    // Offsets of pixels i..i+3 as 32.32 products, advanced by four steps per round.
-    const __m256i pixels = _mm256_add_epi64(_mm256_set1_epi64x(first), _mm256_setr_epi64x(0, 1, 2, 3));
-    __m256i accX = _mm256_mullo_epi64(pixels, _mm256_set1_epi64x(std::int64_t(run.offX.step)));
-    __m256i accY = _mm256_mullo_epi64(pixels, _mm256_set1_epi64x(std::int64_t(run.offY.step)));
-    const __m256i stepX = _mm256_set1_epi64x(std::int64_t(run.offX.step * 4));
-    const __m256i stepY = _mm256_set1_epi64x(std::int64_t(run.offY.step * 4));
-    const __m128i signX = _mm_set1_epi32(run.offX.negative ? -1 : 1);
-    const __m128i signY = _mm_set1_epi32(run.offY.negative ? -1 : 1);
-    const __m128i width = _mm_set1_epi32(w);
-    const int end = first + (last - first) / 4 * 4;
-    for (int i = first; i < end; i += 4) {
-        const __m128i offX = _mm_sign_epi32(_mm256_cvtepi64_epi32(_mm256_srli_epi64(accX, 32)), signX);
-        const __m128i offY = _mm_sign_epi32(_mm256_cvtepi64_epi32(_mm256_srli_epi64(accY, 32)), signY);
-        accX = _mm256_add_epi64(accX, stepX);
-        accY = _mm256_add_epi64(accY, stepY);
+    const __m256i firstOfPair = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11));
+    const __m256i secondOfPair =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(4, 5, 6, 7, 4, 5, 6, 7, 12, 13, 14, 15, 12, 13, 14, 15));
+    const __m256i pairLowX = run.offX.negative ? secondOfPair : firstOfPair;
+    const __m256i pairLowY = run.offY.negative ? secondOfPair : firstOfPair;
+    // Offsets of pixels i..i+7 as 32.32 products, advanced by eight steps per round.
+    const __m512i pixels = _mm512_add_epi64(_mm512_set1_epi64(first), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+    __m512i accX = _mm512_mullo_epi64(pixels, _mm512_set1_epi64(std::int64_t(run.offX.step)));
+    __m512i accY = _mm512_mullo_epi64(pixels, _mm512_set1_epi64(std::int64_t(run.offY.step)));
+    const __m512i stepX = _mm512_set1_epi64(std::int64_t(run.offX.step * 8));
+    const __m512i stepY = _mm512_set1_epi64(std::int64_t(run.offY.step * 8));
+    const __m256i signX = _mm256_set1_epi32(run.offX.negative ? -1 : 1);
+    const __m256i signY = _mm256_set1_epi32(run.offY.negative ? -1 : 1);
+    const __m256i width = _mm256_set1_epi32(w);
+    const int end = first + (last - first) / 8 * 8;
+    for (int i = first; i < end; i += 8) {
+        const __m256i offX = _mm256_sign_epi32(_mm512_cvtepi64_epi32(_mm512_srli_epi64(accX, 32)), signX);
+        const __m256i offY = _mm256_sign_epi32(_mm512_cvtepi64_epi32(_mm512_srli_epi64(accY, 32)), signY);
+        accX = _mm512_add_epi64(accX, stepX);
+        accY = _mm512_add_epi64(accY, stepY);
         // Each pair's block starts at its samples' lowest column and row, pulled in from the
         // far edges so that all four rows and columns exist.
-        const __m128i pairX = _mm_shuffle_epi8(offX, pairFirstX);
-        const __m128i pairY = _mm_shuffle_epi8(offY, pairFirstY);
-        const __m128i blockX = _mm_min_epi32(_mm_srai_epi32(_mm_add_epi32(pairX, minStartX), 8), lastBlockX);
-        const __m128i blockY = _mm_min_epi32(_mm_srai_epi32(_mm_add_epi32(pairY, minStartY), 8), lastBlockY);
-        const __m128i base = _mm_add_epi32(_mm_mullo_epi32(blockY, width), blockX);
-        const Color32 *pa = run.bits + _mm_cvtsi128_si32(base);
-        const Color32 *pb = run.bits + _mm_extract_epi32(base, 2);
-        if constexpr (Prefetch)
-            prefetchBlock(pa, run.prefetchAhead, w);
-        const __m512i blockA = loadBlock(pa, w), blockB = loadBlock(pb, w);
-        const __m512i fx = _mm512_add_epi32(startX, spreadByPixel(offX));
-        const __m512i fy = _mm512_add_epi32(startY, spreadByPixel(offY));
-        // A sample's byte offset: 16 per block row, 4 per column, from its pixel's block.
-        const __m128i blockStart =
-            _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(blockY, 4), _mm_slli_epi32(blockX, 2)), secondBlock);
-        const __m512i offsets =
-            _mm512_sub_epi32(_mm512_add_epi32(_mm512_slli_epi32(_mm512_srai_epi32(fy, 8), 4),
-                                              _mm512_slli_epi32(_mm512_srai_epi32(fx, 8), 2)),
-                             spreadByPixel(blockStart));
-        const __m512i wx = weightPairs(fx), wy = weightPairs(fy);
-        __m512i sum = addSubSample<0>(blockA, blockB, offsets, wx, wy, _mm512_setzero_si512());
-        sum = addSubSample<1>(blockA, blockB, offsets, wx, wy, sum);
-        sum = addSubSample<2>(blockA, blockB, offsets, wx, wy, sum);
-        sum = addSubSample<3>(blockA, blockB, offsets, wx, wy, sum);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm512_cvtepi32_epi8(_mm512_srli_epi32(sum, 2)));
+        const __m256i blockX = _mm256_min_epi32(
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_shuffle_epi8(offX, pairLowX), minStartX), 8), lastBlockX);
+        const __m256i blockY = _mm256_min_epi32(
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_shuffle_epi8(offY, pairLowY), minStartY), 8), lastBlockY);
+        const __m256i base = _mm256_add_epi32(_mm256_mullo_epi32(blockY, width), blockX);
+        const __m256i blockStart = _mm256_sub_epi32(
+            _mm256_add_epi32(_mm256_slli_epi32(blockY, 4), _mm256_slli_epi32(blockX, 2)), secondBlock);
+        const __m128i baseLow = _mm256_castsi256_si128(base), baseHigh = _mm256_extracti128_si256(base, 1);
+        const __m128i low = quadFour<Prefetch>(r, _mm256_castsi256_si128(offX), _mm256_castsi256_si128(offY),
+                                               _mm256_castsi256_si128(blockStart), _mm_cvtsi128_si32(baseLow),
+                                               _mm_extract_epi32(baseLow, 2));
+        const __m128i high = quadFour<Prefetch>(r, _mm256_extracti128_si256(offX, 1), _mm256_extracti128_si256(offY, 1),
+                                                _mm256_extracti128_si256(blockStart, 1), _mm_cvtsi128_si32(baseHigh),
+                                                _mm_extract_epi32(baseHigh, 2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_set_m128i(high, low));
     }
     return end - first;
 }
