@@ -106,27 +106,19 @@ VELLORA_AVX512 inline __m512i addSubSample(__m512i blockA, __m512i blockB, __m51
     return _mm512_add_epi32(sum, _mm512_srli_epi32(_mm512_madd_epi16(columns, wyLane), 8));
 }
 
-// The shared state of a run: where its sub-samples start, and its blocks' limits.
-struct BlockRun {
-    __m512i startX, startY; // sub-sample k of pixel p in dword 4p + k
-    int width;
-    const Color32 *bits;
-    std::ptrdiff_t prefetchAhead;
+// Eight pixels located: their offsets, their four blocks (two pairs per four pixels), and
+// where each block starts in byte-offset units.
+struct Located {
+    __m256i offX, offY, blockStart;
+    __m512i blocks[4];
 };
 
-// Four pixels (two pairs) whose offsets, block corners and block starts in pixels are in
-// offX, offY, blockX, blockY and base.
-template<bool Prefetch>
-VELLORA_AVX512 inline __m128i quadFour(const BlockRun &r, __m128i offX, __m128i offY, __m128i blockStart, int baseA,
-                                       int baseB)
+// Four pixels of a located eight (half 0 or 1), sampled.
+VELLORA_AVX512 inline __m128i sampleFour(__m512i startX, __m512i startY, __m128i offX, __m128i offY,
+                                         __m128i blockStart, __m512i blockA, __m512i blockB)
 {
-    const Color32 *pa = r.bits + baseA;
-    const Color32 *pb = r.bits + baseB;
-    if constexpr (Prefetch)
-        prefetchBlock(pa, r.prefetchAhead, r.width);
-    const __m512i blockA = loadBlock(pa, r.width), blockB = loadBlock(pb, r.width);
-    const __m512i fx = _mm512_add_epi32(r.startX, spreadByPixel(offX));
-    const __m512i fy = _mm512_add_epi32(r.startY, spreadByPixel(offY));
+    const __m512i fx = _mm512_add_epi32(startX, spreadByPixel(offX));
+    const __m512i fy = _mm512_add_epi32(startY, spreadByPixel(offY));
     // A sample's byte offset: 16 per block row, 4 per column, from its pixel's block.
     const __m512i offsets = _mm512_sub_epi32(_mm512_add_epi32(_mm512_slli_epi32(_mm512_srai_epi32(fy, 8), 4),
                                                               _mm512_slli_epi32(_mm512_srai_epi32(fx, 8), 2)),
@@ -143,9 +135,8 @@ template<bool Prefetch>
 VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *out)
 {
     const int w = run.width;
-    const BlockRun r{_mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startX))),
-                     _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startY))), w,
-                     run.bits, run.prefetchAhead};
+    const __m512i startX = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startX)));
+    const __m512i startY = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(run.startY)));
     // The per-pixel work is done eight pixels at a time, 256 bits wide.
     const __m256i minStartX = _mm256_set1_epi32(std::min({run.startX[0], run.startX[1], run.startX[2], run.startX[3]}));
     const __m256i minStartY = _mm256_set1_epi32(std::min({run.startY[0], run.startY[1], run.startY[2], run.startY[3]}));
@@ -168,29 +159,52 @@ VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *
     const __m256i signX = _mm256_set1_epi32(run.offX.negative ? -1 : 1);
     const __m256i signY = _mm256_set1_epi32(run.offY.negative ? -1 : 1);
     const __m256i width = _mm256_set1_epi32(w);
-    const int end = first + (last - first) / 8 * 8;
-    for (int i = first; i < end; i += 8) {
-        const __m256i offX = _mm256_sign_epi32(_mm512_cvtepi64_epi32(_mm512_srli_epi64(accX, 32)), signX);
-        const __m256i offY = _mm256_sign_epi32(_mm512_cvtepi64_epi32(_mm512_srli_epi64(accY, 32)), signY);
+    // Locates the next eight pixels and loads their blocks. Each round locates the eight
+    // after its own, so their loads are under way while it computes.
+    auto locateNext = [&]() VELLORA_AVX512 {
+        Located l;
+        l.offX = _mm256_sign_epi32(_mm512_cvtepi64_epi32(_mm512_srli_epi64(accX, 32)), signX);
+        l.offY = _mm256_sign_epi32(_mm512_cvtepi64_epi32(_mm512_srli_epi64(accY, 32)), signY);
         accX = _mm512_add_epi64(accX, stepX);
         accY = _mm512_add_epi64(accY, stepY);
         // Each pair's block starts at its samples' lowest column and row, pulled in from the
         // far edges so that all four rows and columns exist.
         const __m256i blockX = _mm256_min_epi32(
-            _mm256_srai_epi32(_mm256_add_epi32(_mm256_shuffle_epi8(offX, pairLowX), minStartX), 8), lastBlockX);
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_shuffle_epi8(l.offX, pairLowX), minStartX), 8), lastBlockX);
         const __m256i blockY = _mm256_min_epi32(
-            _mm256_srai_epi32(_mm256_add_epi32(_mm256_shuffle_epi8(offY, pairLowY), minStartY), 8), lastBlockY);
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_shuffle_epi8(l.offY, pairLowY), minStartY), 8), lastBlockY);
         const __m256i base = _mm256_add_epi32(_mm256_mullo_epi32(blockY, width), blockX);
-        const __m256i blockStart = _mm256_sub_epi32(
-            _mm256_add_epi32(_mm256_slli_epi32(blockY, 4), _mm256_slli_epi32(blockX, 2)), secondBlock);
-        const __m128i baseLow = _mm256_castsi256_si128(base), baseHigh = _mm256_extracti128_si256(base, 1);
-        const __m128i low = quadFour<Prefetch>(r, _mm256_castsi256_si128(offX), _mm256_castsi256_si128(offY),
-                                               _mm256_castsi256_si128(blockStart), _mm_cvtsi128_si32(baseLow),
-                                               _mm_extract_epi32(baseLow, 2));
-        const __m128i high = quadFour<Prefetch>(r, _mm256_extracti128_si256(offX, 1), _mm256_extracti128_si256(offY, 1),
-                                                _mm256_extracti128_si256(blockStart, 1), _mm_cvtsi128_si32(baseHigh),
-                                                _mm_extract_epi32(baseHigh, 2));
+        l.blockStart = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(blockY, 4), _mm256_slli_epi32(blockX, 2)),
+                                        secondBlock);
+        const __m128i low = _mm256_castsi256_si128(base), high = _mm256_extracti128_si256(base, 1);
+        const Color32 *p[4] = {run.bits + _mm_cvtsi128_si32(low), run.bits + _mm_extract_epi32(low, 2),
+                               run.bits + _mm_cvtsi128_si32(high), run.bits + _mm_extract_epi32(high, 2)};
+        if constexpr (Prefetch) {
+            prefetchBlock(p[0], run.prefetchAhead, w);
+            prefetchBlock(p[2], run.prefetchAhead, w);
+        }
+        for (int k = 0; k < 4; ++k)
+            l.blocks[k] = loadBlock(p[k], w);
+        return l;
+    };
+    const int end = first + (last - first) / 8 * 8;
+    if (end == first)
+        return 0;
+    Located current = locateNext();
+    for (int i = first; i < end; i += 8) {
+        Located next = current;
+        // Only pixels of the run may be located: beyond it the blocks may lie outside.
+        if (i + 8 < end)
+            next = locateNext();
+        const __m128i low = sampleFour(startX, startY, _mm256_castsi256_si128(current.offX),
+                                       _mm256_castsi256_si128(current.offY), _mm256_castsi256_si128(current.blockStart),
+                                       current.blocks[0], current.blocks[1]);
+        const __m128i high = sampleFour(startX, startY, _mm256_extracti128_si256(current.offX, 1),
+                                        _mm256_extracti128_si256(current.offY, 1),
+                                        _mm256_extracti128_si256(current.blockStart, 1), current.blocks[2],
+                                        current.blocks[3]);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_set_m128i(high, low));
+        current = next;
     }
     return end - first;
 }
