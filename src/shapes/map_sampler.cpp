@@ -278,7 +278,9 @@ void MapSampler::sampleLineSuper(int x, int y, int count, int first, int last, C
             edgePixel(runFrom++);
         while (runTo > runFrom && !interior(runTo - 1))
             edgePixel(--runTo);
-        const detail::QuadRun run{src.bits, src.width, m_source->height(), startX, startY, offX, offY, prefetchAhead()};
+        const Color32 *destination = m_destinationRow ? m_destinationRow + runFrom : nullptr;
+        const detail::QuadRun run{src.bits,       src.width,   m_source->height(), startX, startY, offX, offY,
+                                  prefetchAhead(), destination};
         if (runFrom < runTo)
             detail::sampleInteriorQuads(run, runFrom, runTo, out);
         return;
@@ -449,11 +451,15 @@ void MapSampler::render(float left, float top, float right, float bottom)
         }
         if (last <= first)
             continue;
-        if (m_samples == 1)
+        Color32 *target = m_destination->scanLine(int(y)) + x0;
+        if (m_samples == 1) {
             sampleLine(int(x0), int(y), count, first, last, m_line.data());
-        else
+        } else {
+            m_destinationRow = target;
             sampleLineSuper(int(x0), int(y), count, first, last, m_line.data());
-        combineLine(m_line.data() + first, m_destination->scanLine(int(y)) + x0 + first, last - first, master, mode);
+            m_destinationRow = nullptr;
+        }
+        combineLine(m_line.data() + first, target + first, last - first, master, mode);
     }
 }
 

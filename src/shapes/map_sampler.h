@@ -71,6 +71,8 @@ private:
     std::ptrdiff_t prefetchAhead() const;
 
     const Bitmap32 *m_source = nullptr;
+    // The destination row (pixel 0 of the sampled line) while render samples it.
+    const Color32 *m_destinationRow = nullptr;
     int m_perAxis = 2;
     int m_samples = 4;
     std::vector<DocPoint> m_subOffsets;

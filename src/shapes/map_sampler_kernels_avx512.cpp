@@ -57,16 +57,18 @@ VELLORA_AVX512 inline __m512i loadBlock(const Color32 *p, int width)
     return _mm512_inserti32x4(b, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 3 * width)), 3);
 }
 
+// Asks for a block some rows ahead. Into the second-level cache: rows apart, the first
+// level would have let it go again before its use.
 VELLORA_AVX512 inline void prefetchBlock(const Color32 *p, std::ptrdiff_t ahead, int width)
 {
     // Integer arithmetic: the hinted address may lie outside the bitmap, which a prefetch
     // tolerates but a pointer may not.
     const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(ahead * 4);
     const std::uintptr_t row = std::uintptr_t(width) * 4;
-    _mm_prefetch(reinterpret_cast<const char *>(a), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char *>(a + row), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char *>(a + 2 * row), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char *>(a + 3 * row), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(a), _MM_HINT_T1);
+    _mm_prefetch(reinterpret_cast<const char *>(a + row), _MM_HINT_T1);
+    _mm_prefetch(reinterpret_cast<const char *>(a + 2 * row), _MM_HINT_T1);
+    _mm_prefetch(reinterpret_cast<const char *>(a + 3 * row), _MM_HINT_T1);
 }
 
 // Dword p of v spread over lane p.
@@ -159,6 +161,7 @@ VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *
     const __m256i signX = _mm256_set1_epi32(run.offX.negative ? -1 : 1);
     const __m256i signY = _mm256_set1_epi32(run.offY.negative ? -1 : 1);
     const __m256i width = _mm256_set1_epi32(w);
+    const Color32 *destination = run.destination;
     // Locates the next eight pixels and loads their blocks. Each round locates the eight
     // after its own, so their loads are under way while it computes.
     auto locateNext = [&]() VELLORA_AVX512 {
@@ -182,6 +185,13 @@ VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *
         if constexpr (Prefetch) {
             prefetchBlock(p[0], run.prefetchAhead, w);
             prefetchBlock(p[2], run.prefetchAhead, w);
+        }
+        // The destination pixels are combined once the whole row is sampled; fetching them
+        // along the way (into the second level, which the source does not sweep) spares
+        // that pass the wait for memory.
+        if (destination) {
+            _mm_prefetch(reinterpret_cast<const char *>(destination), _MM_HINT_T1);
+            destination += 8;
         }
         for (int k = 0; k < 4; ++k)
             l.blocks[k] = loadBlock(p[k], w);
