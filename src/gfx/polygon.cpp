@@ -23,6 +23,8 @@ constexpr unsigned kCellBlockLimit = 8192;
 // A fill expected to need more cells than this gets a rasteriser of its own, so the
 // cached one never holds on to a huge cell store.
 constexpr double kCachedCellBudget = 1 << 18;
+// How many rows ahead a fill asks for the pixels its edges will blend.
+constexpr int kPrefetchRows = 2;
 
 using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
 
@@ -212,10 +214,15 @@ void Polygon32::fill(Bitmap32 &bitmap, Color32 color) const
         if (y < 0 || y >= bitmap.height())
             continue;
         Color32 *row = bitmap.scanLine(y);
+        // A row's edges lie close to where the row above had them: asking now for the pixels
+        // under this row's spans a few rows down hides the wait when those rows blend them.
+        const Color32 *rowBelow = y + kPrefetchRows < bitmap.height() ? bitmap.scanLine(y + kPrefetchRows) : nullptr;
         auto span = sl.begin();
         for (unsigned n = sl.num_spans(); n > 0; --n, ++span) {
             int x = span->x;
             int len = span->len;
+            if (rowBelow && x >= 0 && x < width)
+                __builtin_prefetch(rowBelow + x, 1);
             if (len < 0) {
                 len = -len;
                 const int from = std::max(x, 0);
