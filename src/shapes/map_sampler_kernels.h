@@ -37,8 +37,8 @@ struct QuadRun {
     // From a pixel of this row to the one a few destination rows on, in source pixels: a hint
     // to fetch the source ahead of use (0: none).
     std::ptrdiff_t prefetchAhead = 0;
-    // Where the sampled pixels will be laid, so that the destination can be fetched while they
-    // are computed (pixel first of the run is out[first]); null: no destination to fetch.
+    // Where the run's first pixel will be laid once sampled (the others follow it), so that
+    // the destination can be fetched while they are computed; null: nothing to fetch.
     const Color32 *destination = nullptr;
 };
 
