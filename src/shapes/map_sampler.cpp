@@ -131,15 +131,25 @@ namespace {
 // floor exact while i * m < 2^32.
 constexpr int kClosedFormSteps = 65536;
 
-detail::OffsetSpread closedFormSpread(std::int32_t total, int m)
+// |total| over m steps as a whole part and a remainder, with the sign apart.
+struct StepDivision {
+    bool negative;
+    std::int64_t q, r;
+};
+
+StepDivision divideSteps(std::int32_t total, int m)
 {
     const bool negative = total < 0;
     // -INT32_MIN does not fit; such a total only comes from a hostile transform anyway.
     const std::int64_t t = std::min<std::int64_t>(negative ? -std::int64_t(total) : std::int64_t(total), INT32_MAX);
-    const std::int64_t q = t / m;
-    const std::int64_t r = t - q * m;
-    const std::uint64_t frac = ((std::uint64_t(r) << 32) + std::uint64_t(m) - 1) / std::uint64_t(m);
-    return {(std::uint64_t(q) << 32) + frac, negative, nullptr};
+    return {negative, t / m, t % m};
+}
+
+detail::OffsetSpread closedFormSpread(std::int32_t total, int m)
+{
+    const StepDivision d = divideSteps(total, m);
+    const std::uint64_t frac = ((std::uint64_t(d.r) << 32) + std::uint64_t(m) - 1) / std::uint64_t(m);
+    return {(std::uint64_t(d.q) << 32) + frac, d.negative, nullptr};
 }
 
 } // namespace
@@ -155,10 +165,7 @@ void MapSampler::spreadOffsets(std::int32_t total, int m, std::int32_t *table)
             table[i] = spread.at(i);
         return;
     }
-    const bool negative = total < 0;
-    const std::int64_t t = std::min<std::int64_t>(negative ? -std::int64_t(total) : std::int64_t(total), INT32_MAX);
-    const std::int64_t q = t / m;
-    const std::int64_t r = t - q * m;
+    const auto [negative, q, r] = divideSteps(total, m);
     std::int64_t acc = 0;
     std::int64_t value = 0;
     for (int i = 1; i <= m; ++i) {
