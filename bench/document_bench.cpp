@@ -1,7 +1,7 @@
 // Opening a document reads its index and thumbnails, never the pages, so 25 pages open
 // nearly as fast as one. Saving writes only changed pages, so one edited page of 25 costs
 // a fraction of a save in which every page changed.
-#include "core/document.h"
+#include "model/document.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Outline text with a warm glyph cache: what a text shape pays per line once every
 // character has been seen.
-#include "shapes/text/font_manager.h"
-#include "shapes/text/font_renderer.h"
+#include "fonts/font_manager.h"
+#include "fonts/font_renderer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 #include "gfx/bitmap32.h"
 #include "gfx/polygon.h"
 #include "gfx/resample.h"
-#include "shapes/map_sampler.h"
+#include "gfx/map_sampler.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

@@ -1,5 +1,5 @@
-#include "shapes/text/font_face.h"
-#include "shapes/text/pixel_font.h"
+#include "fonts/font_face.h"
+#include "fonts/pixel_font.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Codec speed on a 2008 × 1299 photo-like picture, and the decoder-side reduction of a
 // large JPEG. HCK decoding is meant to beat PNG decoding; the scaled JPEG decode should
 // be several times faster than the full one.
-#include "shapes/raster/block_codec.h"
-#include "shapes/raster/hck_image.h"
-#include "shapes/raster/jpeg_format.h"
-#include "shapes/raster/png_format.h"
+#include "raster/block_codec.h"
+#include "raster/hck_image.h"
+#include "raster/jpeg_format.h"
+#include "raster/png_format.h"
 
 #include <benchmark/benchmark.h>
 

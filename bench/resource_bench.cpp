@@ -1,6 +1,6 @@
 // The trimmer's pass over many resources, and the hot path of drawing: a second access
 // to a picture that is already decoded, which must hand out the same pixels uncopied.
-#include "shapes/resources/bitmap_resource.h"
+#include "model/resources/bitmap_resource.h"
 
 #include <benchmark/benchmark.h>
 

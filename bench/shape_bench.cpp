@@ -1,9 +1,9 @@
 // Drawing many shapes onto a screen-sized page: the cached path (rotated shapes whose
 // rasters are already made) against the direct path, and against bare MapSampler
 // compositing of the same rasters, which is the floor the cached path should sit on.
-#include "core/shape.h"
+#include "model/shape.h"
 #include "gfx/polygon.h"
-#include "shapes/map_sampler.h"
+#include "gfx/map_sampler.h"
 
 #include <benchmark/benchmark.h>
 

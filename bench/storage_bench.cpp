@@ -1,6 +1,6 @@
 // Opening a container reads only its directory, so its cost must not depend on how much
 // data the streams hold: the same 2,000 streams are measured in a 2 MB and a 200 MB file.
-#include "core/storage.h"
+#include "model/storage.h"
 
 #include <benchmark/benchmark.h>
 

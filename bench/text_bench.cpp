@@ -1,11 +1,10 @@
 // Text layout and the text sample card drawn at 600 DPI: cold (the document opened from
 // its bytes, so fonts, faces, glyph images and shape rasters are all made anew) and warm
 // (shape rasters valid, another page drawn in between).
-#include "core/document.h"
-#include "core/page.h"
-#include "shapes/text/text_card.h"
+#include "model/document.h"
+#include "model/page.h"
+#include "app/samples/text_card.h"
 #include "shapes/text/text_shape.h"
-#include "shapes/text/text_shape_kinds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +15,6 @@ constexpr float kDpm = float(600 / 25.4);
 
 void BM_LayoutMemo(benchmark::State &state)
 {
-    registerTextShapes();
     MemoShape memo;
     memo.setFontName("Arial");
     memo.setFontHeight(2.6f);
@@ -45,7 +43,6 @@ const std::vector<std::uint8_t> &cardBytes()
 
 void BM_RenderTextCard600(benchmark::State &state)
 {
-    registerTextShapes();
     for (auto _ : state) {
         Document doc;
         doc.loadFromBytes(cardBytes());
@@ -57,7 +54,6 @@ BENCHMARK(BM_RenderTextCard600)->Unit(benchmark::kMillisecond);
 
 void BM_RenderTextCard600Warm(benchmark::State &state)
 {
-    registerTextShapes();
     Document doc;
     doc.loadFromBytes(cardBytes());
     doc.setPageCount(2);

@@ -1,6 +1,6 @@
-#include "core/base64.h"
-#include "core/number_text.h"
-#include "core/xml.h"
+#include "base/base64.h"
+#include "base/number_text.h"
+#include "model/xml.h"
 
 #include <benchmark/benchmark.h>
 

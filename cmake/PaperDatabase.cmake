@@ -14,7 +14,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(paper_database ALL DEPENDS ${VELLORA_PAPER_DATABASE})
 
-target_compile_definitions(vellora_core PUBLIC VELLORA_PAPER_DATABASE_BUILT="${VELLORA_PAPER_DATABASE}")
+target_compile_definitions(vellora_print PUBLIC VELLORA_PAPER_DATABASE_BUILT="${VELLORA_PAPER_DATABASE}")
 if(TARGET print_tests)
   add_dependencies(print_tests paper_database)
 endif()

@@ -1,7 +1,7 @@
 // Windows bitmaps: our own parser, so every header field, palette and RLE stream
 // comes from the fuzzer. Only RasterError may leave the decoder.
-#include "shapes/raster/bmp_format.h"
-#include "shapes/raster/raster_error.h"
+#include "raster/bmp_format.h"
+#include "raster/raster_error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The block codec's expansion on arbitrary blocks: offsets, tables, codes and run
 // lengths all come from the fuzzer. Whatever expands must compress and expand back.
-#include "shapes/raster/block_codec.h"
-#include "shapes/raster/raster_error.h"
+#include "raster/block_codec.h"
+#include "raster/raster_error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // HCK files through the format's stream reader: header, pages, plane layouts, the block
 // codec and the reduction to a maximum size. Only RasterError may leave the reader.
-#include "shapes/raster/hck_image.h"
-#include "shapes/raster/raster_error.h"
+#include "raster/hck_image.h"
+#include "raster/raster_error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "data/text_fold.h"
 
-#include "core/cp1252.h"
+#include "base/cp1252.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "gfx/bitmap32.h"
 
-#include "core/error.h"
+#include "base/error.h"
 #include "gfx/blend.h"
 #include "gfx/resample.h"
 

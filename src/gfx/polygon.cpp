@@ -1,6 +1,6 @@
 #include "gfx/polygon.h"
 
-#include "core/rounding.h"
+#include "base/rounding.h"
 #include "gfx/agg_rasterizer.h"
 #include "gfx/blend.h"
 

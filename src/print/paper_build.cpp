@@ -1,6 +1,6 @@
 #include "print/paper_build.h"
 
-#include "core/rounding.h"
+#include "base/rounding.h"
 #include "data/csv.h"
 #include "data/text_fold.h"
 

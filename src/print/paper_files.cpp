@@ -1,6 +1,6 @@
 #include "print/paper_files.h"
 
-#include "core/storage_stream.h"
+#include "model/storage_stream.h"
 #include "data/value.h"
 #include "print/paper_database.h"
 

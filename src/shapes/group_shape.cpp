@@ -1,7 +1,7 @@
 #include "shapes/group_shape.h"
 
-#include "core/document.h"
-#include "core/page.h"
+#include "model/document.h"
+#include "model/page.h"
 
 namespace vellora {
 

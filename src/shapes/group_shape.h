@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/effect_shape.h"
+#include "model/effect_shape.h"
 
 namespace vellora {
 

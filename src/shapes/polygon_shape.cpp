@@ -1,9 +1,9 @@
 #include "shapes/polygon_shape.h"
 
-#include "core/number_text.h"
-#include "core/rounding.h"
-#include "core/shape_host.h"
-#include "core/xml.h"
+#include "base/number_text.h"
+#include "base/rounding.h"
+#include "model/shape_host.h"
+#include "model/xml.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "shapes/polygon_shape_kinds.h"
 
-#include "core/number_text.h"
-#include "core/xml.h"
+#include "base/number_text.h"
+#include "model/xml.h"
 
 #include <algorithm>
 #include <cmath>

@@ -89,8 +89,4 @@ private:
 // gigabytes of contour.
 constexpr int kMaxStarPoints = 4096;
 
-// Registers the polygon family, the group and the shapes they need with the shape
-// registry (repeated calls do nothing).
-void registerPolygonShapes();
-
 } // namespace vellora

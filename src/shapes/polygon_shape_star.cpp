@@ -1,8 +1,8 @@
 #include "shapes/polygon_shape_kinds.h"
 
-#include "core/number_text.h"
-#include "core/rounding.h"
-#include "core/xml.h"
+#include "base/number_text.h"
+#include "base/rounding.h"
+#include "model/xml.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "core/document.h"
-#include "core/vlx_file.h"
-#include "shapes/raster/image_filer.h"
+#include "model/document.h"
+#include "model/vlx_file.h"
+#include "raster/image_filer.h"
 
 #include "support/cli_runner.h"
 

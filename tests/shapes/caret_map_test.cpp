@@ -1,6 +1,6 @@
 #include "shapes/text/caret_map.h"
 
-#include "core/shift_state.h"
+#include "base/shift_state.h"
 #include "shapes/text/line_edit.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "shapes/group_shape.h"
 
-#include "core/document.h"
-#include "core/page.h"
-#include "core/xml.h"
+#include "model/document.h"
+#include "model/page.h"
+#include "model/xml.h"
 #include "shapes/polygon_shape_kinds.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,6 @@ TEST_F(GroupTest, GroupAndUngroupKeepEveryChildInPlaceAndInOrder)
 
 TEST(GroupShapeFiling, ChildrenComeBackThroughTheRegistry)
 {
-    registerPolygonShapes();
     GroupShape group;
     auto star = std::make_unique<StarShape>();
     star->setStarRamiona(6);

@@ -1,7 +1,7 @@
 #include "shapes/text/line_edit.h"
 
-#include "core/clipboard.h"
-#include "core/shift_state.h"
+#include "model/clipboard.h"
+#include "base/shift_state.h"
 
 #include <gtest/gtest.h>
 

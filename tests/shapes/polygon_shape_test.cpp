@@ -1,8 +1,8 @@
 #include "shapes/polygon_shape_kinds.h"
 
-#include "core/document.h"
-#include "core/shape_test_host.h"
-#include "core/xml.h"
+#include "model/document.h"
+#include "support/shape_test_host.h"
+#include "model/xml.h"
 
 #include <gtest/gtest.h>
 

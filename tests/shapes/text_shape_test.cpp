@@ -1,12 +1,11 @@
-#include "core/document.h"
-#include "core/page.h"
-#include "core/shift_state.h"
-#include "core/xml.h"
-#include "shapes/text/font_manager.h"
+#include "model/document.h"
+#include "model/page.h"
+#include "base/shift_state.h"
+#include "model/xml.h"
+#include "fonts/font_manager.h"
 #include "shapes/text/placeholder.h"
 #include "shapes/text/polygon_memo.h"
 #include "shapes/text/text_shape.h"
-#include "shapes/text/text_shape_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +14,7 @@
 namespace vellora {
 namespace {
 
-struct TextShapeTest : ::testing::Test {
-    void SetUp() override { registerTextShapes(); }
-};
+struct TextShapeTest : ::testing::Test {};
 
 // Width in mm the measuring pass gives a string in the memo's font.
 float measured(MemoShape &memo, std::u16string_view text)

@@ -1,6 +1,6 @@
 #include "support/golden.h"
 
-#include "shapes/raster/image_filer.h"
+#include "raster/image_filer.h"
 
 #include <gtest/gtest.h>
 

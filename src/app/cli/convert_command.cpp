@@ -1,7 +1,7 @@
 #include "cli_command.h"
 
-#include "shapes/raster/image_filer.h"
-#include "shapes/raster/raster_registry.h"
+#include "raster/image_filer.h"
+#include "raster/raster_registry.h"
 
 #include <charconv>
 #include <ostream>

@@ -1,6 +1,6 @@
 #include "cli_command.h"
 
-#include "shapes/raster/raster_registry.h"
+#include "raster/raster_registry.h"
 
 #include <cstdio>
 #include <ostream>

@@ -1,10 +1,10 @@
 #include "cli_command.h"
 #include "json_text.h"
 
-#include "core/document.h"
-#include "core/number_text.h"
-#include "core/utf16.h"
-#include "core/vlx_file.h"
+#include "model/document.h"
+#include "base/number_text.h"
+#include "base/utf16.h"
+#include "model/vlx_file.h"
 #include "shapes/text/text_base_shape.h"
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "cli_command.h"
 
+#include "app/builtins.h"
+
 #include "vellora_version.h"
 
 #include <algorithm>
@@ -80,4 +82,8 @@ int runMain(int argc, char **argv)
 
 } // namespace vellora::cli
 
-int main(int argc, char **argv) { return vellora::cli::runMain(argc, argv); }
+int main(int argc, char **argv)
+{
+    vellora::registerBuiltins();
+    return vellora::cli::runMain(argc, argv);
+}

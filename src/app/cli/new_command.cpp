@@ -1,7 +1,7 @@
 #include "cli_command.h"
 
-#include "core/document.h"
-#include "core/vlx_file.h"
+#include "model/document.h"
+#include "model/vlx_file.h"
 
 #include <charconv>
 #include <ostream>

@@ -1,8 +1,8 @@
 #include "cli_command.h"
 
-#include "core/document.h"
-#include "core/vlx_file.h"
-#include "shapes/raster/image_filer.h"
+#include "model/document.h"
+#include "model/vlx_file.h"
+#include "raster/image_filer.h"
 
 #include <charconv>
 #include <ostream>

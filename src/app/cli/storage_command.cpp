@@ -1,6 +1,6 @@
 #include "cli_command.h"
 
-#include "core/storage.h"
+#include "model/storage.h"
 
 #include <filesystem>
 #include <fstream>

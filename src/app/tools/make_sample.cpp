@@ -1,7 +1,8 @@
 // Builds the sample card shipped in resources/samples through the document API, so the
 // sample always has the current file format.
-#include "core/document.h"
-#include "core/vlx_file.h"
+#include "app/builtins.h"
+#include "model/document.h"
+#include "model/vlx_file.h"
 
 #include <cmath>
 #include <exception>
@@ -47,6 +48,7 @@ std::unique_ptr<Shape> box(const char *name, float left, float top, float width,
 
 int main(int argc, char **argv)
 {
+    vellora::registerBuiltins();
     if (argc != 2) {
         std::cerr << "usage: make_sample OUT.vlx\n";
         return 1;

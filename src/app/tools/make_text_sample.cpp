@@ -1,13 +1,15 @@
 // Writes the text sample card shipped in resources/samples, built through the API.
-#include "core/document.h"
-#include "core/vlx_file.h"
-#include "shapes/text/text_card.h"
+#include "app/builtins.h"
+#include "model/document.h"
+#include "model/vlx_file.h"
+#include "app/samples/text_card.h"
 
 #include <exception>
 #include <iostream>
 
 int main(int argc, char **argv)
 {
+    vellora::registerBuiltins();
     if (argc != 2) {
         std::cerr << "usage: make_text_sample OUT.vlx\n";
         return 1;

@@ -1,9 +1,9 @@
 #include "shapes/text/polygon_memo.h"
 
-#include "core/rounding.h"
-#include "core/shape_host.h"
-#include "shapes/text/font_manager.h"
-#include "shapes/text/font_renderer.h"
+#include "base/rounding.h"
+#include "model/shape_host.h"
+#include "fonts/font_manager.h"
+#include "fonts/font_renderer.h"
 
 #include <cmath>
 

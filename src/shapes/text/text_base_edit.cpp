@@ -1,8 +1,8 @@
 #include "shapes/text/text_base_shape.h"
 
-#include "core/shape_host.h"
-#include "core/shift_state.h"
-#include "core/rounding.h"
+#include "model/shape_host.h"
+#include "base/shift_state.h"
+#include "base/rounding.h"
 #include "gfx/polygon.h"
 #include "shapes/text/caret_map.h"
 #include "shapes/text/line_edit.h"

@@ -1,8 +1,8 @@
 #include "shapes/text/text_base_shape.h"
 
-#include "core/number_text.h"
-#include "core/utf16.h"
-#include "core/xml.h"
+#include "base/number_text.h"
+#include "base/utf16.h"
+#include "model/xml.h"
 #include "shapes/polygon_shape.h"
 #include "shapes/text/caret_map.h"
 #include "shapes/text/line_edit.h"

@@ -1,8 +1,8 @@
 #include "shapes/text/text_shape.h"
 
-#include "core/rounding.h"
-#include "shapes/text/font_face.h"
-#include "shapes/text/pixel_font.h"
+#include "base/rounding.h"
+#include "fonts/font_face.h"
+#include "fonts/pixel_font.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,17 @@
+# vellora_layer(name [LAYERS lower...] [LIBS third-party...])
+# Builds src/<name>/ (recursively) as the static library vellora_<name>, linked to the
+# layers named below it and to its own third-party libraries, nothing else.
+function(vellora_layer name)
+  cmake_parse_arguments(ARG "" "" "LAYERS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  add_library(vellora_${name} STATIC ${sources})
+  target_include_directories(vellora_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(vellora_${name} PRIVATE vellora_warnings)
+  foreach(lower IN LISTS ARG_LAYERS)
+    target_link_libraries(vellora_${name} PUBLIC vellora_${lower})
+  endforeach()
+  if(ARG_LIBS)
+    target_link_libraries(vellora_${name} PUBLIC ${ARG_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELLORA_LAYERS ${name})
+endfunction()

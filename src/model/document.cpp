@@ -1,0 +1,708 @@
+// The document model: pages, defaults, shapes of the current page, selection and the
+// notifications a shape raises into its document.
+#include "model/document.h"
+
+#include "model/shape_registry.h"
+#include "fonts/font_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace vellora {
+
+std::string pageStreamName(int number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Page%.4d.xml", number);
+    return text;
+}
+
+std::string thumbStreamName(int number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Thumb%.4d.bmp", number);
+    return text;
+}
+
+std::uint64_t UndoEntry::size() const
+{
+    return command.propertyName.size() + command.value.size() + 4 + command.snapshot.size();
+}
+
+Document::Document()
+    : m_storage(std::make_unique<Storage>()), m_defaultBackground(std::make_unique<BitmapResource>()),
+      m_hitOffsets(makeHitOffsets(1.0f))
+{
+    m_fontManager = std::make_unique<FontManager>();
+    m_defaultBackground->setContainer(m_storage.get());
+    m_defaultBackground->setOnDataChange([this](Resource &) {
+        markDefaultThumbnailsStale();
+        documentChanged();
+    });
+    addPage();
+    m_modified = false;
+}
+
+Document::~Document()
+{
+    // Pages reach back into the document while they go.
+    onShapeDestroy = nullptr;
+    onShapeEditClosed = nullptr;
+    m_focusShape = nullptr;
+    m_editedShape = nullptr;
+    m_pages.clear();
+}
+
+// ---- The shape-edit state ---------------------------------------------------------------------
+
+void Document::startEdit(Shape &shape)
+{
+    if (m_editedShape == &shape)
+        return;
+    stopEdit(true);
+    m_editedShape = &shape;
+    shape.beginEdit();
+}
+
+void Document::stopEdit(bool accept)
+{
+    Shape *shape = m_editedShape;
+    if (!shape)
+        return;
+    m_editedShape = nullptr;
+    if (onShapeEditClosed)
+        onShapeEditClosed(shape);
+    shape->endEdit(accept);
+}
+
+void Document::editKeyDown(int key, std::uint32_t shift)
+{
+    if (m_editedShape)
+        m_editedShape->editKeyDown(key, shift);
+}
+
+void Document::editKeyPress(char32_t key)
+{
+    if (m_editedShape)
+        m_editedShape->editKeyPress(key);
+}
+
+void Document::requireIdle() const
+{
+    if (isBusy())
+        throw DocumentError(document_msg::kBusy);
+}
+
+// ---- Pages ------------------------------------------------------------------------------------
+
+Page *Document::page(int index) const
+{
+    return index >= 0 && index < pageCount() ? m_pages[std::size_t(index)].get() : nullptr;
+}
+
+int Document::indexOfPage(const Page *p) const
+{
+    for (int i = 0; i < pageCount(); ++i)
+        if (m_pages[std::size_t(i)].get() == p)
+            return i;
+    return -1;
+}
+
+void Document::attachPage(Page &p)
+{
+    p.setDocument(this);
+}
+
+Page &Document::addPage(std::unique_ptr<Page> p)
+{
+    if (!p) {
+        p = std::make_unique<Page>();
+        p->setSize(m_defaultPageWidth, m_defaultPageHeight);
+    }
+    Page &added = *p;
+    m_pages.push_back(std::move(p));
+    attachPage(added);
+    if (isLoading())
+        return added; // the loader picks the current page when all are there
+    if (m_currentPageIndex < 0)
+        setCurrentPageIndex(pageCount() - 1);
+    {
+        shapeChanged(added);
+        pageChanged(added);
+    }
+    return added;
+}
+
+void Document::setPageCount(int count)
+{
+    if (count < 0 || count > kMaxPageCount)
+        throw DocumentError(document_msg::kInvalidPageCount);
+    while (pageCount() < count)
+        addPage();
+    while (pageCount() > count)
+        deletePage(pageCount() - 1);
+}
+
+void Document::renumberStreams(int from, int to)
+{
+    // Pages never loaded still live only in their streams, so the names follow the pages.
+    for (const auto &name : {pageStreamName(from), thumbStreamName(from)}) {
+        const std::string target = name[0] == 'P' ? pageStreamName(to) : thumbStreamName(to);
+        if (m_storage->streamExists(target))
+            m_storage->deleteStream(target);
+        if (m_storage->streamExists(name))
+            m_storage->renameStream(name, target);
+    }
+}
+
+void Document::insertPage(int index, std::unique_ptr<Page> p)
+{
+    if (index < 0 || index > pageCount())
+        throw DocumentError(document_msg::kCannotInsertPage);
+    if (pageCount() >= kMaxPageCount)
+        throw DocumentError(document_msg::kInvalidPageCount);
+    for (int j = pageCount() - 1; j >= index; --j)
+        renumberStreams(j + 1, j + 2);
+    if (!p) {
+        p = std::make_unique<Page>();
+        p->setSize(m_defaultPageWidth, m_defaultPageHeight);
+    }
+    Page &inserted = *p;
+    m_pages.insert(m_pages.begin() + index, std::move(p));
+    attachPage(inserted);
+    setCurrentPageIndex(index);
+    for (int i = index; i < pageCount(); ++i)
+        pageChanged(*page(i));
+}
+
+void Document::deletePage(int k)
+{
+    Page *p = page(k);
+    if (!p)
+        return;
+    m_storage->deleteStream(pageStreamName(k + 1));
+    m_storage->deleteStream(thumbStreamName(k + 1));
+    for (int j = k + 1; j < pageCount(); ++j)
+        renumberStreams(j + 1, j);
+    if (p->isLoaded()) {
+        suspendUndo();
+        p->clearChildren();
+        resumeUndo();
+    }
+    p->setLoaded(true); // its stream is gone
+    if (m_copyPage == p)
+        m_copyPage = nullptr;
+    shapeRemoved(*p);
+    std::unique_ptr<Page> gone = std::move(m_pages[std::size_t(k)]);
+    m_pages.erase(m_pages.begin() + k);
+    gone->setDocument(nullptr);
+    gone.reset();
+    setModified(true);
+    for (int i = k; i < pageCount(); ++i)
+        pageChanged(*page(i));
+    if (m_currentPageIndex >= k)
+        m_currentPageIndex = std::max(m_currentPageIndex - 1, 0);
+    if (pageCount() == 0)
+        m_currentPageIndex = -1;
+    else
+        updateScrollExtents();
+}
+
+void Document::setCurrentPageIndex(int index)
+{
+    if (Page *target = page(index))
+        target->ensureLoaded();
+    Page *old = currentPage();
+    if (old && onPageChanged)
+        onPageChanged(*old);
+    if (index == m_currentPageIndex)
+        return;
+    if (old)
+        old->freeCaches();
+    m_currentPageIndex = page(index) ? index : -1;
+    updateScrollExtents();
+    setFocusShape(nullptr);
+    if (Page *now = currentPage(); now && onPageChanged)
+        onPageChanged(*now);
+}
+
+float Document::pageWidth() const { return currentPage() ? currentPage()->docWidth() : 0; }
+float Document::pageHeight() const { return currentPage() ? currentPage()->docHeight() : 0; }
+
+void Document::setPageWidth(float value)
+{
+    if (Page *p = currentPage())
+        p->setSize(value, p->docHeight());
+}
+
+void Document::setPageHeight(float value)
+{
+    if (Page *p = currentPage())
+        p->setSize(p->docWidth(), value);
+}
+
+void Document::clearDocument(bool clearContainer)
+{
+    suspendUndo();
+    while (!m_pages.empty()) {
+        Page &p = *m_pages.back();
+        if (p.isLoaded())
+            p.clearChildren();
+        shapeRemoved(p);
+        m_pages.back()->setDocument(nullptr);
+        m_pages.pop_back();
+    }
+    resumeUndo();
+    m_currentPageIndex = -1;
+    m_copyPage = nullptr;
+    m_focusShape = nullptr;
+    m_editedShape = nullptr;
+    // Every holder of a font went with the pages.
+    m_fontManager->clear();
+    clearUndo();
+    if (clearContainer)
+        m_storage->clear();
+    m_defaultBackground->clear();
+}
+
+void Document::resetProperties()
+{
+    m_handleColor = 0xFFFFFF;
+    m_handleEdgeColor = 0;
+    m_hotzoneScrolling = hzsNoScroll;
+    m_quality = sfLinear;
+    m_renderDpm = kDefaultRenderDpm;
+    m_screenDpm = kDefaultScreenDpm;
+    m_thumbnailWidth = kDefaultThumbnailWidth;
+    m_thumbnailHeight = kDefaultThumbnailHeight;
+    m_viewStyle = vsPrintLayout;
+    m_stepAngle = 0;
+    m_storeThumbnails = true;
+    m_showMargins = true;
+    m_readOnly = false;
+    m_snapToGrid = false;
+    m_fontEmbedding = false;
+    m_defaultMarginLeft = m_defaultMarginTop = m_defaultMarginRight = m_defaultMarginBottom = kDefaultMargin;
+    m_defaultPageColor = kDefaultPageColor;
+    m_defaultPageWidth = kDefaultPageWidth;
+    m_defaultPageHeight = kDefaultPageHeight;
+    m_defaultGridColor = kDefaultGridColor;
+    m_defaultGridSize = kDefaultGridSize;
+    m_defaultBackgroundTiled = false;
+}
+
+void Document::newDocument()
+{
+    clearDocument();
+    resetProperties();
+    m_saveAll = false;
+    m_modified = true;
+}
+
+// ---- Defaults ---------------------------------------------------------------------------------
+
+void Document::markDefaultThumbnailsStale()
+{
+    for (auto &p : m_pages)
+        if (p->isLoaded() ? p->isDefaultPage() : false)
+            p->markThumbnailStale();
+}
+
+void Document::resizeDefaultPages()
+{
+    for (auto &p : m_pages)
+        if (p->isLoaded() && p->isDefaultPage())
+            p->setSize(m_defaultPageWidth, m_defaultPageHeight);
+}
+
+#define VELLORA_DEFAULT_SETTER(Name, Type, field, extra)                                          \
+    void Document::Name(Type v)                                                                   \
+    {                                                                                             \
+        if (field == v)                                                                           \
+            return;                                                                               \
+        field = v;                                                                                \
+        extra;                                                                                    \
+        documentChanged();                                                                        \
+    }
+VELLORA_DEFAULT_SETTER(setDefaultMarginLeft, float, m_defaultMarginLeft, )
+VELLORA_DEFAULT_SETTER(setDefaultMarginTop, float, m_defaultMarginTop, )
+VELLORA_DEFAULT_SETTER(setDefaultMarginRight, float, m_defaultMarginRight, )
+VELLORA_DEFAULT_SETTER(setDefaultMarginBottom, float, m_defaultMarginBottom, )
+VELLORA_DEFAULT_SETTER(setDefaultGridSize, float, m_defaultGridSize, )
+VELLORA_DEFAULT_SETTER(setDefaultGridColor, Color32, m_defaultGridColor, )
+VELLORA_DEFAULT_SETTER(setDefaultPageColor, Color, m_defaultPageColor, markDefaultThumbnailsStale())
+VELLORA_DEFAULT_SETTER(setDefaultBackgroundTiled, bool, m_defaultBackgroundTiled, markDefaultThumbnailsStale())
+VELLORA_DEFAULT_SETTER(setDefaultPageWidth, float, m_defaultPageWidth, resizeDefaultPages())
+VELLORA_DEFAULT_SETTER(setDefaultPageHeight, float, m_defaultPageHeight, resizeDefaultPages())
+VELLORA_DEFAULT_SETTER(setShowMargins, bool, m_showMargins, )
+#undef VELLORA_DEFAULT_SETTER
+
+void Document::setThumbnailSize(int width, int height)
+{
+    if (width == m_thumbnailWidth && height == m_thumbnailHeight)
+        return;
+    m_thumbnailWidth = width;
+    m_thumbnailHeight = height;
+    for (auto &p : m_pages)
+        p->markThumbnailStale();
+}
+
+void Document::setReadOnly(bool value)
+{
+    if (value == m_readOnly)
+        return;
+    m_readOnly = value;
+    if (value) {
+        clearSelection();
+        if (m_mode == vmEdit)
+            m_mode = vmBrowse;
+    }
+}
+
+void Document::setMode(ViewerModeType mode)
+{
+    if (mode == vmEdit && m_readOnly)
+        return;
+    m_mode = mode;
+}
+
+void Document::setDocumentModified(bool value)
+{
+    m_modified = value;
+    if (!value)
+        for (auto &p : m_pages)
+            p->setModified(false);
+}
+
+void Document::endPrinting()
+{
+    if (m_printing == 0)
+        throw DocumentError(document_msg::kEndPrinting);
+    --m_printing;
+}
+
+// ---- Notifications ----------------------------------------------------------------------------
+
+void Document::documentChanged()
+{
+    m_modified = true;
+    if (onDocumentChanged)
+        onDocumentChanged();
+}
+
+void Document::pageChanged(Page &p)
+{
+    if (onPageChanged)
+        onPageChanged(p);
+}
+
+void Document::pageBoundsChanged(Page &) { updateScrollExtents(); }
+
+void Document::shapeChanged(Shape &shape)
+{
+    if (m_quiet > 0)
+        return;
+    m_modified = true;
+    if (m_updateCount > 0) {
+        m_pendingShapeChanged = true;
+        return;
+    }
+    if (onShapeChanged)
+        onShapeChanged(&shape);
+}
+
+void Document::selectionChanged(Shape &)
+{
+    if (m_updateCount > 0) {
+        m_pendingSelection = true;
+        return;
+    }
+    if (onSelectionChanged)
+        onSelectionChanged();
+}
+
+void Document::shapeRemoved(Shape &shape)
+{
+    if (m_focusShape == &shape)
+        m_focusShape = nullptr;
+    for (Shape *s = m_editedShape; s; s = s->parent())
+        if (s == &shape) {
+            stopEdit(true); // the edit closes before its shape goes
+            break;
+        }
+    if (onShapeDestroy)
+        onShapeDestroy(&shape);
+}
+
+void Document::setModified(bool value)
+{
+    if (m_quiet == 0 && value)
+        m_modified = true;
+}
+
+void Document::endUpdate()
+{
+    if (m_updateCount == 0)
+        throw DocumentError(document_msg::kEndUpdate);
+    if (--m_updateCount > 0)
+        return;
+    if (std::exchange(m_pendingShapeChanged, false) && onShapeChanged)
+        onShapeChanged(nullptr);
+    if (std::exchange(m_pendingSelection, false) && onSelectionChanged)
+        onSelectionChanged();
+    if (std::exchange(m_pendingFocus, false) && onFocusShape)
+        onFocusShape(m_focusShape);
+}
+
+void Document::releaseTemporaryStreams(Shape &shape, const std::vector<std::string> &names)
+{
+    // A stream another shape still lists stays.
+    std::vector<std::string> used;
+    for (auto &p : m_pages)
+        if (p->isLoaded())
+            for (int i = 0; i < p->childCount(); ++i)
+                if (p->child(i) != &shape)
+                    p->child(i)->listStreams(used);
+    // Pages not read yet name their streams only in their XML.
+    std::vector<std::string> unread;
+    for (int i = 0; i < pageCount(); ++i)
+        if (!page(i)->isLoaded() && m_storage->streamExists(pageStreamName(i + 1))) {
+            const auto bytes = m_storage->readStream(pageStreamName(i + 1));
+            unread.emplace_back(bytes.begin(), bytes.end());
+        }
+    for (const std::string &n : names) {
+        if (std::find(used.begin(), used.end(), n) != used.end() || !m_storage->streamExists(n))
+            continue;
+        if (std::any_of(unread.begin(), unread.end(), [&](const std::string &xml) { return xml.find(n) != std::string::npos; }))
+            continue;
+        m_storage->deleteStream(n);
+    }
+}
+
+void Document::loadError(Shape &shape, const std::string &message)
+{
+    if (onLoadError)
+        onLoadError(shape, message);
+}
+
+void Document::saveAdditionalInfo(Shape &shape, XmlElement &element)
+{
+    if (onShapeSaveAdditionalInfo)
+        onShapeSaveAdditionalInfo(shape, element);
+}
+
+void Document::loadAdditionalInfo(Shape &shape, XmlElement &element)
+{
+    if (onShapeLoadAdditionalInfo)
+        onShapeLoadAdditionalInfo(shape, element);
+}
+
+// ---- Shapes of the current page ---------------------------------------------------------------
+
+int Document::shapeCount() const
+{
+    Page *p = currentPage();
+    if (!p)
+        return 0;
+    p->ensureLoaded();
+    return p->childCount();
+}
+
+Shape *Document::shape(int index) const
+{
+    Page *p = currentPage();
+    if (!p)
+        return nullptr;
+    p->ensureLoaded();
+    return p->child(index);
+}
+
+Page *Document::editPage() const
+{
+    Page *p = currentPage();
+    if (p)
+        p->ensureLoaded();
+    return p;
+}
+
+int Document::addShape(std::unique_ptr<Shape> s)
+{
+    if (!editPage())
+        return -1;
+    const int index = currentPage()->addChild(std::move(s));
+    if (onShapeListChanged)
+        onShapeListChanged();
+    return index;
+}
+
+void Document::deleteShapeAt(int index)
+{
+    if (!editPage())
+        return;
+    if (m_focusShape == shape(index))
+        setFocusShape(nullptr);
+    currentPage()->deleteChild(index);
+    if (onShapeListChanged)
+        onShapeListChanged();
+}
+
+void Document::exchangeShapes(int i, int j)
+{
+    if (!editPage())
+        return;
+    currentPage()->exchangeChildren(i, j);
+    if (onShapeListChanged)
+        onShapeListChanged();
+}
+
+std::unique_ptr<Shape> Document::extractShape(Shape *s)
+{
+    if (!editPage())
+        return nullptr;
+    if (m_focusShape == s)
+        setFocusShape(nullptr);
+    auto out = currentPage()->extractChild(s);
+    if (onShapeListChanged)
+        onShapeListChanged();
+    return out;
+}
+
+void Document::insertShape(int index, std::unique_ptr<Shape> s)
+{
+    if (!editPage())
+        return;
+    currentPage()->insertChild(index, std::move(s));
+    if (onShapeListChanged)
+        onShapeListChanged();
+}
+
+void Document::removeShape(Shape *s)
+{
+    if (!editPage())
+        return;
+    deleteShapeAt(currentPage()->indexOfChild(s));
+}
+
+// ---- Selection --------------------------------------------------------------------------------
+
+int Document::selectionCount() const
+{
+    int n = 0;
+    for (int i = 0; i < shapeCount(); ++i)
+        n += shape(i)->isSelected() ? 1 : 0;
+    return n;
+}
+
+Shape *Document::selected(int n) const
+{
+    for (int i = 0; i < shapeCount(); ++i)
+        if (shape(i)->isSelected() && n-- == 0)
+            return shape(i);
+    return nullptr;
+}
+
+void Document::clearSelection()
+{
+    beginUpdate();
+    for (int i = 0; i < shapeCount(); ++i)
+        shape(i)->select(false);
+    endUpdate();
+}
+
+void Document::toggleSelection(Shape &s) { s.select(!s.isSelected()); }
+
+void Document::setFocusShape(Shape *s)
+{
+    if (s == m_focusShape)
+        return;
+    m_focusShape = s;
+    if (m_updateCount > 0) {
+        m_pendingFocus = true;
+        return;
+    }
+    if (onFocusShape)
+        onFocusShape(s);
+}
+
+// ---- Arrangement ------------------------------------------------------------------------------
+
+template <class F> void Document::forEachSelected(F f) const
+{
+    for (int i = 0; i < shapeCount(); ++i)
+        if (shape(i)->isSelected())
+            f(*shape(i));
+}
+
+void Document::deleteSelection()
+{
+    requireIdle();
+    beginUpdate();
+    try {
+        for (int i = shapeCount() - 1; i >= 0; --i)
+            if (shape(i)->isSelected() && shape(i)->allowDelete())
+                deleteShapeAt(i);
+    } catch (...) {
+        endUpdate();
+        throw;
+    }
+    endUpdate();
+}
+
+void Document::sendBackward()
+{
+    requireIdle();
+    for (int a = 1; a < shapeCount(); ++a)
+        if (shape(a)->isSelected() && !shape(a - 1)->isSelected())
+            exchangeShapes(a, a - 1);
+}
+
+void Document::bringForward()
+{
+    requireIdle();
+    for (int n = shapeCount() - 2; n >= 0; --n)
+        if (shape(n)->isSelected() && !shape(n + 1)->isSelected())
+            exchangeShapes(n, n + 1);
+}
+
+void Document::alignSelection(int how)
+{
+    requireIdle();
+    if (!currentPage())
+        return;
+    float minL = pageWidth(), maxR = 0, minT = pageHeight(), maxB = 0;
+    forEachSelected([&](Shape &s) {
+        const DocRect b = s.boundingBox();
+        minL = std::min(minL, b.left);
+        maxR = std::max(maxR, b.right);
+        minT = std::min(minT, b.top);
+        maxB = std::max(maxB, b.bottom);
+    });
+    beginUndo();
+    try {
+        forEachSelected([&](Shape &s) {
+            const DocRect b = s.boundingBox();
+            switch (how) {
+            case 0: s.setBoxLeft(minL); break;
+            case 1: s.setBoxTop(minT); break;
+            case 2: s.setBoxRight(maxR); break;
+            case 3: s.setBoxBottom(maxB); break;
+            case 4: s.setBoxLeft((minL + maxR) / 2 - b.width() / 2); break;
+            case 5: s.setBoxTop((minT + maxB) / 2 - b.height() / 2); break;
+            }
+        });
+    } catch (...) {
+        endUndo();
+        throw;
+    }
+    endUndo();
+}
+
+void Document::alignLeft() { alignSelection(0); }
+void Document::alignTop() { alignSelection(1); }
+void Document::alignRight() { alignSelection(2); }
+void Document::alignBottom() { alignSelection(3); }
+void Document::alignCenterHorizontally() { alignSelection(4); }
+void Document::alignCenterVertically() { alignSelection(5); }
+
+} // namespace vellora

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "base/geometry.h"
+#include "model/shape_command.h"
+#include "model/value_types.h"
+#include "gfx/bitmap32.h"
+#include "gfx/pixel_rect.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+class Clipboard;
+class FontManager;
+class Shape;
+class Storage;
+class XmlElement;
+
+// A pixel offset tried around a point when hit testing.
+struct HitOffset {
+    int dx = 0;
+    int dy = 0;
+    friend constexpr bool operator==(const HitOffset &, const HitOffset &) = default;
+};
+
+// Cursor identifiers the core hands to the view (the shell maps them to real cursors).
+using CursorId = std::int16_t;
+constexpr CursorId kCrossCursor = -3;
+constexpr CursorId kAppStartCursor = -19; // busy, but the user may go on working
+
+// Handle kinds are defined by the selection layer; kNoHandle means "no handle here".
+using HandleKind = int;
+constexpr HandleKind kNoHandle = -1;
+
+// Draws and finds the handles of a selected shape. The document makes one per shape on
+// first need; the shape owns it.
+class HandlePainter {
+public:
+    virtual ~HandlePainter() = default;
+    virtual void updateHandles(Shape &shape) = 0;
+    // Window-pixel rectangles of the current handles.
+    virtual std::vector<PixelRect> handleRects() const = 0;
+    virtual HandleKind handleAt(const Shape &shape, DocPoint screenPoint) const = 0;
+    virtual void paintHandles(const Shape &shape, Bitmap32 &canvas) = 0;
+    virtual void paintSelection(const Shape &shape, Bitmap32 &canvas) = 0;
+};
+
+// What a shape needs from the document that holds it. A shape without a host works as
+// a plain data object: every one of these calls is skipped.
+class ShapeHost {
+public:
+    virtual ~ShapeHost() = default;
+
+    // Notifications.
+    virtual void shapeChanged(Shape &shape) = 0;      // raises the document's OnShapeChanged
+    virtual void selectionChanged(Shape &shape) = 0;
+    virtual void shapeRemoved(Shape &shape) = 0;      // the shape leaves the document
+    virtual void setModified(bool value) = 0;
+    virtual bool isLoading() const = 0;
+    // The document's change bracket (counted).
+    virtual void beginUpdate() = 0;
+    virtual void endUpdate() = 0;
+
+    // Screen: document millimetres ↔ window pixels, and repainting.
+    virtual DocPoint docToScreen(DocPoint p) const = 0;
+    virtual DocPoint screenToDoc(DocPoint p) const = 0;
+    virtual void invalidateRect(const PixelRect &rect) = 0;
+    virtual void setCursor(CursorId cursor) = 0;
+    virtual CursorId cursor() const = 0;
+    virtual const std::vector<HitOffset> &hitOffsets() const = 0;
+
+    // Undo and redo.
+    virtual std::uint32_t newShapeId() = 0;
+    virtual bool isUndoEnabled() const = 0;
+    virtual bool isReplaying() const = 0;
+    virtual void addUndo(ShapeCommand command) = 0;
+    virtual void addRedo(ShapeCommand command) = 0;
+
+    // The container; null when the document has none.
+    virtual Storage *storage() = 0;
+    // Temporary ("TMP...") streams of a shape that leaves the document. The document
+    // deletes those no other shape still lists.
+    virtual void releaseTemporaryStreams(Shape &shape, const std::vector<std::string> &names) = 0;
+
+    // Events.
+    virtual void loadError(Shape &shape, const std::string &message) = 0;
+    virtual void saveAdditionalInfo(Shape &shape, XmlElement &element) = 0;
+    virtual void loadAdditionalInfo(Shape &shape, XmlElement &element) = 0;
+
+    // Editing.
+    virtual std::unique_ptr<HandlePainter> createHandlePainter(Shape &shape) = 0;
+    // Leaves the edit state at once (a shape without an edit session of its own).
+    virtual void endEdit(bool accept) = 0;
+    // The shape in the edit state, if any.
+    virtual Shape *editedShape() const { return nullptr; }
+
+    // Text: the document's font cache (glyph outlines and their embedding), the screen
+    // resolution carets are placed at, and the clipboard editing copies to.
+    virtual FontManager *fontManager() { return nullptr; }
+    virtual float screenDpm() const { return kDefaultScreenDpm; }
+    virtual Clipboard *clipboard() { return nullptr; }
+};
+
+} // namespace vellora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "raster/raster.h"
+
+namespace vellora {
+
+// JPEG through libjpeg-turbo. Large pictures are decoded at 1/2, 1/4 or 1/8 of their
+// size by the decoder itself to honour the maximum size; alpha is not kept.
+class JpegFormat final : public Raster {
+public:
+    JpegFormat();
+
+    int quality() const { return m_quality; }
+    void setQuality(int quality) { m_quality = quality; }
+
+    void readStream(std::istream *stream, Bitmap32 &bitmap, int page, MaxSize maxSize) override;
+    void writeStream(std::ostream *stream, const Bitmap32 &bitmap) override;
+
+    // The decoder's reduction for a picture and maximum: 1, 2, 4 or 8.
+    static int scaleFor(int width, int height, MaxSize maxSize);
+
+private:
+    int m_quality = 90;
+};
+
+extern const RasterClass kJpegFormatClass;
+
+} // namespace vellora

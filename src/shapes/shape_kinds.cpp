@@ -1,0 +1,25 @@
+#include "shapes/shape_kinds.h"
+
+#include "model/shape_registry.h"
+#include "shapes/group_shape.h"
+#include "shapes/polygon_shape_kinds.h"
+#include "shapes/text/polygon_memo.h"
+#include "shapes/text/text_shape.h"
+
+namespace vellora {
+
+void registerShapeKinds()
+{
+    registerShapeClass<PolygonShape>();
+    registerShapeClass<RectangleShape>();
+    registerShapeClass<TriangleShape>();
+    registerShapeClass<EllipseShape>();
+    registerShapeClass<RoundRectShape>();
+    registerShapeClass<StarShape>();
+    registerShapeClass<GroupShape>();
+    registerShapeClass<TextShape>();
+    registerShapeClass<MemoShape>();
+    registerShapeClass<PolygonMemo>();
+}
+
+} // namespace vellora

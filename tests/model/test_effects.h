@@ -1,0 +1,88 @@
+#pragma once
+
+#include "base/number_text.h"
+#include "model/xml.h"
+#include "model/effect.h"
+
+#include <string>
+
+namespace vellora::test {
+
+// Paints the whole working bitmap with a colour taken from a table that only update()
+// builds, and reserves a margin; optionally lists one storage entry.
+class FillTestEffect : public Effect {
+public:
+    std::string_view className() const override { return "TdtpFillTestEffect"; }
+    void apply(Bitmap32 &bitmap, const RenderInfo &) override { bitmap.clear(m_table); }
+    void update() override
+    {
+        ++updates;
+        m_table = color;
+    }
+    void adjustMargins(Margins &m) const override
+    {
+        m.left += margin;
+        m.right += margin;
+    }
+    void listStreams(std::vector<std::string> &names) const override
+    {
+        if (!stream.empty())
+            names.push_back(stream);
+    }
+    void setPropertyByName(std::string_view name, std::string_view value) override
+    {
+        if (equalsIgnoreAsciiCase(name, "Color")) {
+            std::int32_t v = 0;
+            if (parseInt32(value, v))
+                setColor(Color32(v));
+        } else {
+            Effect::setPropertyByName(name, value);
+        }
+    }
+    void setColor(Color32 value)
+    {
+        if (value == color)
+            return;
+        recordProperty("Color", intText(std::int32_t(color)).view());
+        color = value;
+        commonChange();
+    }
+    void loadFromXml(const XmlElement &node) override
+    {
+        Effect::loadFromXml(node);
+        color = node.readHex("Color", 0);
+        margin = node.readFloat("Margin", 0);
+        stream = node.readString("Stream", "");
+    }
+    void saveToXml(XmlElement &node) const override
+    {
+        Effect::saveToXml(node);
+        node.writeHex("Color", color, 8, 0);
+        node.writeFloat("Margin", margin, 0);
+        node.writeString("Stream", stream, "");
+    }
+
+    Color32 color = 0;
+    float margin = 0;
+    std::string stream;
+    int updates = 0;
+
+private:
+    Color32 m_table = 0;
+};
+
+// Remembers the first pixel of the bitmap it may read.
+class PeekTestEffect : public Effect {
+public:
+    std::string_view className() const override { return "TdtpPeekTestEffect"; }
+    void apply(Bitmap32 &bitmap, const RenderInfo &) override { seen = sourceBitmap(bitmap).scanLine(0)[0]; }
+    Color32 seen = 0;
+};
+
+inline void registerTestEffects()
+{
+    registerEffectClass<FillTestEffect>(true);
+    registerEffectClass<PeekTestEffect>(false);
+}
+
+} // namespace vellora::test
