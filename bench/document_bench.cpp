@@ -23,8 +23,9 @@ void fillPage(Document &doc, int index)
     Bitmap32 picture(320, 200);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, 0xFF000000u | std::uint32_t((x * 7 + index) & 0xFF) << 16 |
-                                       std::uint32_t((y * 3) & 0xFF) << 8 | std::uint32_t((x ^ y) & 0xFF));
+            picture.setPixel(x, y,
+                             0xFF000000u | std::uint32_t((x * 7 + index) & 0xFF) << 16 |
+                                 std::uint32_t((y * 3) & 0xFF) << 8 | std::uint32_t((x ^ y) & 0xFF));
     page.ownBackground().setBitmap(&picture);
     for (int k = 0; k < 6; ++k) {
         auto s = std::make_unique<Shape>();
@@ -66,7 +67,8 @@ public:
     std::filesystem::path file(int pages)
     {
         if (m_folder.empty()) {
-            m_folder = std::filesystem::temp_directory_path() / ("vellora_document_bench_" + std::to_string(::getpid()));
+            m_folder =
+                std::filesystem::temp_directory_path() / ("vellora_document_bench_" + std::to_string(::getpid()));
             std::filesystem::create_directories(m_folder);
         }
         const auto path = m_folder / ("doc" + std::to_string(pages) + ".stor");

@@ -1,8 +1,8 @@
 // Raster pack figures on a card-sized bitmap: 85 x 55 mm at 600 DPI.
 #include "gfx/bitmap32.h"
+#include "gfx/map_sampler.h"
 #include "gfx/polygon.h"
 #include "gfx/resample.h"
-#include "gfx/map_sampler.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

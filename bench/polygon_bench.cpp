@@ -1,10 +1,10 @@
 // The polygon sample card at 600 DPI: our page rendering against cairo drawing the same
 // geometry (the same contours, colours, widths, alphas and turns) into a bitmap of the
 // same size.
-#include "model/document.h"
-#include "base/rounding.h"
-#include "model/page.h"
 #include "app/samples/polygon_card.h"
+#include "base/rounding.h"
+#include "model/document.h"
+#include "model/page.h"
 #include "shapes/polygon_shape_kinds.h"
 
 #include <benchmark/benchmark.h>

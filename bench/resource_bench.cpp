@@ -29,7 +29,8 @@ void BM_TrimmerPass(benchmark::State &state)
     for (int i = 0; i < kResources; ++i) {
         auto r = std::make_unique<Resource>(trimmer);
         r->setDecodeHandler([](Resource &, std::span<const std::uint8_t>) { return std::make_unique<Token>(); });
-        r->setEncodeHandler([bytes](Resource &, const ResourceObject &, std::vector<std::uint8_t> &out) { out = bytes; });
+        r->setEncodeHandler(
+            [bytes](Resource &, const ResourceObject &, std::vector<std::uint8_t> &out) { out = bytes; });
         r->setObject(std::make_unique<Token>());
         resources.push_back(std::move(r));
     }

@@ -1,9 +1,9 @@
 // Drawing many shapes onto a screen-sized page: the cached path (rotated shapes whose
 // rasters are already made) against the direct path, and against bare MapSampler
 // compositing of the same rasters, which is the floor the cached path should sit on.
-#include "model/shape.h"
-#include "gfx/polygon.h"
 #include "gfx/map_sampler.h"
+#include "gfx/polygon.h"
+#include "model/shape.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +24,8 @@ public:
     {
         const AffineTransform t(drawMatrix());
         Polygon32 box;
-        for (const DocPoint corner : {DocPoint{0, 0}, DocPoint{docWidth(), 0}, DocPoint{docWidth(), docHeight()},
-                                      DocPoint{0, docHeight()}}) {
+        for (const DocPoint corner :
+             {DocPoint{0, 0}, DocPoint{docWidth(), 0}, DocPoint{docWidth(), docHeight()}, DocPoint{0, docHeight()}}) {
             const DocPoint p = t.transformPoint(corner);
             box.add(toFixedPoint(p.x, p.y));
         }

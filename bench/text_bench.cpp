@@ -1,9 +1,9 @@
 // Text layout and the text sample card drawn at 600 DPI: cold (the document opened from
 // its bytes, so fonts, faces, glyph images and shape rasters are all made anew) and warm
 // (shape rasters valid, another page drawn in between).
+#include "app/samples/text_card.h"
 #include "model/document.h"
 #include "model/page.h"
-#include "app/samples/text_card.h"
 #include "shapes/text/text_shape.h"
 
 #include <benchmark/benchmark.h>

@@ -89,7 +89,8 @@ NumberText formatSignificant(double value, int digits, int minIntDigits, int max
 
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-template <class F> bool parseFloating(std::string_view text, F &out)
+template <class F>
+bool parseFloating(std::string_view text, F &out)
 {
     text = trimAsciiSpace(text);
     if (!text.empty() && text.front() == '+') {

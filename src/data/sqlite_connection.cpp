@@ -61,8 +61,8 @@ void Connection::exec(const std::string &sql)
 
 void Connection::fail(const std::string &context) const
 {
-    throw DatabaseError("Database error in " + m_path.filename().string() + (context.empty() ? "" : " (" + context + ")") +
-                        ": " + sqlite3_errmsg(m_db));
+    throw DatabaseError("Database error in " + m_path.filename().string() +
+                        (context.empty() ? "" : " (" + context + ")") + ": " + sqlite3_errmsg(m_db));
 }
 
 Statement::Statement(Connection &connection, const std::string &sql) : m_connection(connection)

@@ -53,10 +53,7 @@ std::string formatDouble(double d)
     return buf;
 }
 
-[[noreturn]] void invalid(const FieldDef &field)
-{
-    throw DatabaseError("Invalid value for field " + field.name);
-}
+[[noreturn]] void invalid(const FieldDef &field) { throw DatabaseError("Invalid value for field " + field.name); }
 
 } // namespace
 

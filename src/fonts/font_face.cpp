@@ -280,8 +280,8 @@ private:
     CachedImage renderLocked(char16_t code, std::int32_t em64) const
     {
         CachedImage entry;
-        if (!loadLocked(code, em64) || m_face->glyph->format != FT_GLYPH_FORMAT_OUTLINE
-            || m_face->glyph->outline.n_points <= 0)
+        if (!loadLocked(code, em64) || m_face->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+            m_face->glyph->outline.n_points <= 0)
             return entry;
         FT_BBox cbox;
         FT_Outline_Get_CBox(&m_face->glyph->outline, &cbox);

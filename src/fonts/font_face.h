@@ -24,8 +24,8 @@ enum FontStyleFlag : std::uint8_t { fsfBold = 1, fsfItalic = 2, fsfUnderline = 4
 // 16.16 fixed point, origin at the pen on the baseline, y growing downwards.
 struct GlyphShape {
     std::int32_t advance = 0;
-    std::int32_t originX = 0;        // black box's left edge relative to the pen
-    std::int32_t originY = 0;        // black box's top edge above the baseline (y up)
+    std::int32_t originX = 0; // black box's left edge relative to the pen
+    std::int32_t originY = 0; // black box's top edge above the baseline (y up)
     std::int32_t blackBoxWidth = 0;
     std::int32_t blackBoxHeight = 0;
     bool hasOutline = false;

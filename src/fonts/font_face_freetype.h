@@ -4,9 +4,9 @@
 // beyond outlines (advances without outlines, rendered coverage images). FreeType types
 // stay in the .cpp.
 
+#include "fonts/font_face.h"
 #include "gfx/bitmap32.h"
 #include "gfx/pixel_rect.h"
-#include "fonts/font_face.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,8 +39,8 @@ public:
 
     // Renders the glyph straight into the target, pen at (penX, baseline), clipped to clip:
     // alpha grows by the coverage (saturating) and the colour bits become rgb.
-    virtual void drawGlyphDirect(char16_t code, std::int32_t em64, Bitmap32 &target, const PixelRect &clip,
-                                 int penX, int baseline, std::uint32_t rgb) const = 0;
+    virtual void drawGlyphDirect(char16_t code, std::int32_t em64, Bitmap32 &target, const PixelRect &clip, int penX,
+                                 int baseline, std::uint32_t rgb) const = 0;
 };
 
 // FontFace::open, typed for callers inside the text engine.

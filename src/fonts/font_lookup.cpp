@@ -29,9 +29,12 @@ struct StandIn {
 };
 
 constexpr std::array kStandIns{
-    StandIn{"Arial", "Liberation Sans"},          StandIn{"Helvetica", "Liberation Sans"},
-    StandIn{"Times New Roman", "Liberation Serif"}, StandIn{"Times", "Liberation Serif"},
-    StandIn{"Courier New", "Liberation Mono"},    StandIn{"Courier", "Liberation Mono"},
+    StandIn{"Arial", "Liberation Sans"},
+    StandIn{"Helvetica", "Liberation Sans"},
+    StandIn{"Times New Roman", "Liberation Serif"},
+    StandIn{"Times", "Liberation Serif"},
+    StandIn{"Courier New", "Liberation Mono"},
+    StandIn{"Courier", "Liberation Mono"},
 };
 
 [[noreturn]] void fail(std::string_view name)

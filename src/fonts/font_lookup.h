@@ -14,8 +14,8 @@ struct FontMatch {
     std::string file;
     int index = 0;
     std::string family;
-    bool exact = false;        // the requested family or its metric-compatible stand-in
-    bool bold = false;   // asked for; a face found without it gets a synthetic one
+    bool exact = false; // the requested family or its metric-compatible stand-in
+    bool bold = false;  // asked for; a face found without it gets a synthetic one
     bool italic = false;
 };
 

@@ -121,10 +121,7 @@ int outlineWinding(const Polygon32 *outline)
 
 double FontRenderer::ascent() const { return m_font->ascent() * size / kEm; }
 
-double FontRenderer::lineHeight() const
-{
-    return (double(m_font->ascent()) + m_font->descent()) * size / kEm;
-}
+double FontRenderer::lineHeight() const { return (double(m_font->ascent()) + m_font->descent()) * size / kEm; }
 
 std::vector<double> FontRenderer::charPositions(std::u16string_view text) const
 {

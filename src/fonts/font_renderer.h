@@ -30,7 +30,7 @@ public:
     double characterSpacing = 0; // ems
     double size = 0;
     double segmentLength = 0;
-    double wordSpacing = 0;      // stored by the shapes; not used here
+    double wordSpacing = 0; // stored by the shapes; not used here
     std::vector<GlyphPlacement> *placements = nullptr;
 
     double ascent() const;

@@ -43,8 +43,7 @@ void flattenCubicHalf(std::vector<FixedPoint> &out, FixedPoint c, FixedPoint p1,
 
 // Splits at t = 1/2 and treats each half like the quadratic halves: split again while its
 // control polygon is long, else its control points become vertices.
-void flattenCubicAt(std::vector<FixedPoint> &out, FixedPoint c, FixedPoint p1, FixedPoint p2, FixedPoint e,
-                    int depth)
+void flattenCubicAt(std::vector<FixedPoint> &out, FixedPoint c, FixedPoint p1, FixedPoint p2, FixedPoint e, int depth)
 {
     if (c == p1 && p1 == p2 && p2 == e) {
         out.push_back(e);
@@ -60,8 +59,7 @@ void flattenCubicAt(std::vector<FixedPoint> &out, FixedPoint c, FixedPoint p1, F
     flattenCubicHalf(out, m, r1, r2, e, depth);
 }
 
-void flattenCubicHalf(std::vector<FixedPoint> &out, FixedPoint c, FixedPoint p1, FixedPoint p2, FixedPoint e,
-                      int depth)
+void flattenCubicHalf(std::vector<FixedPoint> &out, FixedPoint c, FixedPoint p1, FixedPoint p2, FixedPoint e, int depth)
 {
     if (depth < kMaxDepth && manhattan(c, p1) + manhattan(p1, p2) + manhattan(p2, e) > kFlattenTolerance) {
         flattenCubicAt(out, c, p1, p2, e, depth + 1);

@@ -24,10 +24,7 @@ struct OutlinePoint {
 };
 
 // Halving of a + b, truncating towards zero like the integer division it stands for.
-constexpr std::int32_t midpoint(std::int32_t a, std::int32_t b)
-{
-    return std::int32_t((std::int64_t(a) + b) / 2);
-}
+constexpr std::int32_t midpoint(std::int32_t a, std::int32_t b) { return std::int32_t((std::int64_t(a) + b) / 2); }
 constexpr FixedPoint midpoint(FixedPoint a, FixedPoint b) { return {midpoint(a.x, b.x), midpoint(a.y, b.y)}; }
 
 // Appends the points of the quadratic segment from c (not added) over control p to e.

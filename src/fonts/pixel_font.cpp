@@ -32,9 +32,9 @@ bool mayNeedShaping(std::u16string_view text)
 struct PixelFont::Impl {
     std::shared_ptr<FreeTypeFace> face;
     std::uint8_t style = 0;
-    double em = kMinEm;        // pixels per em, a multiple of 1/64
+    double em = kMinEm; // pixels per em, a multiple of 1/64
     std::int32_t em64 = 64;
-    int ascent = 0;            // pixels
+    int ascent = 0; // pixels
     int descent = 0;
     // Whole-pixel advances of the first 256 characters at the current size; -1 unknown.
     std::array<int, 256> latinAdvances{};

@@ -20,11 +20,16 @@ bool isShapedRange(char16_t c) { return c >= kShapedFirst && c <= kShapedLast; }
 char16_t lamAlef(char16_t alef)
 {
     switch (alef) {
-    case u'\u0622': return u'\uFEF5';
-    case u'\u0623': return u'\uFEF7';
-    case u'\u0625': return u'\uFEF9';
-    case u'\u0627': return u'\uFEFB';
-    default: return 0;
+    case u'\u0622':
+        return u'\uFEF5';
+    case u'\u0623':
+        return u'\uFEF7';
+    case u'\u0625':
+        return u'\uFEF9';
+    case u'\u0627':
+        return u'\uFEFB';
+    default:
+        return 0;
     }
 }
 
@@ -152,8 +157,7 @@ std::u16string shapeForDisplay(std::u16string_view text)
         map[i] = i;
     // Marks stay after their base letter, so a mark drawn at the pen lands on its letter.
     if (fribidi_reorder_line(FRIBIDI_FLAG_REORDER_NSM, types.data(), len, 0, base, levels.data(), nullptr,
-                             map.data())
-        == 0)
+                             map.data()) == 0)
         return shaped;
 
     std::u16string out;

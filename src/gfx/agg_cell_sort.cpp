@@ -46,7 +46,7 @@ void sortRow(agg::cell_aa **cells, unsigned n)
 
 namespace agg {
 
-template<>
+template <>
 void rasterizer_cells_aa<cell_aa>::sort_cells()
 {
     if (m_sorted)

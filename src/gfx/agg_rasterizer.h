@@ -9,7 +9,7 @@
 namespace agg {
 
 // Orders a rasteriser's cells by row, then by column within each row, for the sweep.
-template<>
+template <>
 void rasterizer_cells_aa<cell_aa>::sort_cells();
 
 } // namespace agg

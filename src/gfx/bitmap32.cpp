@@ -140,8 +140,8 @@ void Bitmap32::fillRectT(const PixelRect &r, Color32 c)
 Color32 Bitmap32::pixelXS(std::int32_t fx, std::int32_t fy) const
 {
     // Strict bounds: a position on the first or last row or column is treated as outside.
-    if (fx <= 0 || fy <= 0 || std::int64_t(fx) >= std::int64_t(m_width - 1) * 256
-        || std::int64_t(fy) >= std::int64_t(m_height - 1) * 256)
+    if (fx <= 0 || fy <= 0 || std::int64_t(fx) >= std::int64_t(m_width - 1) * 256 ||
+        std::int64_t(fy) >= std::int64_t(m_height - 1) * 256)
         return m_outerColor;
     const int x = fx >> 8;
     const int y = fy >> 8;
@@ -205,8 +205,8 @@ void Bitmap32::drawTo(Bitmap32 &dst, const PixelRect &dstRect, const PixelRect &
             return;
         const int ox = dstRect.left - srcRect.left;
         const int oy = dstRect.top - srcRect.top;
-        const PixelRect target = PixelRect{src.left + ox, src.top + oy, src.right + ox, src.bottom + oy}
-                                     .intersected(dst.boundsRect());
+        const PixelRect target =
+            PixelRect{src.left + ox, src.top + oy, src.right + ox, src.bottom + oy}.intersected(dst.boundsRect());
         for (int row = target.top; row < target.bottom; ++row) {
             const Color32 *s = scanLine(row - oy) + (target.left - ox);
             Color32 *d = dst.scanLine(row) + target.left;
@@ -227,7 +227,7 @@ namespace {
 // straddle the exact line, weighted by distance. The colour comes from a callback so the
 // plain and stippled lines share the walk; skip(n) tells the callback that n steps lay
 // outside the bitmap, so a stipple keeps its phase when a line is clipped.
-template<typename ColorAt, typename Skip>
+template <typename ColorAt, typename Skip>
 void wuLine(Bitmap32 &bmp, float x1, float y1, float x2, float y2, bool skipLast, ColorAt colorAt, Skip skip)
 {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || bmp.isEmpty())
@@ -290,7 +290,8 @@ void wuLine(Bitmap32 &bmp, float x1, float y1, float x2, float y2, bool skipLast
 
 void Bitmap32::lineFS(float x1, float y1, float x2, float y2, Color32 c, bool skipLast)
 {
-    wuLine(*this, x1, y1, x2, y2, skipLast, [c] { return c; }, [](std::int64_t) {});
+    wuLine(
+        *this, x1, y1, x2, y2, skipLast, [c] { return c; }, [](std::int64_t) {});
 }
 
 void Bitmap32::lineFSP(float x1, float y1, float x2, float y2, bool skipLast)
@@ -299,8 +300,8 @@ void Bitmap32::lineFSP(float x1, float y1, float x2, float y2, bool skipLast)
         *this, x1, y1, x2, y2, skipLast, [this] { return nextStippleColor(); },
         [this](std::int64_t n) {
             if (n > 0 && !m_stipple.empty())
-                m_stippleCounter = float(std::fmod(double(m_stippleCounter) + double(n) * m_stippleStep,
-                                                   double(m_stipple.size())));
+                m_stippleCounter =
+                    float(std::fmod(double(m_stippleCounter) + double(n) * m_stippleStep, double(m_stipple.size())));
         });
 }
 

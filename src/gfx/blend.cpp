@@ -47,8 +47,7 @@ inline Color32 blendWithAlpha(Color32 f, Color32 b, std::uint32_t fa)
     return (a << 24) | (r << 16) | (g << 8) | bl;
 }
 
-inline std::uint32_t mergeChannel(std::uint32_t fc, std::uint32_t bc, std::uint32_t ba, std::int32_t a,
-                                  std::uint32_t w)
+inline std::uint32_t mergeChannel(std::uint32_t fc, std::uint32_t bc, std::uint32_t ba, std::int32_t a, std::uint32_t w)
 {
     const std::int32_t bp = std::int32_t((bc * ba) >> 8);
     // Arithmetic shift floors the signed product, as the rule asks.
@@ -65,8 +64,8 @@ inline Color32 mergeWithAlpha(Color32 f, Color32 b, std::uint32_t a)
     const std::uint32_t ra = ba + a - (a * ba) / 255;
     const std::uint32_t w = kReciprocal[ra];
     const std::int32_t sa = std::int32_t(a);
-    return (ra << 24) | (mergeChannel(redOf(f), redOf(b), ba, sa, w) << 16)
-           | (mergeChannel(greenOf(f), greenOf(b), ba, sa, w) << 8) | mergeChannel(blueOf(f), blueOf(b), ba, sa, w);
+    return (ra << 24) | (mergeChannel(redOf(f), redOf(b), ba, sa, w) << 16) |
+           (mergeChannel(greenOf(f), greenOf(b), ba, sa, w) << 8) | mergeChannel(blueOf(f), blueOf(b), ba, sa, w);
 }
 
 } // namespace
@@ -128,12 +127,12 @@ inline std::uint64_t mergeGeneralPair(std::uint64_t f2, std::uint64_t b2, std::u
     const __m128i f = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(f2)), zero);
     const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(b2)), zero);
     const std::uint32_t w0 = kReciprocal[ra0], w1 = kReciprocal[ra1];
-    const __m128i ba = _mm_set_epi16(short(ba1), short(ba1), short(ba1), short(ba1), short(ba0), short(ba0),
-                                     short(ba0), short(ba0));
-    const __m128i a = _mm_set_epi16(short(a1), short(a1), short(a1), short(a1), short(a0), short(a0), short(a0),
-                                    short(a0));
-    const __m128i wh = _mm_set_epi16(short(w1 >> 8), short(w1 >> 8), short(w1 >> 8), short(w1 >> 8),
-                                     short(w0 >> 8), short(w0 >> 8), short(w0 >> 8), short(w0 >> 8));
+    const __m128i ba =
+        _mm_set_epi16(short(ba1), short(ba1), short(ba1), short(ba1), short(ba0), short(ba0), short(ba0), short(ba0));
+    const __m128i a =
+        _mm_set_epi16(short(a1), short(a1), short(a1), short(a1), short(a0), short(a0), short(a0), short(a0));
+    const __m128i wh = _mm_set_epi16(short(w1 >> 8), short(w1 >> 8), short(w1 >> 8), short(w1 >> 8), short(w0 >> 8),
+                                     short(w0 >> 8), short(w0 >> 8), short(w0 >> 8));
     const __m128i wl = _mm_set_epi16(short(w1 & 0xFF), short(w1 & 0xFF), short(w1 & 0xFF), short(w1 & 0xFF),
                                      short(w0 & 0xFF), short(w0 & 0xFF), short(w0 & 0xFF), short(w0 & 0xFF));
     const __m128i bp = _mm_srli_epi16(_mm_mullo_epi16(b, ba), 8);
@@ -255,10 +254,9 @@ void combineSpan(Color32 color, const std::uint8_t *covers, Color32 *dst, int co
 Color32 mixPixel(Color32 a, Color32 b, std::uint32_t weight)
 {
     const std::uint32_t iw = 255 - weight;
-    return (div255Round(alphaOf(a) * weight + alphaOf(b) * iw) << 24)
-           | (div255Round(redOf(a) * weight + redOf(b) * iw) << 16)
-           | (div255Round(greenOf(a) * weight + greenOf(b) * iw) << 8)
-           | div255Round(blueOf(a) * weight + blueOf(b) * iw);
+    return (div255Round(alphaOf(a) * weight + alphaOf(b) * iw) << 24) |
+           (div255Round(redOf(a) * weight + redOf(b) * iw) << 16) |
+           (div255Round(greenOf(a) * weight + greenOf(b) * iw) << 8) | div255Round(blueOf(a) * weight + blueOf(b) * iw);
 }
 
 } // namespace vellora

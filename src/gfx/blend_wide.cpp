@@ -30,8 +30,9 @@ __attribute__((target("avx2"))) inline __m256i div255(__m256i x)
 } // namespace
 
 // Shared by the line and the solid-colour kernels: Solid reads one colour for every pixel.
-template<bool Solid>
-__attribute__((target("avx2"))) inline int mergeBlocks(const Color32 *src, Color32 *dst, int count, std::uint32_t master)
+template <bool Solid>
+__attribute__((target("avx2"))) inline int mergeBlocks(const Color32 *src, Color32 *dst, int count,
+                                                       std::uint32_t master)
 {
     const int blocks = count / 8 * 8;
     const int *table = reciprocals().data();
@@ -41,8 +42,8 @@ __attribute__((target("avx2"))) inline int mergeBlocks(const Color32 *src, Color
     const __m256i opaque = _mm256_set1_epi32(255);
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
     for (int i = 0; i < blocks; i += 8) {
-        const __m256i f = Solid ? _mm256_set1_epi32(int(*src))
-                                : _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+        const __m256i f =
+            Solid ? _mm256_set1_epi32(int(*src)) : _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
         // Shape rasters are mostly transparent around the shape: eight such pixels leave the
         // destination as it is.
         if (_mm256_testz_si256(f, _mm256_set1_epi32(int(0xFF000000u))))
@@ -59,7 +60,8 @@ __attribute__((target("avx2"))) inline int mergeBlocks(const Color32 *src, Color
             const __m256i bc = _mm256_and_si256(_mm256_srli_epi32(b, shift), byte);
             const __m256i bp = _mm256_srli_epi32(_mm256_mullo_epi32(bc, ba), 8);
             // The arithmetic shift floors the signed product, as the rule asks.
-            const __m256i q = _mm256_add_epi32(bp, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(fc, bp), a), 8));
+            const __m256i q =
+                _mm256_add_epi32(bp, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(fc, bp), a), 8));
             const __m256i c = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(q, w), 8), byte);
             result = _mm256_or_si256(result, _mm256_slli_epi32(c, shift));
         }

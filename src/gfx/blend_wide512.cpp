@@ -53,12 +53,12 @@ VELLORA_AVX512 inline __m512i mergeOverOpaque(__m512i f, __m512i b, __m512i mast
     // opaque one at master 0.
     result = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(a, _mm512_set1_epi32(255)), result, f);
     result = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(fa, _mm512_setzero_si512()), result, b);
-    const __mmask16 opaqueAtZero = _mm512_cmpeq_epi32_mask(fa, _mm512_set1_epi32(255)) &
-                                   _mm512_cmpeq_epi32_mask(master, _mm512_setzero_si512());
+    const __mmask16 opaqueAtZero =
+        _mm512_cmpeq_epi32_mask(fa, _mm512_set1_epi32(255)) & _mm512_cmpeq_epi32_mask(master, _mm512_setzero_si512());
     return _mm512_mask_blend_epi32(opaqueAtZero, result, b);
 }
 
-template<bool Solid>
+template <bool Solid>
 VELLORA_AVX512 int mergeBlocks512(const Color32 *src, Color32 *dst, int count, std::uint32_t master)
 {
     const int blocks = count / 16 * 16;

@@ -286,8 +286,8 @@ void MapSampler::sampleLineSuper(int x, int y, int count, int first, int last, C
         while (runTo > runFrom && !interior(runTo - 1))
             edgePixel(--runTo);
         const Color32 *destination = m_destinationRow ? m_destinationRow + runFrom : nullptr;
-        const detail::QuadRun run{src.bits,       src.width,   m_source->height(), startX, startY, offX, offY,
-                                  prefetchAhead(), destination};
+        const detail::QuadRun run{src.bits, src.width, m_source->height(), startX,     startY,
+                                  offX,     offY,      prefetchAhead(),    destination};
         if (runFrom < runTo)
             detail::sampleInteriorQuads(run, runFrom, runTo, out);
         return;

@@ -122,12 +122,14 @@ __attribute__((target("avx2"))) void quadsAvx2(const QuadRun &run, int first, in
         const __m256i bOdd = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi8(b, zero), wxOdd), 8);
         const __m256i vEven = _mm256_shuffle_epi8(_mm256_packs_epi32(tEven, bEven), rowWords);
         const __m256i vOdd = _mm256_shuffle_epi8(_mm256_packs_epi32(tOdd, bOdd), rowWords);
-        const __m256i sEven = _mm256_srli_epi32(_mm256_madd_epi16(vEven, _mm256_permutevar8x32_epi32(wy, evenSamples)), 8);
+        const __m256i sEven =
+            _mm256_srli_epi32(_mm256_madd_epi16(vEven, _mm256_permutevar8x32_epi32(wy, evenSamples)), 8);
         const __m256i sOdd = _mm256_srli_epi32(_mm256_madd_epi16(vOdd, _mm256_permutevar8x32_epi32(wy, oddSamples)), 8);
         const __m256i pairSum = _mm256_add_epi32(sEven, sOdd);
         const __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(pairSum), _mm256_extracti128_si256(pairSum, 1));
         const __m128i avg = _mm_srli_epi32(sum, 2);
-        out[i] = Color32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(avg, _mm_setzero_si128()), _mm_setzero_si128())));
+        out[i] = Color32(
+            _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(avg, _mm_setzero_si128()), _mm_setzero_si128())));
     }
 }
 

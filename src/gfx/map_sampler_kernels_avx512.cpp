@@ -80,7 +80,7 @@ VELLORA_AVX512 inline __m512i spreadByPixel(__m128i v)
 
 // Sub-sample K of four pixels (pixel p in 128-bit lane p), added to sum as 32-bit channels.
 // The arithmetic is the baseline kernel's: horizontal mix, vertical mix, each truncated.
-template<int K>
+template <int K>
 VELLORA_AVX512 inline __m512i addSubSample(__m512i blockA, __m512i blockB, __m512i offsets, __m512i wx, __m512i wy,
                                            __m512i sum)
 {
@@ -116,8 +116,8 @@ struct Located {
 };
 
 // Four pixels of a located eight (half 0 or 1), sampled.
-VELLORA_AVX512 inline __m128i sampleFour(__m512i startX, __m512i startY, __m128i offX, __m128i offY,
-                                         __m128i blockStart, __m512i blockA, __m512i blockB)
+VELLORA_AVX512 inline __m128i sampleFour(__m512i startX, __m512i startY, __m128i offX, __m128i offY, __m128i blockStart,
+                                         __m512i blockA, __m512i blockB)
 {
     const __m512i fx = _mm512_add_epi32(startX, spreadByPixel(offX));
     const __m512i fy = _mm512_add_epi32(startY, spreadByPixel(offY));
@@ -133,7 +133,7 @@ VELLORA_AVX512 inline __m128i sampleFour(__m512i startX, __m512i startY, __m128i
     return _mm512_cvtepi32_epi8(_mm512_srli_epi32(sum, 2));
 }
 
-template<bool Prefetch>
+template <bool Prefetch>
 VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *out)
 {
     const int w = run.width;
@@ -147,7 +147,8 @@ VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *
     const __m256i secondBlock = _mm256_setr_epi32(0, 0, 64, 64, 0, 0, 64, 64);
     // Offsets only grow away from zero along a row, so a pair's lowest is its first pixel's
     // (its second's where they fall).
-    const __m256i firstOfPair = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11));
+    const __m256i firstOfPair =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11));
     const __m256i secondOfPair =
         _mm256_broadcastsi128_si256(_mm_setr_epi8(4, 5, 6, 7, 4, 5, 6, 7, 12, 13, 14, 15, 12, 13, 14, 15));
     const __m256i pairLowX = run.offX.negative ? secondOfPair : firstOfPair;
@@ -177,8 +178,8 @@ VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *
         const __m256i blockY = _mm256_min_epi32(
             _mm256_srai_epi32(_mm256_add_epi32(_mm256_shuffle_epi8(l.offY, pairLowY), minStartY), 8), lastBlockY);
         const __m256i base = _mm256_add_epi32(_mm256_mullo_epi32(blockY, width), blockX);
-        l.blockStart = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(blockY, 4), _mm256_slli_epi32(blockX, 2)),
-                                        secondBlock);
+        l.blockStart =
+            _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(blockY, 4), _mm256_slli_epi32(blockX, 2)), secondBlock);
         const __m128i low = _mm256_castsi256_si128(base), high = _mm256_extracti128_si256(base, 1);
         const Color32 *p[4] = {run.bits + _mm_cvtsi128_si32(low), run.bits + _mm_extract_epi32(low, 2),
                                run.bits + _mm_cvtsi128_si32(high), run.bits + _mm_extract_epi32(high, 2)};
@@ -206,13 +207,12 @@ VELLORA_AVX512 int quadBlocks(const QuadRun &run, int first, int last, Color32 *
         // Only pixels of the run may be located: beyond it the blocks may lie outside.
         if (i + 8 < end)
             next = locateNext();
-        const __m128i low = sampleFour(startX, startY, _mm256_castsi256_si128(current.offX),
-                                       _mm256_castsi256_si128(current.offY), _mm256_castsi256_si128(current.blockStart),
-                                       current.blocks[0], current.blocks[1]);
-        const __m128i high = sampleFour(startX, startY, _mm256_extracti128_si256(current.offX, 1),
-                                        _mm256_extracti128_si256(current.offY, 1),
-                                        _mm256_extracti128_si256(current.blockStart, 1), current.blocks[2],
-                                        current.blocks[3]);
+        const __m128i low =
+            sampleFour(startX, startY, _mm256_castsi256_si128(current.offX), _mm256_castsi256_si128(current.offY),
+                       _mm256_castsi256_si128(current.blockStart), current.blocks[0], current.blocks[1]);
+        const __m128i high = sampleFour(
+            startX, startY, _mm256_extracti128_si256(current.offX, 1), _mm256_extracti128_si256(current.offY, 1),
+            _mm256_extracti128_si256(current.blockStart, 1), current.blocks[2], current.blocks[3]);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_set_m128i(high, low));
         current = next;
     }

@@ -21,8 +21,7 @@ struct PixelRect {
     }
     constexpr PixelRect intersected(const PixelRect &o) const
     {
-        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
-                std::min(bottom, o.bottom)};
+        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
     }
     friend constexpr bool operator==(const PixelRect &, const PixelRect &) = default;
 };

@@ -57,7 +57,8 @@ double estimatedCells(const std::vector<std::vector<FixedPoint>> &contours)
     for (const auto &c : contours)
         for (std::size_t i = 0; i < c.size(); ++i) {
             const FixedPoint a = c[i], b = c[(i + 1) % c.size()];
-            cells += std::fabs(fixedToDouble(b.x) - fixedToDouble(a.x)) + std::fabs(fixedToDouble(b.y) - fixedToDouble(a.y)) + 1;
+            cells += std::fabs(fixedToDouble(b.x) - fixedToDouble(a.x)) +
+                     std::fabs(fixedToDouble(b.y) - fixedToDouble(a.y)) + 1;
         }
     return cells;
 }
@@ -91,7 +92,7 @@ agg::path_storage toPath(const std::vector<std::vector<FixedPoint>> &contours, b
     return path;
 }
 
-template<typename VertexSource>
+template <typename VertexSource>
 Polygon32 collect(VertexSource &source)
 {
     Polygon32 result;

@@ -27,9 +27,9 @@ double sinc(double x)
 
 // Contributions of source pixels to one destination pixel along one axis.
 struct Contributions {
-    std::vector<int> start;    // first source index per destination pixel
-    std::vector<int> count;    // taps per destination pixel
-    std::vector<int> weights;  // count[i] weights per pixel, fixed point, summing to kWeightOne
+    std::vector<int> start;   // first source index per destination pixel
+    std::vector<int> count;   // taps per destination pixel
+    std::vector<int> weights; // count[i] weights per pixel, fixed point, summing to kWeightOne
     int maxTaps = 0;
 };
 
@@ -165,8 +165,8 @@ double stretchKernel(StretchFilter filter, double x)
         if (x < 1.0)
             return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6.0;
         if (x < 2.0)
-            return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C))
-                   / 6.0;
+            return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) /
+                   6.0;
         return 0.0;
     }
     }
@@ -261,9 +261,9 @@ void stretchTransfer(Bitmap32 &dst, const PixelRect &dstRect, const PixelRect &d
             }
             constexpr int shift = kWeightBits + kMidBits;
             constexpr std::int32_t half = 1 << (shift - 1);
-            line[std::size_t(i)] = (clampByte((acc[0] + half) >> shift) << 24)
-                                   | (clampByte((acc[1] + half) >> shift) << 16)
-                                   | (clampByte((acc[2] + half) >> shift) << 8) | clampByte((acc[3] + half) >> shift);
+            line[std::size_t(i)] = (clampByte((acc[0] + half) >> shift) << 24) |
+                                   (clampByte((acc[1] + half) >> shift) << 16) |
+                                   (clampByte((acc[2] + half) >> shift) << 8) | clampByte((acc[3] + half) >> shift);
         }
         Color32 *d = dst.scanLine(vis.top + j) + vis.left;
         if (drawMode == dmOpaque)

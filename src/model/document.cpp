@@ -2,8 +2,8 @@
 // notifications a shape raises into its document.
 #include "model/document.h"
 
-#include "model/shape_registry.h"
 #include "fonts/font_manager.h"
+#include "model/shape_registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -109,10 +109,7 @@ int Document::indexOfPage(const Page *p) const
     return -1;
 }
 
-void Document::attachPage(Page &p)
-{
-    p.setDocument(this);
-}
+void Document::attachPage(Page &p) { p.setDocument(this); }
 
 Page &Document::addPage(std::unique_ptr<Page> p)
 {
@@ -316,14 +313,14 @@ void Document::resizeDefaultPages()
             p->setSize(m_defaultPageWidth, m_defaultPageHeight);
 }
 
-#define VELLORA_DEFAULT_SETTER(Name, Type, field, extra)                                          \
-    void Document::Name(Type v)                                                                   \
-    {                                                                                             \
-        if (field == v)                                                                           \
-            return;                                                                               \
-        field = v;                                                                                \
-        extra;                                                                                    \
-        documentChanged();                                                                        \
+#define VELLORA_DEFAULT_SETTER(Name, Type, field, extra)                                                               \
+    void Document::Name(Type v)                                                                                        \
+    {                                                                                                                  \
+        if (field == v)                                                                                                \
+            return;                                                                                                    \
+        field = v;                                                                                                     \
+        extra;                                                                                                         \
+        documentChanged();                                                                                             \
     }
 VELLORA_DEFAULT_SETTER(setDefaultMarginLeft, float, m_defaultMarginLeft, )
 VELLORA_DEFAULT_SETTER(setDefaultMarginTop, float, m_defaultMarginTop, )
@@ -474,7 +471,8 @@ void Document::releaseTemporaryStreams(Shape &shape, const std::vector<std::stri
     for (const std::string &n : names) {
         if (std::find(used.begin(), used.end(), n) != used.end() || !m_storage->streamExists(n))
             continue;
-        if (std::any_of(unread.begin(), unread.end(), [&](const std::string &xml) { return xml.find(n) != std::string::npos; }))
+        if (std::any_of(unread.begin(), unread.end(),
+                        [&](const std::string &xml) { return xml.find(n) != std::string::npos; }))
             continue;
         m_storage->deleteStream(n);
     }
@@ -627,7 +625,8 @@ void Document::setFocusShape(Shape *s)
 
 // ---- Arrangement ------------------------------------------------------------------------------
 
-template <class F> void Document::forEachSelected(F f) const
+template <class F>
+void Document::forEachSelected(F f) const
 {
     for (int i = 0; i < shapeCount(); ++i)
         if (shape(i)->isSelected())
@@ -683,12 +682,24 @@ void Document::alignSelection(int how)
         forEachSelected([&](Shape &s) {
             const DocRect b = s.boundingBox();
             switch (how) {
-            case 0: s.setBoxLeft(minL); break;
-            case 1: s.setBoxTop(minT); break;
-            case 2: s.setBoxRight(maxR); break;
-            case 3: s.setBoxBottom(maxB); break;
-            case 4: s.setBoxLeft((minL + maxR) / 2 - b.width() / 2); break;
-            case 5: s.setBoxTop((minT + maxB) / 2 - b.height() / 2); break;
+            case 0:
+                s.setBoxLeft(minL);
+                break;
+            case 1:
+                s.setBoxTop(minT);
+                break;
+            case 2:
+                s.setBoxRight(maxR);
+                break;
+            case 3:
+                s.setBoxBottom(maxB);
+                break;
+            case 4:
+                s.setBoxLeft((minL + maxR) / 2 - b.width() / 2);
+                break;
+            case 5:
+                s.setBoxTop((minT + maxB) / 2 - b.height() / 2);
+                break;
             }
         });
     } catch (...) {

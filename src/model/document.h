@@ -198,7 +198,11 @@ public:
     // ---- Busy, printing, notification brackets ----------------------------------------------
     bool isBusy() const { return m_busy > 0; }
     void beginBusy() { ++m_busy; }
-    void endBusy() { if (m_busy > 0) --m_busy; }
+    void endBusy()
+    {
+        if (m_busy > 0)
+            --m_busy;
+    }
     bool isPrinting() const { return m_printing > 0; }
     void beginPrinting() { ++m_printing; }
     void endPrinting();
@@ -236,7 +240,11 @@ public:
     void beginUndo();
     void endUndo();
     void suspendUndo() { ++m_undoSuspended; }
-    void resumeUndo() { if (m_undoSuspended > 0) --m_undoSuspended; }
+    void resumeUndo()
+    {
+        if (m_undoSuspended > 0)
+            --m_undoSuspended;
+    }
     void mergeNextChange() { m_mergeNext = true; }
     void undo();
     void redo();
@@ -341,7 +349,8 @@ private:
     void resetProperties();
     void fitWidth();
     void alignSelection(int how);
-    template <class F> void forEachSelected(F f) const;
+    template <class F>
+    void forEachSelected(F f) const;
 
     std::vector<std::unique_ptr<Page>> m_pages;
     int m_currentPageIndex = -1;

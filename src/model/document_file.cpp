@@ -1,9 +1,9 @@
 // Saving a document into its container and reading it back, pages on demand.
 #include "model/document.h"
 
+#include "fonts/font_manager.h"
 #include "model/xml.h"
 #include "raster/bmp_format.h"
-#include "fonts/font_manager.h"
 #include "raster/raster_io.h"
 
 #include <algorithm>
@@ -92,7 +92,8 @@ void Document::writeIndexXml(XmlElement &root)
     root.writeHex("DefaultGridColor", m_defaultGridColor, 8, kDefaultGridColor);
     root.writeColor("DefaultPageColor", m_defaultPageColor, kDefaultPageColor);
     root.removeChildren("DefaultBgrImage");
-    if (m_defaultBackground->storage() != ResourceStorage::None && m_defaultBackground->dataSize() + m_defaultBackground->bitmapMemory() > 0) {
+    if (m_defaultBackground->storage() != ResourceStorage::None &&
+        m_defaultBackground->dataSize() + m_defaultBackground->bitmapMemory() > 0) {
         XmlElement e = root.addChild("DefaultBgrImage");
         m_defaultBackground->saveToXml(e);
     }
@@ -253,7 +254,8 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
     const int indexAt = source.indexOfStream("Index.xml");
     if (indexAt >= 0 && source.items()[std::size_t(indexAt)].size == 0)
         throw DocumentError(document_msg::kNoIndex);
-    const std::vector<std::uint8_t> indexBytes = source.readStream("Index.xml"); // a missing one: the container's message
+    const std::vector<std::uint8_t> indexBytes =
+        source.readStream("Index.xml"); // a missing one: the container's message
     if (indexBytes.empty())
         throw DocumentError(document_msg::kNoIndex);
     const XmlDocument index = XmlDocument::parse(std::span<const std::uint8_t>(indexBytes));

@@ -1,8 +1,8 @@
 #include "model/effect.h"
 
 #include "base/number_text.h"
-#include "model/xml.h"
 #include "model/effect_shape.h"
+#include "model/xml.h"
 
 #include <algorithm>
 
@@ -110,10 +110,7 @@ void Effect::recordProperty(std::string_view name, std::string_view oldValue)
     m_shape->addEffectCommand(std::move(c));
 }
 
-const Bitmap32 &Effect::sourceBitmap(const Bitmap32 &working) const
-{
-    return m_sourceView ? *m_sourceView : working;
-}
+const Bitmap32 &Effect::sourceBitmap(const Bitmap32 &working) const { return m_sourceView ? *m_sourceView : working; }
 
 // ---- Registry ------------------------------------------------------------------------------
 
@@ -121,8 +118,7 @@ namespace {
 
 std::vector<EffectClassHolder> &registry()
 {
-    static std::vector<EffectClassHolder> list{
-        {"TdtpEffect", [] { return std::make_unique<Effect>(); }, false}};
+    static std::vector<EffectClassHolder> list{{"TdtpEffect", [] { return std::make_unique<Effect>(); }, false}};
     return list;
 }
 

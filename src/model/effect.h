@@ -1,8 +1,8 @@
 #pragma once
 
+#include "gfx/bitmap32.h"
 #include "model/shape_geometry.h"
 #include "model/value_types.h"
-#include "gfx/bitmap32.h"
 
 #include <cstdint>
 #include <memory>
@@ -98,9 +98,11 @@ struct EffectClassHolder {
 // present as the first, invisible entry.
 void registerEffectClass(std::string_view className, EffectFactory create, bool visible);
 
-template <class T> void registerEffectClass(bool visible)
+template <class T>
+void registerEffectClass(bool visible)
 {
-    registerEffectClass(T().className(), [] { return std::unique_ptr<Effect>(new T()); }, visible);
+    registerEffectClass(
+        T().className(), [] { return std::unique_ptr<Effect>(new T()); }, visible);
 }
 
 // The class of that exact name, or the base effect when none matches.

@@ -81,7 +81,8 @@ int EffectShape::insertEffect(int index, std::unique_ptr<Effect> effect)
     effectsChanging();
     Effect &e = *effect;
     e.setEffectId(takeEffectId(e.effectId()));
-    addEffectCommand(ShapeCommand{sckEffectInserted, shapeId(), {}, std::string(intText(index).view()), {}, e.effectId()});
+    addEffectCommand(
+        ShapeCommand{sckEffectInserted, shapeId(), {}, std::string(intText(index).view()), {}, e.effectId()});
     m_effects.insert(m_effects.begin() + index, std::move(effect));
     e.setShape(this);
     effectsChanged();
@@ -109,7 +110,8 @@ void EffectShape::deleteEffect(int index)
         return;
     effectsChanging();
     if (document()) {
-        ShapeCommand c{sckEffectDeleted, shapeId(), std::string(intText(index).view()), std::string(e->className()), {}, e->effectId()};
+        ShapeCommand c{sckEffectDeleted, shapeId(), std::string(intText(index).view()), std::string(e->className()), {},
+                       e->effectId()};
         const std::string blob = effectBlob(*e);
         c.snapshot.assign(blob.begin(), blob.end());
         addEffectCommand(std::move(c));

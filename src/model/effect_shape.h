@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/shape.h"
 #include "model/effect.h"
+#include "model/shape.h"
 
 #include <memory>
 #include <string_view>
@@ -29,7 +29,8 @@ public:
     Effect *effect(int index) const;
     int indexOfEffect(const Effect *effect) const;
     Effect *effectById(std::uint32_t id) const;
-    template <class T> T *findEffect() const
+    template <class T>
+    T *findEffect() const
     {
         for (const auto &e : m_effects)
             if (auto *t = dynamic_cast<T *>(e.get()))

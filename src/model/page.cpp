@@ -1,7 +1,7 @@
 #include "model/page.h"
 
-#include "model/document.h"
 #include "base/rounding.h"
+#include "model/document.h"
 #include "model/xml.h"
 #include "raster/bmp_format.h"
 
@@ -42,11 +42,11 @@ bool Page::isDefaultPage() const
     return m_isDefaultPage;
 }
 
-#define VELLORA_PAGE_EFFECTIVE(Type, getter, field, docGetter)                                   \
-    Type Page::getter() const                                                                     \
-    {                                                                                             \
-        ensureLoaded();                                                                           \
-        return m_isDefaultPage && m_owner ? m_owner->docGetter() : field;                         \
+#define VELLORA_PAGE_EFFECTIVE(Type, getter, field, docGetter)                                                         \
+    Type Page::getter() const                                                                                          \
+    {                                                                                                                  \
+        ensureLoaded();                                                                                                \
+        return m_isDefaultPage && m_owner ? m_owner->docGetter() : field;                                              \
     }
 VELLORA_PAGE_EFFECTIVE(float, marginLeft, m_marginLeft, defaultMarginLeft)
 VELLORA_PAGE_EFFECTIVE(float, marginTop, m_marginTop, defaultMarginTop)
@@ -368,8 +368,7 @@ PixelRect Page::pageRect() const
     const AffineTransform t(drawMatrix());
     const DocPoint a = t.transformPoint({0, 0});
     const DocPoint b = t.transformPoint({docWidth(), docHeight()});
-    return {roundEven32Saturated(a.x), roundEven32Saturated(a.y), roundEven32Saturated(b.x),
-            roundEven32Saturated(b.y)};
+    return {roundEven32Saturated(a.x), roundEven32Saturated(a.y), roundEven32Saturated(b.x), roundEven32Saturated(b.y)};
 }
 
 PixelRect Page::marginRect() const
@@ -377,8 +376,7 @@ PixelRect Page::marginRect() const
     const AffineTransform t(drawMatrix());
     const DocPoint a = t.transformPoint({marginLeft(), marginTop()});
     const DocPoint b = t.transformPoint({docWidth() - marginRight(), docHeight() - marginBottom()});
-    return {roundEven32Saturated(a.x), roundEven32Saturated(a.y), roundEven32Saturated(b.x),
-            roundEven32Saturated(b.y)};
+    return {roundEven32Saturated(a.x), roundEven32Saturated(a.y), roundEven32Saturated(b.x), roundEven32Saturated(b.y)};
 }
 
 void Page::paint(Bitmap32 &bitmap, const RenderInfo &info)

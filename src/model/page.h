@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/shape.h"
 #include "gfx/bitmap32.h"
 #include "model/resources/bitmap_resource.h"
+#include "model/shape.h"
 
 #include <memory>
 #include <optional>

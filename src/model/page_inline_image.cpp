@@ -25,8 +25,7 @@ void checkElementSize(int k)
 
 std::uint32_t getLe32(const std::uint8_t *p)
 {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 // A 32-bit bitmap stream: width, height (32-bit each), then the pixels row by row.

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "gfx/bitmap32.h"
+#include "gfx/transform.h"
 #include "model/shape_command.h"
 #include "model/shape_geometry.h"
 #include "model/shape_host.h"
 #include "model/value_types.h"
-#include "gfx/bitmap32.h"
-#include "gfx/transform.h"
 
 #include <array>
 #include <cstdint>
@@ -78,108 +78,108 @@ public:
     void assign(const Shape &source);
 
     // ---- Virtual operations (slot order) ---------------------------------------------------
-    virtual int childCount() const;                                            // 1
-    virtual Shape *child(int index) const;                                     // 2
-    virtual void setDocHeight(float value);                                    // 3
-    virtual void setDocLeft(float value);                                      // 4
-    virtual void setDocTop(float value);                                       // 5
-    virtual void setDocWidth(float value);                                     // 6
-    virtual void setMasterAlpha(std::uint8_t value);                           // 7
-    virtual void listStreams(std::vector<std::string> &names) const;           // 8
+    virtual int childCount() const;                                  // 1
+    virtual Shape *child(int index) const;                           // 2
+    virtual void setDocHeight(float value);                          // 3
+    virtual void setDocLeft(float value);                            // 4
+    virtual void setDocTop(float value);                             // 5
+    virtual void setDocWidth(float value);                           // 6
+    virtual void setMasterAlpha(std::uint8_t value);                 // 7
+    virtual void listStreams(std::vector<std::string> &names) const; // 8
     virtual void recordFontStyleChange(std::uint8_t kind, std::string_view property,
-                                       std::uint8_t styles);                   // 9
-    virtual void recordFloatChange(std::uint8_t kind, std::string_view property, double oldValue); // 10
-    virtual void recordIntChange(std::uint8_t kind, std::string_view property, std::int64_t oldValue); // 11
+                                       std::uint8_t styles);                                            // 9
+    virtual void recordFloatChange(std::uint8_t kind, std::string_view property, double oldValue);      // 10
+    virtual void recordIntChange(std::uint8_t kind, std::string_view property, std::int64_t oldValue);  // 11
     virtual void recordChange(std::uint8_t kind, std::string_view property, std::string_view oldValue); // 12
-    virtual void recordBoolChange(std::uint8_t kind, std::string_view property, bool oldValue); // 13
-    virtual void recordShapeChange(std::uint8_t kind, Shape &child);           // 14
-    virtual DocPoint snapPoint(DocPoint point) const;                          // 15
-    virtual void assignState(const Shape &source);                             // 16
-    virtual void freeCache();                                                  // 17
-    virtual bool constrainSize(float &width, float &height) const;             // 18
-    virtual bool constrainMove(float &left, float &top, float width, float height) const; // 19
-    virtual void maskPixels(Bitmap32 &bitmap, Color32 color) const;            // 20
-    virtual void dragCustomHandle(HandleKind handle, DocPoint screenPoint);    // 21
-    virtual void changed();                                                    // 22
-    virtual void updateHandles();                                              // 23
-    virtual void afterPaste();                                                 // 24
-    virtual void afterLoad();                                                  // 25
-    virtual void animateTick();                                                // 26
-    virtual void endEditNotify();                                              // 27
-    virtual void endEdit(bool accept);                                         // 28
-    virtual void reportLoadError(const std::string &message);                  // 29
-    virtual void fitToChildren();                                              // 30
-    virtual ContextMenu *editMenu() const;                                     // 31
-    virtual bool isMirroredOrFlipped() const;                                  // 32
-    virtual HandleKind handleAt(DocPoint screenPoint);                         // 33
-    virtual PixelRect screenRect();                                            // 34
-    virtual bool hitTestPixel(DocPoint screenPoint) const;                     // 35
-    virtual bool needsCache() const;                                           // 36
-    virtual std::string displayName() const;                                   // 37
-    virtual DocPoint pasteOffset() const;                                      // 38
-    virtual DocRect childrenBounds() const;                                    // 39
-    virtual void paintCanvas(Bitmap32 &bitmap, const RenderInfo &info);        // 40
-    virtual void paint(Bitmap32 &bitmap, const RenderInfo &info);              // 41
-    virtual void postProcess(Bitmap32 &bitmap, const RenderInfo &info);        // 42
-    virtual void paintHandles(Bitmap32 &canvas);                               // 43
-    virtual void afterChildrenPaint(Bitmap32 &bitmap);                         // 44
-    virtual void paintFocusRect(Bitmap32 &canvas, const PixelRect &rect, Color32 color); // 45
-    virtual void paintSelection(Bitmap32 &canvas);                             // 46
-    virtual void paintOverlay(Bitmap32 &bitmap, const DocRect &area);          // 47
-    virtual void setDocAngle(float angle);                                     // 48
-    virtual void setPosition(float left, float top);                           // 49
-    virtual void setSize(float width, float height);                           // 50
-    virtual void setDocument(ShapeHost *document);                             // 51
-    virtual void setModified(bool value);                                      // 52
-    virtual void setName(std::string_view name);                               // 53
-    virtual void setParent(Shape *parent);                                     // 54
-    virtual void setPropertyByName(std::string_view property, std::string_view value); // 55
-    virtual void setDrawMatrix(const AffineTransform::Matrix &matrix);         // 56
-    virtual ScreenPolygon outlineRegion() const;                               // 57
-    virtual void adjustMargins(Margins &margins) const;                        // 58
-    virtual std::uint8_t filingMode() const;                                   // 59
-    virtual void setFilingMode(std::uint8_t mode);                             // 60
+    virtual void recordBoolChange(std::uint8_t kind, std::string_view property, bool oldValue);         // 13
+    virtual void recordShapeChange(std::uint8_t kind, Shape &child);                                    // 14
+    virtual DocPoint snapPoint(DocPoint point) const;                                                   // 15
+    virtual void assignState(const Shape &source);                                                      // 16
+    virtual void freeCache();                                                                           // 17
+    virtual bool constrainSize(float &width, float &height) const;                                      // 18
+    virtual bool constrainMove(float &left, float &top, float width, float height) const;               // 19
+    virtual void maskPixels(Bitmap32 &bitmap, Color32 color) const;                                     // 20
+    virtual void dragCustomHandle(HandleKind handle, DocPoint screenPoint);                             // 21
+    virtual void changed();                                                                             // 22
+    virtual void updateHandles();                                                                       // 23
+    virtual void afterPaste();                                                                          // 24
+    virtual void afterLoad();                                                                           // 25
+    virtual void animateTick();                                                                         // 26
+    virtual void endEditNotify();                                                                       // 27
+    virtual void endEdit(bool accept);                                                                  // 28
+    virtual void reportLoadError(const std::string &message);                                           // 29
+    virtual void fitToChildren();                                                                       // 30
+    virtual ContextMenu *editMenu() const;                                                              // 31
+    virtual bool isMirroredOrFlipped() const;                                                           // 32
+    virtual HandleKind handleAt(DocPoint screenPoint);                                                  // 33
+    virtual PixelRect screenRect();                                                                     // 34
+    virtual bool hitTestPixel(DocPoint screenPoint) const;                                              // 35
+    virtual bool needsCache() const;                                                                    // 36
+    virtual std::string displayName() const;                                                            // 37
+    virtual DocPoint pasteOffset() const;                                                               // 38
+    virtual DocRect childrenBounds() const;                                                             // 39
+    virtual void paintCanvas(Bitmap32 &bitmap, const RenderInfo &info);                                 // 40
+    virtual void paint(Bitmap32 &bitmap, const RenderInfo &info);                                       // 41
+    virtual void postProcess(Bitmap32 &bitmap, const RenderInfo &info);                                 // 42
+    virtual void paintHandles(Bitmap32 &canvas);                                                        // 43
+    virtual void afterChildrenPaint(Bitmap32 &bitmap);                                                  // 44
+    virtual void paintFocusRect(Bitmap32 &canvas, const PixelRect &rect, Color32 color);                // 45
+    virtual void paintSelection(Bitmap32 &canvas);                                                      // 46
+    virtual void paintOverlay(Bitmap32 &bitmap, const DocRect &area);                                   // 47
+    virtual void setDocAngle(float angle);                                                              // 48
+    virtual void setPosition(float left, float top);                                                    // 49
+    virtual void setSize(float width, float height);                                                    // 50
+    virtual void setDocument(ShapeHost *document);                                                      // 51
+    virtual void setModified(bool value);                                                               // 52
+    virtual void setName(std::string_view name);                                                        // 53
+    virtual void setParent(Shape *parent);                                                              // 54
+    virtual void setPropertyByName(std::string_view property, std::string_view value);                  // 55
+    virtual void setDrawMatrix(const AffineTransform::Matrix &matrix);                                  // 56
+    virtual ScreenPolygon outlineRegion() const;                                                        // 57
+    virtual void adjustMargins(Margins &margins) const;                                                 // 58
+    virtual std::uint8_t filingMode() const;                                                            // 59
+    virtual void setFilingMode(std::uint8_t mode);                                                      // 60
     // 61, 62: construction (Shape(), createFromXml)
-    virtual void setBounds(float left, float top, float width, float height);  // 63
-    virtual void applyDrag();                                                  // 64
-    virtual void setBoundsRect(const DocRect &rect);                           // 65
-    virtual void reapplyConstraints();                                         // 66
-    virtual PixelRect screenBounds() const;                                    // 67
-    virtual ScreenPolygon screenRegion() const;                                // 68
-    virtual void freeCaches();                                                 // 69
-    virtual void clearChildrenForLoad();                                       // 70
-    virtual void addPlaceholder(std::unique_ptr<Shape> placeholder);           // 71
-    virtual void beginEdit();                                                  // 72
-    virtual void lockAspectRatio();                                            // 73
-    virtual bool containsPoint(DocPoint screenPoint) const;                    // 74
-    virtual bool shapeAt(DocPoint screenPoint, Shape *&found);                 // 75
-    virtual void inflate(float dx, float dy);                                  // 76
-    virtual void invalidate();                                                 // 77
-    virtual void editKeyDown(int &key, std::uint32_t shift);                   // 78
-    virtual void editKeyPress(char32_t &key);                                  // 79
-    virtual void editKeyUp(int &key, std::uint32_t shift);                     // 80
-    virtual void loadFromXml(const XmlElement &node);                          // 81
-    virtual void editDblClick(DocPoint screenPoint);                           // 82
-    virtual void editMouseDown(int button, std::uint32_t shift, DocPoint screenPoint); // 83
-    virtual void editMouseMove(std::uint32_t shift, DocPoint screenPoint);     // 84
-    virtual void editMouseUp(int button, std::uint32_t shift, DocPoint screenPoint); // 85
-    virtual bool applyCommand(const ShapeCommand &command);                    // 86
-    virtual void refresh();                                                    // 87
-    virtual void saveToXml(XmlElement &node) const;                            // 88
-    virtual void setAllCurbs(float value);                                     // 89
-    virtual void setCurbs(float left, float top, float right, float bottom);   // 90
-    virtual void setBoundsKeepAngle(float left, float top, float width, float height); // 91
+    virtual void setBounds(float left, float top, float width, float height);                 // 63
+    virtual void applyDrag();                                                                 // 64
+    virtual void setBoundsRect(const DocRect &rect);                                          // 65
+    virtual void reapplyConstraints();                                                        // 66
+    virtual PixelRect screenBounds() const;                                                   // 67
+    virtual ScreenPolygon screenRegion() const;                                               // 68
+    virtual void freeCaches();                                                                // 69
+    virtual void clearChildrenForLoad();                                                      // 70
+    virtual void addPlaceholder(std::unique_ptr<Shape> placeholder);                          // 71
+    virtual void beginEdit();                                                                 // 72
+    virtual void lockAspectRatio();                                                           // 73
+    virtual bool containsPoint(DocPoint screenPoint) const;                                   // 74
+    virtual bool shapeAt(DocPoint screenPoint, Shape *&found);                                // 75
+    virtual void inflate(float dx, float dy);                                                 // 76
+    virtual void invalidate();                                                                // 77
+    virtual void editKeyDown(int &key, std::uint32_t shift);                                  // 78
+    virtual void editKeyPress(char32_t &key);                                                 // 79
+    virtual void editKeyUp(int &key, std::uint32_t shift);                                    // 80
+    virtual void loadFromXml(const XmlElement &node);                                         // 81
+    virtual void editDblClick(DocPoint screenPoint);                                          // 82
+    virtual void editMouseDown(int button, std::uint32_t shift, DocPoint screenPoint);        // 83
+    virtual void editMouseMove(std::uint32_t shift, DocPoint screenPoint);                    // 84
+    virtual void editMouseUp(int button, std::uint32_t shift, DocPoint screenPoint);          // 85
+    virtual bool applyCommand(const ShapeCommand &command);                                   // 86
+    virtual void refresh();                                                                   // 87
+    virtual void saveToXml(XmlElement &node) const;                                           // 88
+    virtual void setAllCurbs(float value);                                                    // 89
+    virtual void setCurbs(float left, float top, float right, float bottom);                  // 90
+    virtual void setBoundsKeepAngle(float left, float top, float width, float height);        // 91
     virtual void setDocBounds(float left, float top, float width, float height, float angle); // 92
-    virtual void centerAt(float x, float y);                                   // 93
-    virtual int addChild(std::unique_ptr<Shape> shape);                        // 94
-    virtual void clearChildren();                                              // 95
-    virtual void deleteChild(int index);                                       // 96
-    virtual void exchangeChildren(int i, int j);                               // 97
-    virtual std::unique_ptr<Shape> extractChild(Shape *shape);                 // 98
-    virtual int indexOfChild(const Shape *shape) const;                        // 99
-    virtual void insertChild(int index, std::unique_ptr<Shape> shape);         // 100
-    virtual int removeChild(Shape *shape);                                     // 101
-    virtual bool wantsCanvasPaint() const;                                     // 102
+    virtual void centerAt(float x, float y);                                                  // 93
+    virtual int addChild(std::unique_ptr<Shape> shape);                                       // 94
+    virtual void clearChildren();                                                             // 95
+    virtual void deleteChild(int index);                                                      // 96
+    virtual void exchangeChildren(int i, int j);                                              // 97
+    virtual std::unique_ptr<Shape> extractChild(Shape *shape);                                // 98
+    virtual int indexOfChild(const Shape *shape) const;                                       // 99
+    virtual void insertChild(int index, std::unique_ptr<Shape> shape);                        // 100
+    virtual int removeChild(Shape *shape);                                                    // 101
+    virtual bool wantsCanvasPaint() const;                                                    // 102
     // Renames a container stream this shape or a descendant refers to (a pasted
     // snapshot whose stream name was taken by other data). The base passes it on.
     virtual void renameStream(std::string_view oldName, std::string_view newName);
@@ -301,9 +301,9 @@ public:
     DocPoint docToLocal(DocPoint p) const;
     // Cache pixels of a local point; (-1, -1) while the cache is stale.
     DocPoint localToCache(DocPoint p) const;
-    DocRect boundingBox() const;        // parent frame
-    DocRect extendedBox() const;        // parent frame, margins included
-    DocRect localExtendedRect() const;  // local frame, margins included
+    DocRect boundingBox() const;       // parent frame
+    DocRect extendedBox() const;       // parent frame, margins included
+    DocRect localExtendedRect() const; // local frame, margins included
 
     // Turns the shape about its centre to the angle (keeps the centre in place).
     void rotateAboutCenter(float angle);

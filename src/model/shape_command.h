@@ -17,9 +17,9 @@ enum ShapeCommandKind : std::uint8_t {
 // lists; a shape only fills commands in and applies them.
 struct ShapeCommand {
     std::uint8_t kind = sckPropertyChange;
-    std::uint32_t shapeId = 0;     // the changed shape (kind 0) or the parent (kinds 1 and 2)
-    std::string propertyName;      // kind 0: the property; kind 2: "ClassName"
-    std::string value;             // old value text / child index / removed child's class name
+    std::uint32_t shapeId = 0;          // the changed shape (kind 0) or the parent (kinds 1 and 2)
+    std::string propertyName;           // kind 0: the property; kind 2: "ClassName"
+    std::string value;                  // old value text / child index / removed child's class name
     std::vector<std::uint8_t> snapshot; // kind 2: index, ShapeId, then the child's snapshot string
     // The ShapeId of the inserted child (kind 1). Children move between indexes without a
     // record (reordering), so replay finds the child by identity and uses the index only

@@ -235,8 +235,8 @@ void Shape::loadFromString(std::string_view bytes)
         std::vector<std::string> allowed;
         probe->listStreams(allowed);
         for (const SnapshotStream &s : snap.streams) {
-            const bool listed = std::any_of(allowed.begin(), allowed.end(),
-                                            [&](const std::string &a) { return a == s.name; });
+            const bool listed =
+                std::any_of(allowed.begin(), allowed.end(), [&](const std::string &a) { return a == s.name; });
             if (!listed || isReservedStreamName(s.name))
                 throw ShapeError(kSnapshotForeignStream);
         }
@@ -284,8 +284,12 @@ void Shape::recordShapeChange(std::uint8_t kind, Shape &c)
     out.putU32(c.shapeId());
     out.putBlock(snapshot);
     const std::string bytes = out.take();
-    ShapeCommand cmd{sckChildRemoved, m_shapeId, "ClassName", std::string(c.className()),
-                     std::vector<std::uint8_t>(bytes.begin(), bytes.end()), c.shapeId()};
+    ShapeCommand cmd{sckChildRemoved,
+                     m_shapeId,
+                     "ClassName",
+                     std::string(c.className()),
+                     std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                     c.shapeId()};
     addCommand(std::move(cmd));
 }
 

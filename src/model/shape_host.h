@@ -1,10 +1,10 @@
 #pragma once
 
 #include "base/geometry.h"
-#include "model/shape_command.h"
-#include "model/value_types.h"
 #include "gfx/bitmap32.h"
 #include "gfx/pixel_rect.h"
+#include "model/shape_command.h"
+#include "model/value_types.h"
 
 #include <cstdint>
 #include <memory>
@@ -55,9 +55,9 @@ public:
     virtual ~ShapeHost() = default;
 
     // Notifications.
-    virtual void shapeChanged(Shape &shape) = 0;      // raises the document's OnShapeChanged
+    virtual void shapeChanged(Shape &shape) = 0; // raises the document's OnShapeChanged
     virtual void selectionChanged(Shape &shape) = 0;
-    virtual void shapeRemoved(Shape &shape) = 0;      // the shape leaves the document
+    virtual void shapeRemoved(Shape &shape) = 0; // the shape leaves the document
     virtual void setModified(bool value) = 0;
     virtual bool isLoading() const = 0;
     // The document's change bracket (counted).

@@ -21,7 +21,8 @@ struct ShapeClassHolder {
 // start-up (explicitly: registration objects in a static library would be dropped).
 void registerShapeClass(std::string_view className, ShapeFactory create);
 
-template <class T> void registerShapeClass()
+template <class T>
+void registerShapeClass()
 {
     registerShapeClass(T().className(), [] { return std::unique_ptr<Shape>(new T()); });
 }

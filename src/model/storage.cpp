@@ -242,7 +242,8 @@ void Storage::saveToStream(std::ostream &out)
 std::vector<std::uint8_t> Storage::saveToBytes()
 {
     std::vector<std::uint8_t> bytes;
-    saveToStream([&bytes](const std::uint8_t *data, std::size_t count) { bytes.insert(bytes.end(), data, data + count); });
+    saveToStream(
+        [&bytes](const std::uint8_t *data, std::size_t count) { bytes.insert(bytes.end(), data, data + count); });
     return bytes;
 }
 

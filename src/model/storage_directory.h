@@ -10,7 +10,7 @@ namespace vellora {
 
 // One named stream of a container: where its bytes lie and how many there are.
 struct StorageItem {
-    std::string name;     // windows-1252 bytes, as stored
+    std::string name;      // windows-1252 bytes, as stored
     bool inSource = false; // true: the bytes still lie in the opened source file
     std::uint64_t offset = 0;
     std::uint64_t size = 0;

@@ -44,11 +44,37 @@ constexpr Color rgbColor(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 
 // System colour indices (the low byte of a system colour).
 enum SystemColorIndex : std::uint8_t {
-    scScrollBar, scBackground, scActiveCaption, scInactiveCaption, scMenu, scWindow, scWindowFrame,
-    scMenuText, scWindowText, scCaptionText, scActiveBorder, scInactiveBorder, scAppWorkSpace,
-    scHighlight, scHighlightText, scBtnFace, scBtnShadow, scGrayText, scBtnText, scInactiveCaptionText,
-    scBtnHighlight, sc3DDkShadow, sc3DLight, scInfoText, scInfoBk, scUnassigned25, scHotLight,
-    scGradientActiveCaption, scGradientInactiveCaption, scMenuHighlight, scMenuBar
+    scScrollBar,
+    scBackground,
+    scActiveCaption,
+    scInactiveCaption,
+    scMenu,
+    scWindow,
+    scWindowFrame,
+    scMenuText,
+    scWindowText,
+    scCaptionText,
+    scActiveBorder,
+    scInactiveBorder,
+    scAppWorkSpace,
+    scHighlight,
+    scHighlightText,
+    scBtnFace,
+    scBtnShadow,
+    scGrayText,
+    scBtnText,
+    scInactiveCaptionText,
+    scBtnHighlight,
+    sc3DDkShadow,
+    sc3DLight,
+    scInfoText,
+    scInfoBk,
+    scUnassigned25,
+    scHotLight,
+    scGradientActiveCaption,
+    scGradientInactiveCaption,
+    scMenuHighlight,
+    scMenuBar
 };
 
 // The fixed RGB (0x00BBGGRR) of every system colour index. The values are the classic
@@ -100,10 +126,7 @@ constexpr Color resolveColor(Color c)
 
 // Color (resolved) → ARGB pixel with the given alpha, and back (alpha dropped).
 Color32 colorToColor32(Color c, std::uint8_t alpha = 255);
-constexpr Color color32ToColor(Color32 p)
-{
-    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
-}
+constexpr Color color32ToColor(Color32 p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
 
 // ---- Enumerations (ordinal order is the file order) ---------------------------------------
 
@@ -120,15 +143,17 @@ enum ProgressType : std::uint8_t { ptLoad, ptSave, ptPrint, ptWizard };
 enum RulerUnit : std::uint8_t { ruCenti, ruMilli, ruInch, ruPixel, ruNone };
 
 // Value names of each enumeration, indexed by ordinal.
-template <class E> struct EnumNames;
+template <class E>
+struct EnumNames;
 
-#define VELLORA_ENUM_NAMES(E, ...)                                                            \
-    template <> struct EnumNames<E> {                                                        \
-        static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__});                                      \
+#define VELLORA_ENUM_NAMES(E, ...)                                                                                     \
+    template <>                                                                                                        \
+    struct EnumNames<E> {                                                                                              \
+        static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__});                                  \
     }
 
-VELLORA_ENUM_NAMES(StretchFilter, "sfNearest", "sfDraft", "sfLinear", "sfCosine", "sfSpline",
-                   "sfLanczos", "sfMitchell");
+VELLORA_ENUM_NAMES(StretchFilter, "sfNearest", "sfDraft", "sfLinear", "sfCosine", "sfSpline", "sfLanczos",
+                   "sfMitchell");
 VELLORA_ENUM_NAMES(DeviceType, "dtScreen", "dtPrinter", "dtTransparent");
 VELLORA_ENUM_NAMES(ViewStyleType, "vsPrintLayout", "vsNormal");
 VELLORA_ENUM_NAMES(HelperMethodType, "hmNone", "hmDots", "hmGrid", "hmPattern");
@@ -143,12 +168,20 @@ VELLORA_ENUM_NAMES(RulerUnit, "ruCenti", "ruMilli", "ruInch", "ruPixel", "ruNone
 #undef VELLORA_ENUM_NAMES
 
 template <class E>
-concept NamedEnum = requires { EnumNames<E>::names; };
+concept NamedEnum = requires
+{
+    EnumNames<E>::names;
+};
 
-template <NamedEnum E> constexpr int enumCount() { return int(EnumNames<E>::names.size()); }
+template <NamedEnum E>
+constexpr int enumCount()
+{
+    return int(EnumNames<E>::names.size());
+}
 
 // Files hold enumerations as ordinals; an ordinal outside the type is refused.
-template <NamedEnum E> constexpr bool fromOrdinal(long long ordinal, E &out)
+template <NamedEnum E>
+constexpr bool fromOrdinal(long long ordinal, E &out)
 {
     if (ordinal < 0 || ordinal >= enumCount<E>())
         return false;
@@ -156,7 +189,8 @@ template <NamedEnum E> constexpr bool fromOrdinal(long long ordinal, E &out)
     return true;
 }
 
-template <NamedEnum E> constexpr std::string_view toString(E value)
+template <NamedEnum E>
+constexpr std::string_view toString(E value)
 {
     const auto index = std::size_t(value);
     return index < EnumNames<E>::names.size() ? EnumNames<E>::names[index] : std::string_view{};
@@ -165,7 +199,8 @@ template <NamedEnum E> constexpr std::string_view toString(E value)
 // Case-insensitive, so command lines may write "SFLANCZOS" or "sflanczos".
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
-template <NamedEnum E> bool fromString(std::string_view text, E &out)
+template <NamedEnum E>
+bool fromString(std::string_view text, E &out)
 {
     const auto &names = EnumNames<E>::names;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -181,11 +216,11 @@ template <NamedEnum E> bool fromString(std::string_view text, E &out)
 
 struct RenderInfo {
     DeviceType device = dtScreen;
-    Color background = 0;           // handed along; the core itself does not read it
-    float dpm = kDefaultRenderDpm;  // resolution of the requested output
+    Color background = 0;          // handed along; the core itself does not read it
+    float dpm = kDefaultRenderDpm; // resolution of the requested output
     StretchFilter filter = sfLinear;
-    bool freeCache = false;         // discard the shape's cached raster after the draw
-    bool exactDpm = false;          // never reuse a cache made at a higher resolution
+    bool freeCache = false; // discard the shape's cached raster after the draw
+    bool exactDpm = false;  // never reuse a cache made at a higher resolution
 };
 
 } // namespace vellora

@@ -19,7 +19,8 @@ inline constexpr std::uint64_t kDefaultVlxInflateCap = std::uint64_t(1) << 30;
 
 std::vector<std::uint8_t> deflateVlx(std::span<const std::uint8_t> container);
 // Throws DocumentError when the bytes are no zlib stream or inflate beyond maxBytes.
-std::vector<std::uint8_t> inflateVlx(std::span<const std::uint8_t> bytes, std::uint64_t maxBytes = kDefaultVlxInflateCap);
+std::vector<std::uint8_t> inflateVlx(std::span<const std::uint8_t> bytes,
+                                     std::uint64_t maxBytes = kDefaultVlxInflateCap);
 
 // The picture beside a document: its name with the extension replaced by ".jpg"; empty
 // when that would be the document itself.
@@ -33,7 +34,6 @@ void saveVlxFile(Document &document, const std::filesystem::path &file);
 // Reads a document file: as a container first, inflated when that fails (old files hold
 // the container as it is). The second attempt's error reaches the caller. A file with
 // fewer than two pages is completed with default pages (front and back).
-void loadVlxFile(Document &document, const std::filesystem::path &file,
-                 std::uint64_t maxBytes = kDefaultVlxInflateCap);
+void loadVlxFile(Document &document, const std::filesystem::path &file, std::uint64_t maxBytes = kDefaultVlxInflateCap);
 
 } // namespace vellora

@@ -123,10 +123,7 @@ std::string_view XmlElement::attribute(std::string_view name) const
     return m_node ? view(findAttribute(xml_node(m_node), name).value()) : std::string_view{};
 }
 
-bool XmlElement::hasAttribute(std::string_view name) const
-{
-    return m_node && findAttribute(xml_node(m_node), name);
-}
+bool XmlElement::hasAttribute(std::string_view name) const { return m_node && findAttribute(xml_node(m_node), name); }
 
 void XmlElement::setAttribute(std::string_view name, std::string_view value)
 {
@@ -223,10 +220,7 @@ void XmlElement::removeChildren(std::string_view name)
 
 // ---- typed values --------------------------------------------------------------------------
 
-void XmlElement::writeValue(std::string_view name, std::string_view text)
-{
-    childOrAdd(name).setText(text);
-}
+void XmlElement::writeValue(std::string_view name, std::string_view text) { childOrAdd(name).setText(text); }
 
 void XmlElement::omit(std::string_view name)
 {
@@ -240,9 +234,18 @@ bool XmlElement::readBool(std::string_view name, bool def) const
     if (t.empty())
         return def;
     switch (t.front()) {
-    case 'T': case 't': case 'Y': case 'y': return true;
-    case 'F': case 'f': case 'N': case 'n': return false;
-    default: return def;
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+        return true;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+        return false;
+    default:
+        return def;
     }
 }
 

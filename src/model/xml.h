@@ -102,10 +102,10 @@ public:
     void removeAttribute(std::string_view name);
 
     // Navigation.
-    XmlElement parent() const;                      // null for the root element
-    XmlElement child(std::string_view name) const;  // first child of that name, or null
-    XmlElement firstChild() const;                  // first child element, or null
-    XmlElement nextSibling() const;                 // next element after this one, or null
+    XmlElement parent() const;                     // null for the root element
+    XmlElement child(std::string_view name) const; // first child of that name, or null
+    XmlElement firstChild() const;                 // first child element, or null
+    XmlElement nextSibling() const;                // next element after this one, or null
     XmlChildRange children() const { return {m_node, {}}; }
     XmlChildRange children(std::string_view name) const { return {m_node, name}; }
     std::size_t childCount() const;
@@ -148,12 +148,14 @@ public:
     void writeBinary(std::string_view name, std::span<const std::uint8_t> data, std::size_t lineLength = 76);
 
     // Enumerations are filed as their ordinal; an ordinal outside the type reads as the default.
-    template <NamedEnum E> E readEnum(std::string_view name, E def) const
+    template <NamedEnum E>
+    E readEnum(std::string_view name, E def) const
     {
         E out = def;
         return fromOrdinal(readInt(name, std::int32_t(def)), out) ? out : def;
     }
-    template <NamedEnum E> void writeEnum(std::string_view name, E value, E def)
+    template <NamedEnum E>
+    void writeEnum(std::string_view name, E value, E def)
     {
         writeInt(name, std::int32_t(value), std::int32_t(def));
     }
@@ -192,10 +194,10 @@ public:
     // Creates an empty document whose root element has the given name.
     static XmlDocument withRoot(std::string_view rootName);
 
-    XmlElement root() const &;                   // null when empty
+    XmlElement root() const &; // null when empty
     // Handles point into the document, so taking one from a temporary would dangle.
     XmlElement root() const && = delete;
-    XmlElement setRoot(std::string_view name);   // replaces the whole content
+    XmlElement setRoot(std::string_view name); // replaces the whole content
 
     std::string save(XmlLayout layout) const;
 

@@ -175,10 +175,18 @@ private:
             }
             ++p;
             switch (c) {
-            case '&': m_out += "&amp;"; break;
-            case '<': m_out += "&lt;"; break;
-            case '>': m_out += "&gt;"; break;
-            case '"': m_out += "&quot;"; break;
+            case '&':
+                m_out += "&amp;";
+                break;
+            case '<':
+                m_out += "&lt;";
+                break;
+            case '>':
+                m_out += "&gt;";
+                break;
+            case '"':
+                m_out += "&quot;";
+                break;
             case '\n':
                 // Text keeps its line breaks as CR LF (readers fold them back to LF);
                 // attribute values would turn a raw break into a space.
@@ -187,7 +195,9 @@ private:
                 else
                     m_out += "&#10;";
                 break;
-            default: reference(c); break; // CR, tab in attributes, other controls
+            default:
+                reference(c);
+                break; // CR, tab in attributes, other controls
             }
         }
     }

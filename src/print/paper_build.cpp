@@ -98,7 +98,8 @@ std::vector<PaperProduct> readPaperProducts(const std::filesystem::path &path)
         p.gapY = csv.number(r, cGapY);
         if (p.vendor.empty() || p.product.empty() || p.cols < 1 || p.rows < 1 || p.cardWidth <= 0 ||
             p.cardHeight <= 0 || p.paperWidth <= 0 || p.paperHeight <= 0)
-            throw PaperError("Implausible product in " + path.filename().string() + ", record " + std::to_string(r + 1));
+            throw PaperError("Implausible product in " + path.filename().string() + ", record " +
+                             std::to_string(r + 1));
         list.push_back(std::move(p));
     }
     return list;
@@ -129,7 +130,8 @@ std::vector<PaperLayout> productLayouts(const std::vector<PaperProduct> &rowsOfP
     // Single columns of one grid, as some sources list a two-column sheet.
     bool oneGrid = rowsOfProduct.size() > 1;
     std::vector<PaperProduct> sorted = rowsOfProduct;
-    std::sort(sorted.begin(), sorted.end(), [](const PaperProduct &a, const PaperProduct &b) { return a.left < b.left; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const PaperProduct &a, const PaperProduct &b) { return a.left < b.left; });
     double spacing = 0;
     for (std::size_t i = 1; oneGrid && i < sorted.size(); ++i) {
         oneGrid = sameGridColumn(sorted[0], sorted[i]);

@@ -34,7 +34,7 @@ struct PaperLayout {
     double cardWidth = 0; // millimetres, without bleed
     double cardHeight = 0;
     std::string units = "mm";
-    std::string paper; // A3, A4, A5, Letter, SRA3, Single or unknown
+    std::string paper;     // A3, A4, A5, Letter, SRA3, Single or unknown
     double paperWidth = 0; // millimetres; used for Single and unknown
     double paperHeight = 0;
     bool landscape = false;
@@ -49,8 +49,8 @@ struct PaperLayout {
 
 struct PaperMergeResult {
     bool packageFound = false;
-    bool merged = false;                // false: no package, or applied before
-    std::vector<std::string> messages;  // "Could not copy record from ..." per failed row
+    bool merged = false;               // false: no package, or applied before
+    std::vector<std::string> messages; // "Could not copy record from ..." per failed row
 };
 
 // The paper database "data2.EDB": vendors, their card formats and the print layouts of

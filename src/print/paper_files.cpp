@@ -1,7 +1,7 @@
 #include "print/paper_files.h"
 
-#include "model/storage_stream.h"
 #include "data/value.h"
+#include "model/storage_stream.h"
 #include "print/paper_database.h"
 
 #include <algorithm>
@@ -37,7 +37,8 @@ fs::path shippedPaperDatabase()
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const fs::path installed = exe.parent_path().parent_path() / "share" / "vellora" / "paper" / PaperDatabase::kFileName;
+        const fs::path installed =
+            exe.parent_path().parent_path() / "share" / "vellora" / "paper" / PaperDatabase::kFileName;
         if (fs::is_regular_file(installed, ec))
             return installed;
     }

@@ -22,7 +22,6 @@ std::filesystem::path ensurePaperDatabase(const std::filesystem::path &dataFolde
 
 // A file of the folder whose name equals `name` without regard to ASCII case; an exact
 // match wins over the others.
-std::optional<std::filesystem::path> findFileIgnoringCase(const std::filesystem::path &folder,
-                                                          std::string_view name);
+std::optional<std::filesystem::path> findFileIgnoringCase(const std::filesystem::path &folder, std::string_view name);
 
 } // namespace vellora

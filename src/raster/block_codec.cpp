@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void corrupt() { throw RasterError(raster_msg::kUnableToDecompress); }
 
-constexpr std::size_t kHeaderSize = 13;       // n, 1-bit offset, 4-bit offset, t
+constexpr std::size_t kHeaderSize = 13; // n, 1-bit offset, 4-bit offset, t
 constexpr int kFirstClass2Rank = 3;
 constexpr int kFirstClass3Rank = 19;
 constexpr int kLastClass3Code = 236;
@@ -153,8 +153,8 @@ void classEncode(const std::uint8_t *data, std::size_t size, std::vector<std::ui
     }
 }
 
-void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
-                 std::vector<std::uint8_t> &out, std::vector<std::uint8_t> &scratch)
+void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize, std::vector<std::uint8_t> &out,
+                 std::vector<std::uint8_t> &scratch)
 {
     if (blockSize < kHeaderSize + 1)
         corrupt();
@@ -411,8 +411,8 @@ void expandBlockInto(const std::uint8_t *block, std::size_t blockSize, std::size
     const std::uint64_t outerBound = runLengthBound(innerBound);
     classDecode(block, blockSize, std::size_t(std::min<std::uint64_t>(outerBound, SIZE_MAX)), scratch.runs,
                 scratch.values);
-    runLengthDecode(scratch.runs.data(), scratch.runs.size(), std::size_t(std::min<std::uint64_t>(innerBound, SIZE_MAX)),
-                    scratch.classed);
+    runLengthDecode(scratch.runs.data(), scratch.runs.size(),
+                    std::size_t(std::min<std::uint64_t>(innerBound, SIZE_MAX)), scratch.classed);
     classDecode(scratch.classed.data(), scratch.classed.size(), maxSize, out, scratch.values);
     deltaDecode(out.data(), out.size());
 }

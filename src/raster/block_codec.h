@@ -23,15 +23,13 @@ void deltaEncode(std::uint8_t *data, std::size_t size);
 void deltaDecode(std::uint8_t *data, std::size_t size);
 void classEncode(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out);
 // Decodes a class-coded block of blockSize bytes whose stated size may not exceed maxSize.
-void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
-                 std::vector<std::uint8_t> &out);
+void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize, std::vector<std::uint8_t> &out);
 // The same with a work buffer whose memory may be reused.
-void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
-                 std::vector<std::uint8_t> &out, std::vector<std::uint8_t> &scratch);
+void classDecode(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize, std::vector<std::uint8_t> &out,
+                 std::vector<std::uint8_t> &scratch);
 void runLengthEncode(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &out);
 // Decodes at most maxSize bytes.
-void runLengthDecode(const std::uint8_t *data, std::size_t size, std::size_t maxSize,
-                     std::vector<std::uint8_t> &out);
+void runLengthDecode(const std::uint8_t *data, std::size_t size, std::size_t maxSize, std::vector<std::uint8_t> &out);
 // Worst-case outputs of the coders for n input bytes.
 constexpr std::uint64_t classBound(std::uint64_t n) { return n + n / 4 + 272; }
 constexpr std::uint64_t runLengthBound(std::uint64_t n) { return n + (n + 2) / 3 + 2; }

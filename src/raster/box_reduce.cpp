@@ -71,7 +71,8 @@ void boxReduce(Bitmap32 &dst, const PixelRect &dstRect, const Bitmap32 &src, con
         }
         Color32 *out = dst.scanLine(y);
         for (std::int32_t x = x0; x < x1; ++x) {
-            const std::uint64_t area = std::uint64_t(row.length) * std::uint64_t(cols[std::size_t(x - dstRect.left)].length);
+            const std::uint64_t area =
+                std::uint64_t(row.length) * std::uint64_t(cols[std::size_t(x - dstRect.left)].length);
             const std::uint64_t *acc = &sums[std::size_t(x - x0) * 4];
             out[x] = color32(std::uint32_t(acc[1] / area), std::uint32_t(acc[2] / area), std::uint32_t(acc[3] / area),
                              std::uint32_t(acc[0] / area));

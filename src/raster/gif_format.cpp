@@ -205,8 +205,8 @@ void GifFormat::writeStream(std::ostream *stream, const Bitmap32 &bitmap)
             anyTransparent = true;
         }
     if (anyTransparent)
-        picture.palette[transparent] = color32(m_transparentColor & 0xFF, (m_transparentColor >> 8) & 0xFF,
-                                               (m_transparentColor >> 16) & 0xFF);
+        picture.palette[transparent] =
+            color32(m_transparentColor & 0xFF, (m_transparentColor >> 8) & 0xFF, (m_transparentColor >> 16) & 0xFF);
 
     std::vector<std::uint8_t> out;
     int err = 0;

@@ -1,10 +1,10 @@
 #include "raster/hck_image.h"
 
+#include "base/rounding.h"
 #include "raster/block_codec.h"
 #include "raster/box_reduce.h"
 #include "raster/raster_error.h"
 #include "raster/raster_io.h"
-#include "base/rounding.h"
 
 #include <cstring>
 #include <istream>
@@ -16,7 +16,17 @@ namespace {
 
 constexpr std::uint8_t kMagic[4] = {'H', 'C', 'K', 0};
 
-enum HeaderOffset { hoWidth = 4, hoHeight = 8, hoPages = 12, hoAlpha = 16, hoRed, hoGreen, hoBlue, hoGrey, hoCompression };
+enum HeaderOffset {
+    hoWidth = 4,
+    hoHeight = 8,
+    hoPages = 12,
+    hoAlpha = 16,
+    hoRed,
+    hoGreen,
+    hoBlue,
+    hoGrey,
+    hoCompression
+};
 
 bool hckCanRead(std::istream *data)
 {

@@ -144,8 +144,7 @@ void ImageFiler::save(const Bitmap32 *bitmap)
     }
 }
 
-void loadBitmapFromStream(std::istream &stream, const std::string &format, Bitmap32 &bitmap, int page,
-                          MaxSize maxSize)
+void loadBitmapFromStream(std::istream &stream, const std::string &format, Bitmap32 &bitmap, int page, MaxSize maxSize)
 {
     ImageFiler filer;
     filer.setFormat(format);

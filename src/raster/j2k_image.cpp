@@ -246,10 +246,7 @@ void J2kImage::readFile(const std::string &, Bitmap32 &, int, MaxSize)
     throw RasterError(raster_msg::kLibraryNotLoaded);
 }
 
-void J2kImage::writeFile(const std::string &, const Bitmap32 &)
-{
-    throw RasterError(raster_msg::kLibraryNotLoaded);
-}
+void J2kImage::writeFile(const std::string &, const Bitmap32 &) { throw RasterError(raster_msg::kLibraryNotLoaded); }
 
 #endif
 

@@ -90,9 +90,9 @@ bool readHeader(Decoder *d, const std::uint8_t *data, std::size_t size, MaxSize 
     jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d->cinfo, TRUE);
     d->cinfo.scale_num = 1;
-    d->cinfo.scale_denom = unsigned(JpegFormat::scaleFor(int(std::min<JDIMENSION>(d->cinfo.image_width, INT32_MAX)),
-                                                         int(std::min<JDIMENSION>(d->cinfo.image_height, INT32_MAX)),
-                                                         maxSize));
+    d->cinfo.scale_denom =
+        unsigned(JpegFormat::scaleFor(int(std::min<JDIMENSION>(d->cinfo.image_width, INT32_MAX)),
+                                      int(std::min<JDIMENSION>(d->cinfo.image_height, INT32_MAX)), maxSize));
     d->cinfo.dct_method = JDCT_ISLOW;
     d->cinfo.do_fancy_upsampling = TRUE;
     d->cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK;

@@ -9,7 +9,10 @@ namespace {
 
 constexpr int kBins = 32 * 32 * 32;
 
-int binOf(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return int(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)); }
+int binOf(std::uint32_t r, std::uint32_t g, std::uint32_t b)
+{
+    return int(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+}
 
 struct Box {
     int lo[3];
@@ -91,7 +94,8 @@ Color32 meanOf(const Box &box, const Histogram &h)
             }
     if (!n)
         return kBlack32;
-    return color32(std::uint32_t((s[0] + n / 2) / n), std::uint32_t((s[1] + n / 2) / n), std::uint32_t((s[2] + n / 2) / n));
+    return color32(std::uint32_t((s[0] + n / 2) / n), std::uint32_t((s[1] + n / 2) / n),
+                   std::uint32_t((s[2] + n / 2) / n));
 }
 
 bool exactPalette(const Bitmap32 &bitmap, std::uint32_t threshold, PalettePicture &out)
@@ -149,7 +153,8 @@ PalettePicture quantizeToPalette(const Bitmap32 &bitmap, std::uint32_t alphaThre
         std::vector<std::size_t> order(boxes.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].count > boxes[b].count; });
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return boxes[a].count > boxes[b].count; });
         bool splitOne = false;
         for (std::size_t i : order) {
             Box other;

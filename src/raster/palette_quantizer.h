@@ -14,7 +14,7 @@ namespace vellora {
 struct PalettePicture {
     std::vector<std::uint8_t> indices; // one per pixel, rows top-down
     std::array<Color32, 256> palette{};
-    int colorCount = 0;                // entries in use by the palette
+    int colorCount = 0; // entries in use by the palette
 };
 
 PalettePicture quantizeToPalette(const Bitmap32 &bitmap, std::uint32_t alphaThreshold);

@@ -35,10 +35,7 @@ void Raster::readStream(std::istream *, Bitmap32 &, int, MaxSize)
     throw RasterError(raster_msg::kStreamLoadingNotImplemented);
 }
 
-void Raster::writeStream(std::ostream *, const Bitmap32 &)
-{
-    throw RasterError(raster_msg::kMethodNotImplemented);
-}
+void Raster::writeStream(std::ostream *, const Bitmap32 &) { throw RasterError(raster_msg::kMethodNotImplemented); }
 
 void Raster::writeFile(const std::string &fileName, const Bitmap32 &bitmap)
 {

@@ -14,10 +14,10 @@ class Raster;
 
 // Capability bits of a registered format.
 enum RasterFlag : std::uint16_t {
-    rfReadStream = 0x0001,  // reads from a stream; pictures can be kept as they are
-    rfOpenFilter = 0x0002,  // listed in the open filter
-    rfWriteStream = 0x0004, // writes to a stream
-    rfCanSave = 0x0008,     // listed in the save filter and chosen for saving
+    rfReadStream = 0x0001,               // reads from a stream; pictures can be kept as they are
+    rfOpenFilter = 0x0002,               // listed in the open filter
+    rfWriteStream = 0x0004,              // writes to a stream
+    rfCanSave = 0x0008,                  // listed in the save filter and chosen for saving
     rfBmpTransparentBottomLeft = 0x0040, // bitmap reading: bottom-left colour becomes transparent
 };
 

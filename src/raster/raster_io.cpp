@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vellora {

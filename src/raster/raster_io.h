@@ -33,7 +33,9 @@ std::int64_t checkPictureSize(std::int64_t width, std::int64_t height);
 class ByteReader {
 public:
     ByteReader(const std::uint8_t *data, std::size_t size, const char *message)
-        : m_data(data), m_size(size), m_message(message) {}
+        : m_data(data), m_size(size), m_message(message)
+    {
+    }
 
     std::size_t position() const { return m_pos; }
     std::size_t size() const { return m_size; }

@@ -45,8 +45,8 @@ void RasterRegistry::registerFormat(const RasterClass &rasterClass, const std::s
     auto it = std::find_if(m_entries.begin(), m_entries.end(),
                            [&](const RasterClassHolder &e) { return e.rasterClass == &rasterClass; });
     if (it == m_entries.end()) {
-        m_entries.push_back({&rasterClass, description, std::string(rasterClass.className),
-                             asciiLower(extensions), flags});
+        m_entries.push_back(
+            {&rasterClass, description, std::string(rasterClass.className), asciiLower(extensions), flags});
         return;
     }
     it->description = description;
@@ -127,8 +127,8 @@ RasterRegistry &RasterRegistry::global()
     return registry;
 }
 
-void registerRasterFormat(const RasterClass &rasterClass, const std::string &description,
-                          const std::string &extensions, std::uint16_t flags)
+void registerRasterFormat(const RasterClass &rasterClass, const std::string &description, const std::string &extensions,
+                          std::uint16_t flags)
 {
     RasterRegistry::global().registerFormat(rasterClass, description, extensions, flags);
 }

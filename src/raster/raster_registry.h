@@ -22,8 +22,8 @@ struct RasterClassHolder {
 // of content sniffing. Registering a class again updates its entry in place.
 class RasterRegistry {
 public:
-    void registerFormat(const RasterClass &rasterClass, const std::string &description,
-                        const std::string &extensions, std::uint16_t flags);
+    void registerFormat(const RasterClass &rasterClass, const std::string &description, const std::string &extensions,
+                        std::uint16_t flags);
     std::vector<RasterClassHolder> entries() const;
 
     std::string openFilter() const;
@@ -54,8 +54,8 @@ std::string asciiLower(std::string text);
 void registerStandardRasterFormats(RasterRegistry &registry);
 
 // The process-wide operations.
-void registerRasterFormat(const RasterClass &rasterClass, const std::string &description,
-                          const std::string &extensions, std::uint16_t flags);
+void registerRasterFormat(const RasterClass &rasterClass, const std::string &description, const std::string &extensions,
+                          std::uint16_t flags);
 std::string rasterOpenFilter();
 std::string rasterSaveFilter();
 const RasterClass *rasterClassForFile(const std::string &fileName);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/effect_shape.h"
 #include "gfx/polygon.h"
+#include "model/effect_shape.h"
 
 #include <vector>
 

@@ -98,10 +98,10 @@ TEST_F(CliDocument, DamagedFilesAndBadArgumentsGiveOneLineAndStatusOne)
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     }
     runCli("new --size 90x50 -o " + file("ok.vlx"));
-    for (const std::string &args : {"render " + file("ok.vlx") + " --page 3 -o " + file("x.png"),
-                                    "render " + file("ok.vlx") + " --dpi -5 -o " + file("x.png"),
-                                    "render " + file("ok.vlx"), "new --size 90 -o " + file("n.vlx"),
-                                    "new --size 90x50 --pages 26 -o " + file("n.vlx")}) {
+    for (const std::string &args :
+         {"render " + file("ok.vlx") + " --page 3 -o " + file("x.png"),
+          "render " + file("ok.vlx") + " --dpi -5 -o " + file("x.png"), "render " + file("ok.vlx"),
+          "new --size 90 -o " + file("n.vlx"), "new --size 90x50 --pages 26 -o " + file("n.vlx")}) {
         const CliRun r = runCli(args);
         EXPECT_EQ(r.status, 1) << args << "\n" << r.output;
     }

@@ -1,7 +1,7 @@
+#include "app/samples/polygon_card.h"
 #include "model/document.h"
 #include "model/page.h"
 #include "model/vlx_file.h"
-#include "app/samples/polygon_card.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "support/golden.h"
 
@@ -29,7 +29,8 @@ TEST(PolygonCardTest, SampleFileRendersLikeItsGoldenImages)
     const std::string golden = std::string(VELLORA_TEST_DATA_DIR) + "/golden/polygon/";
     for (const double dpi : {150.0, 600.0}) {
         const Bitmap32 page = doc.renderPage(0, float(dpiToDpm(dpi)), dtPrinter);
-        expectClose(page, loadPng(golden + "card-" + std::to_string(int(dpi)) + ".png"), std::to_string(int(dpi)) + " DPI");
+        expectClose(page, loadPng(golden + "card-" + std::to_string(int(dpi)) + ".png"),
+                    std::to_string(int(dpi)) + " DPI");
     }
 }
 

@@ -1,9 +1,9 @@
+#include "app/samples/text_card.h"
+#include "fonts/font_manager.h"
 #include "model/document.h"
 #include "model/page.h"
 #include "model/vlx_file.h"
-#include "fonts/font_manager.h"
 #include "shapes/text/polygon_memo.h"
-#include "app/samples/text_card.h"
 #include "support/cli_runner.h"
 #include "support/golden.h"
 
@@ -40,7 +40,8 @@ TEST_F(TextCardTest, SampleFileIsWhatTheBuilderMakes)
     Document filed;
     loadVlxFile(filed, samplePath());
     const float dpm = float(dpiToDpm(150));
-    test::expectClose(reopened.renderPage(0, dpm, dtPrinter), filed.renderPage(0, dpm, dtPrinter), "built against filed");
+    test::expectClose(reopened.renderPage(0, dpm, dtPrinter), filed.renderPage(0, dpm, dtPrinter),
+                      "built against filed");
 }
 
 TEST_F(TextCardTest, InfoListsTheTextOfEveryTextShape)

@@ -15,8 +15,14 @@ TEST(Base64, KnownVectorsBothWays)
     using namespace std::string_view_literals;
     const struct {
         std::string_view plain, encoded;
-    } cases[] = {{""sv, ""sv}, {"f"sv, "Zg=="sv}, {"fo"sv, "Zm8="sv}, {"foo"sv, "Zm9v"sv}, {"foob"sv, "Zm9vYg=="sv},
-                 {"fooba"sv, "Zm9vYmE="sv}, {"foobar"sv, "Zm9vYmFy"sv}, {"\xFF\xFE\x00"sv, "//4A"sv}};
+    } cases[] = {{""sv, ""sv},
+                 {"f"sv, "Zg=="sv},
+                 {"fo"sv, "Zm8="sv},
+                 {"foo"sv, "Zm9v"sv},
+                 {"foob"sv, "Zm9vYg=="sv},
+                 {"fooba"sv, "Zm9vYmE="sv},
+                 {"foobar"sv, "Zm9vYmFy"sv},
+                 {"\xFF\xFE\x00"sv, "//4A"sv}};
     for (const auto &c : cases) {
         EXPECT_EQ(base64Encode(bytes(c.plain)), c.encoded);
         EXPECT_EQ(base64DecodedLength(c.encoded), c.plain.size());
@@ -44,8 +50,8 @@ TEST(Base64, WhitespaceIsSkippedAnythingElseRejected)
 {
     EXPECT_EQ(base64Decode(" Zm9v\r\n\tYm Fy \n"), bytes("foobar"));
     EXPECT_EQ(base64Decode("Zm9vYg=\n="), bytes("foob"));
-    for (const char *bad : {"Zm9", "Zm9v=", "Z=9v", "Zm9v!", "Zg===", "=Zg=", "Zg==Zg==", "Zm9v-_", "Zg=a",
-                            "\xC3\xA9Zm9"}) {
+    for (const char *bad :
+         {"Zm9", "Zm9v=", "Z=9v", "Zm9v!", "Zg===", "=Zg=", "Zg==Zg==", "Zm9v-_", "Zg=a", "\xC3\xA9Zm9"}) {
         EXPECT_THROW(base64DecodedLength(bad), Base64Error) << bad;
         EXPECT_THROW(base64Decode(bad), Base64Error) << bad;
     }

@@ -48,10 +48,10 @@ TEST(Cp1252, MalformedUtf8BecomesReplacementCharacter)
         const char *bytes;
         const char *expected;
     } cases[] = {
-        {"\x80", "&#65533;"},                   // lone continuation byte
-        {"\xC0\x80", "&#65533;&#65533;"},       // overlong NUL
-        {"x\xE2\x82", "x&#65533;&#65533;"},     // truncated euro sign
-        {"\xED\xA0\x80", "&#65533;&#65533;&#65533;"}, // surrogate
+        {"\x80", "&#65533;"},                                     // lone continuation byte
+        {"\xC0\x80", "&#65533;&#65533;"},                         // overlong NUL
+        {"x\xE2\x82", "x&#65533;&#65533;"},                       // truncated euro sign
+        {"\xED\xA0\x80", "&#65533;&#65533;&#65533;"},             // surrogate
         {"\xF4\x90\x80\x80", "&#65533;&#65533;&#65533;&#65533;"}, // beyond U+10FFFF
         {"\xFF", "&#65533;"},
     };
@@ -64,8 +64,8 @@ TEST(Cp1252, MalformedUtf8BecomesReplacementCharacter)
 
 TEST(Cp1252, Utf8EncodeDecodeAgree)
 {
-    for (char32_t cp : {U'\0', U'A', char32_t(0x7F), char32_t(0x80), char32_t(0x7FF), char32_t(0x800),
-                        char32_t(0xFFFD), char32_t(0x10000), char32_t(0x10FFFF)}) {
+    for (char32_t cp : {U'\0', U'A', char32_t(0x7F), char32_t(0x80), char32_t(0x7FF), char32_t(0x800), char32_t(0xFFFD),
+                        char32_t(0x10000), char32_t(0x10FFFF)}) {
         std::string s;
         appendUtf8(cp, s);
         const char *p = s.data();

@@ -117,8 +117,8 @@ TEST(FloatText, Reading)
         const char *text;
         float value;
     } good[] = {
-        {"2,5", 2.5f}, {"12.5", 12.5f}, {" 3.25\r\n", 3.25f}, {"+1", 1.0f}, {"-0,125", -0.125f},
-        {"5E-3", 0.005f}, {"1.23457e8", 1.23457e8f}, {"0", 0.0f}, {"7.", 7.0f}, {".5", 0.5f},
+        {"2,5", 2.5f},    {"12.5", 12.5f},           {" 3.25\r\n", 3.25f}, {"+1", 1.0f}, {"-0,125", -0.125f},
+        {"5E-3", 0.005f}, {"1.23457e8", 1.23457e8f}, {"0", 0.0f},          {"7.", 7.0f}, {".5", 0.5f},
     };
     for (const auto &c : good) {
         float v = -99;
@@ -126,8 +126,8 @@ TEST(FloatText, Reading)
         EXPECT_EQ(v, c.value) << c.text;
     }
     // Each leaves the caller's default in place.
-    for (const char *bad : {"", " ", "abc", "nan", "NaN", "inf", "-inf", "infinity", "1.5x", "1,5,5", "1.5,5",
-                            "1e39", "-1e39", "+-1", "--1", "0x10", "$10", "1 2", ","}) {
+    for (const char *bad : {"", " ", "abc", "nan", "NaN", "inf", "-inf", "infinity", "1.5x", "1,5,5", "1.5,5", "1e39",
+                            "-1e39", "+-1", "--1", "0x10", "$10", "1 2", ","}) {
         float v = 42.0f;
         EXPECT_FALSE(parseFloat(bad, v)) << bad;
         EXPECT_EQ(v, 42.0f) << bad;
@@ -172,9 +172,18 @@ TEST(IntegerText, Reading)
         const char *text;
         std::int32_t value;
     } good[] = {
-        {"42", 42}, {" -7 ", -7}, {"+3", 3}, {"$FF", 255}, {"$ff", 255}, {"$666666C0", std::int32_t(0x666666C0u)},
-        {"$FFFFFFFF", -1}, {"$0000000FF", 255}, {"-$10", -16}, {"2147483647", 2147483647},
-        {"-2147483648", std::numeric_limits<std::int32_t>::min()}, {"007", 7},
+        {"42", 42},
+        {" -7 ", -7},
+        {"+3", 3},
+        {"$FF", 255},
+        {"$ff", 255},
+        {"$666666C0", std::int32_t(0x666666C0u)},
+        {"$FFFFFFFF", -1},
+        {"$0000000FF", 255},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"007", 7},
     };
     for (const auto &c : good) {
         std::int32_t v = 0;

@@ -19,11 +19,15 @@ TEST(Utf16, MalformedInputBecomesReplacementWithoutLosingNeighbours)
         std::u16string out;
     };
     const Case cases[] = {
-        {"a\xFF" "b", u"a\uFFFDb"},                   // stray byte
-        {"a\xC3" "b", u"a\uFFFDb"},                   // truncated two-byte sequence
-        {"\xE2\x82", u"\uFFFD\uFFFD"},                // truncated at the end
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},      // encoded surrogate
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"}, // stray byte
+        {"a\xC3"
+         "b",
+         u"a\uFFFDb"},                           // truncated two-byte sequence
+        {"\xE2\x82", u"\uFFFD\uFFFD"},           // truncated at the end
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
     };
     for (const auto &c : cases)
         EXPECT_EQ(utf8ToUtf16(c.in), c.out) << c.in;

@@ -23,12 +23,9 @@ struct TempFolder {
 };
 
 const std::vector<FieldDef> kContactFields = {
-    {"COMPANY", FieldType::Text, 40, true},
-    {"NAME", FieldType::Text, 20, false},
-    {"NOTES", FieldType::Memo, 0, false},
-    {"AGE", FieldType::Integer, 0, false},
-    {"HEIGHT", FieldType::Float, 0, false},
-    {"ACTIVE", FieldType::Boolean, 0, false},
+    {"COMPANY", FieldType::Text, 40, true}, {"NAME", FieldType::Text, 20, false},
+    {"NOTES", FieldType::Memo, 0, false},   {"AGE", FieldType::Integer, 0, false},
+    {"HEIGHT", FieldType::Float, 0, false}, {"ACTIVE", FieldType::Boolean, 0, false},
 };
 
 void addContact(Table &t, const std::string &company, const std::string &name, Value age = {})
@@ -50,7 +47,9 @@ protected:
         addContact(t, "Joe's Cards", "Joe", std::int64_t(40));
         addContact(t, "Acme", "Zoe", std::int64_t(30));
         addContact(t, "acme", "Ann", std::string("25"));
-        addContact(t, "\xC3\x84rger GmbH", "\xC3\x9C" "li"); // Ärger GmbH, Üli
+        addContact(t, "\xC3\x84rger GmbH",
+                   "\xC3\x9C"
+                   "li"); // Ärger GmbH, Üli
     }
     fs::path file() const { return dir.path / "data.EDB"; }
     TempFolder dir;
@@ -87,9 +86,15 @@ TEST_F(TableTest, FiltersMatchWholeValuesAsBoundParameters)
         bool caseInsensitive;
         std::size_t count;
     } cases[] = {
-        {"Joe's Cards", true, 1},  {"joe's cards", true, 1},      {"Joe", true, 0},
-        {"acme", true, 2},         {"acme", false, 1},            {"ACME", false, 0},
-        {"' OR '1'='1", true, 0},  {"\xC3\xA4RGER gmbh", true, 1}, {"", true, 0},
+        {"Joe's Cards", true, 1},
+        {"joe's cards", true, 1},
+        {"Joe", true, 0},
+        {"acme", true, 2},
+        {"acme", false, 1},
+        {"ACME", false, 0},
+        {"' OR '1'='1", true, 0},
+        {"\xC3\xA4RGER gmbh", true, 1},
+        {"", true, 0},
     };
     for (const auto &c : cases) {
         t.setFilter("company", std::string(c.value), c.caseInsensitive);
@@ -113,7 +118,9 @@ TEST_F(TableTest, IndexOrderAndLocate)
     for (t.first(); !t.eof(); t.next())
         names.push_back(t.text("NAME"));
     // "Acme" and "acme" are equal without case and keep table order; "Ä" folds to "ä".
-    EXPECT_EQ(names, (std::vector<std::string>{"Zoe", "Ann", "Joe", "\xC3\x9C" "li"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Zoe", "Ann", "Joe",
+                                               "\xC3\x9C"
+                                               "li"}));
 
     t.setIndexField("");
     EXPECT_TRUE(t.locate("NAME", std::string("ann")));
@@ -256,10 +263,13 @@ TEST(TextFold, FoldsCapitalsOfTheCommonScripts)
     const std::pair<const char *, const char *> cases[] = {
         {"ABCxyz", "abcxyz"},
         {"\xC3\x84\xC3\x96\xC3\x9C\xC3\x97", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x97"}, // ÄÖÜ×
-        {"\xC5\x81\xC3\x93" "D\xC5\xB9", "\xC5\x82\xC3\xB3" "d\xC5\xBA"},             // ŁÓDŹ
-        {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"},                 // МИР
-        {"\xCE\xA9", "\xCF\x89"},                                                 // Ω
-        {"\xFF\xC3", "\xFF\xC3"},                                                 // not UTF-8
+        {"\xC5\x81\xC3\x93"
+         "D\xC5\xB9",
+         "\xC5\x82\xC3\xB3"
+         "d\xC5\xBA"},                                            // ŁÓDŹ
+        {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"}, // МИР
+        {"\xCE\xA9", "\xCF\x89"},                                 // Ω
+        {"\xFF\xC3", "\xFF\xC3"},                                 // not UTF-8
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(foldText(in), out) << in;

@@ -67,9 +67,9 @@ TEST(FontFaceTest, CommonNamesResolveToTheirMetricCompatibleFamilies)
     const struct {
         const char *name;
         const char *family;
-    } cases[] = {{"Arial", "Liberation Sans"},         {"helvetica", "Liberation Sans"},
-                 {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-                 {"Courier New", "Liberation Mono"},   {"Liberation Sans", "Liberation Sans"}};
+    } cases[] = {
+        {"Arial", "Liberation Sans"},  {"helvetica", "Liberation Sans"},   {"Times New Roman", "Liberation Serif"},
+        {"Times", "Liberation Serif"}, {"Courier New", "Liberation Mono"}, {"Liberation Sans", "Liberation Sans"}};
     for (const auto &c : cases) {
         auto face = FontFace::open(c.name, 0);
         ASSERT_TRUE(face) << c.name;
@@ -194,8 +194,7 @@ TEST(GlyphOutlineTest, QuadraticFlattening)
     EXPECT_EQ(out.back(), farE);
     FixedPoint prev = c;
     for (const FixedPoint &q : out) {
-        EXPECT_LE(std::llabs(std::int64_t(q.x) - prev.x) + std::llabs(std::int64_t(q.y) - prev.y),
-                  kFlattenTolerance);
+        EXPECT_LE(std::llabs(std::int64_t(q.x) - prev.x) + std::llabs(std::int64_t(q.y) - prev.y), kFlattenTolerance);
         prev = q;
     }
     // Integer halving truncates towards zero on both sides of the axis.
@@ -212,8 +211,7 @@ TEST(GlyphOutlineTest, CubicFlatteningStaysWithinTheToleranceAndEndsOnTheEndPoin
     EXPECT_EQ(out.back(), e);
     FixedPoint prev = c;
     for (const FixedPoint &q : out) {
-        EXPECT_LE(std::llabs(std::int64_t(q.x) - prev.x) + std::llabs(std::int64_t(q.y) - prev.y),
-                  kFlattenTolerance);
+        EXPECT_LE(std::llabs(std::int64_t(q.x) - prev.x) + std::llabs(std::int64_t(q.y) - prev.y), kFlattenTolerance);
         EXPECT_GE(q.y, 0);
         EXPECT_LE(q.y, 375 << 16); // the curve's peak at t = 1/2
         prev = q;
@@ -226,15 +224,15 @@ TEST(GlyphOutlineTest, ContoursCloseAndMayStartOffCurve)
     const auto on = PointKind::on, conic = PointKind::conic, cubic = PointKind::cubic;
     {
         // Straight edges with a repeated point: the duplicate is skipped, the start repeated.
-        const OutlinePoint square[] = {{{0, 0}, on}, {{5 * u, 0}, on}, {{5 * u, 0}, on}, {{5 * u, 5 * u}, on},
-                                       {{0, 5 * u}, on}};
+        const OutlinePoint square[] = {
+            {{0, 0}, on}, {{5 * u, 0}, on}, {{5 * u, 0}, on}, {{5 * u, 5 * u}, on}, {{0, 5 * u}, on}};
         const auto contour = convertContour(square);
         EXPECT_EQ(contour, (std::vector<FixedPoint>{{0, 0}, {5 * u, 0}, {5 * u, 5 * u}, {0, 5 * u}, {0, 0}}));
     }
     {
         // Only off-curve points: the contour starts between the last and the first.
-        const OutlinePoint ring[] = {{{0, 100 * u}, conic}, {{100 * u, 100 * u}, conic},
-                                     {{100 * u, 0}, conic}, {{0, 0}, conic}};
+        const OutlinePoint ring[] = {
+            {{0, 100 * u}, conic}, {{100 * u, 100 * u}, conic}, {{100 * u, 0}, conic}, {{0, 0}, conic}};
         const auto contour = convertContour(ring);
         const FixedPoint start{0, 50 * u};
         EXPECT_EQ(contour.front(), start);
@@ -252,13 +250,13 @@ TEST(GlyphOutlineTest, ContoursCloseAndMayStartOffCurve)
         EXPECT_EQ(contour.front(), (FixedPoint{100 * u, 0}));
         EXPECT_EQ(contour.back(), (FixedPoint{100 * u, 0}));
         EXPECT_GT(contour.size(), 4u);
-        const auto top = std::max_element(contour.begin(), contour.end(),
-                                           [](FixedPoint a, FixedPoint b) { return a.y < b.y; });
+        const auto top =
+            std::max_element(contour.begin(), contour.end(), [](FixedPoint a, FixedPoint b) { return a.y < b.y; });
         EXPECT_NEAR(top->y / double(u), 40.0, 1.0);
     }
     {
-        const OutlinePoint cubicArc[] = {{{0, 0}, on}, {{0, 100 * u}, cubic}, {{100 * u, 100 * u}, cubic},
-                                         {{100 * u, 0}, on}};
+        const OutlinePoint cubicArc[] = {
+            {{0, 0}, on}, {{0, 100 * u}, cubic}, {{100 * u, 100 * u}, cubic}, {{100 * u, 0}, on}};
         const auto contour = convertContour(cubicArc);
         EXPECT_EQ(contour.back(), (FixedPoint{0, 0}));
         EXPECT_TRUE(std::find(contour.begin(), contour.end(), FixedPoint{100 * u, 0}) != contour.end());

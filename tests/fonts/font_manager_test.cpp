@@ -1,5 +1,5 @@
-#include "fonts/fonts_dat_builder.h"
 #include "fonts/font_manager.h"
+#include "fonts/fonts_dat_builder.h"
 
 #include <gtest/gtest.h>
 

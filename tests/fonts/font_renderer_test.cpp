@@ -1,6 +1,6 @@
-#include "fonts/fonts_dat_builder.h"
 #include "fonts/font_manager.h"
 #include "fonts/font_renderer.h"
+#include "fonts/fonts_dat_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ FontSpec boxFontSpec(std::uint8_t style)
 {
     FontSpec f{"Vellora Test Boxes", style, 800, 200, 1, {}};
     // A square wound positively (clockwise on screen), its ink starting left of the pen.
-    f.glyphs.push_back({u'A', 600, -20, 700, 500, 700, true, {{{-20, -700}, {480, -700}, {480, 0}, {-20, 0}, {-20, -700}}}});
+    f.glyphs.push_back(
+        {u'A', 600, -20, 700, 500, 700, true, {{{-20, -700}, {480, -700}, {480, 0}, {-20, 0}, {-20, -700}}}});
     // A triangle wound negatively.
     f.glyphs.push_back({u'B', 400, 10, 600, 300, 600, true, {{{10, 0}, {310, 0}, {160, -600}, {10, 0}}}});
     f.glyphs.push_back({u' ', 250, 0, 0, 0, 0, false, {}});
@@ -66,14 +67,12 @@ TEST(FontRenderer, MeasuresFromTheAdvances)
         double width;
     };
     const Case cases[] = {
-        {u"", false, 0, 0},
-        {u"", true, 0.1, 0},
-        {u"AB", false, 0, 10.0},
-        {u"AB", false, 0.1, 11.0},             // one gap of 100 units
-        {u"AB", true, 0, 9.3},                 // +20 for A's overhang; B ends at its ink, 310
-        {u"A B", true, 0.05, 12.8},            // 1250 + 20 - 90 + 2 × 50
-        {u"B", true, 0.1, 3.1},                // no gap for a single character
-        {u"BA", true, 0, 8.8},                 // no shift (B inks right of the pen); A ends at 480
+        {u"", false, 0, 0},         {u"", true, 0.1, 0},
+        {u"AB", false, 0, 10.0},    {u"AB", false, 0.1, 11.0}, // one gap of 100 units
+        {u"AB", true, 0, 9.3},                                 // +20 for A's overhang; B ends at its ink, 310
+        {u"A B", true, 0.05, 12.8},                            // 1250 + 20 - 90 + 2 × 50
+        {u"B", true, 0.1, 3.1},                                // no gap for a single character
+        {u"BA", true, 0, 8.8},                                 // no shift (B inks right of the pen); A ends at 480
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()) + (c.trim ? " trimmed" : ""));
@@ -174,7 +173,8 @@ TEST(FontRenderer, SubdividesLongEdges)
         EXPECT_EQ(pts.front(), pts.back());
         const std::int64_t step = std::int64_t(10 * c.scale * kOne) / std::int64_t((c.points - 1) / 4);
         for (std::size_t i = 1; i < pts.size(); ++i)
-            EXPECT_EQ(std::abs(std::int64_t(pts[i].x) - pts[i - 1].x) + std::abs(std::int64_t(pts[i].y) - pts[i - 1].y), step);
+            EXPECT_EQ(std::abs(std::int64_t(pts[i].x) - pts[i - 1].x) + std::abs(std::int64_t(pts[i].y) - pts[i - 1].y),
+                      step);
     }
 }
 
@@ -258,7 +258,8 @@ TEST(FontRenderer, LamAlefRendersOneLigatureGlyph)
     r.renderText(u" \u0628 ", polygon, 0, 0, 1);
     ASSERT_EQ(placements.size(), 3u);
     auto cached = [&](char16_t code) {
-        return std::any_of(font.glyphs().begin(), font.glyphs().end(), [code](const auto &g) { return g->code == code; });
+        return std::any_of(font.glyphs().begin(), font.glyphs().end(),
+                           [code](const auto &g) { return g->code == code; });
     };
     EXPECT_TRUE(cached(u'\uFE8F'));
     EXPECT_FALSE(cached(u'\u0628'));
@@ -273,7 +274,7 @@ TEST(FontRenderer, HostileSizesSaturateInsteadOfFailing)
     struct Case {
         double size, scale, segmentLength, x;
     };
-    const Case cases[] = {{nan, 1, 1, 0}, {inf, 1, 1, 0}, {-inf, 1, 0, 0}, {1e12, 1, 1, 0},
+    const Case cases[] = {{nan, 1, 1, 0},         {inf, 1, 1, 0},    {-inf, 1, 0, 0},       {1e12, 1, 1, 0},
                           {1000, 1e30, 1e-30, 0}, {1000, 1, 1, nan}, {1000, 1, 1e-9, 1e300}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size);

@@ -1,5 +1,5 @@
-#include "fonts/pixel_font.h"
 #include "fonts/font_face.h"
+#include "fonts/pixel_font.h"
 
 #include <gtest/gtest.h>
 

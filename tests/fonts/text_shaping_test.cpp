@@ -1,5 +1,5 @@
-#include "fonts/text_shaping.h"
 #include "fonts/arabic_forms.h"
+#include "fonts/text_shaping.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,18 @@ TEST(TextShapingTest, ContextualFormsAndLamAlef)
         const char16_t *in;
         const char16_t *out;
     } cases[] = {
-        {u"\u0644\u0627", u"\uFEFB"},                         // lam alef alone: isolated ligature, alef dropped
-        {u"\u0628\u0644\u0627", u"\uFE91\uFEFC"},             // beh joins the ligature, which takes its final form
-        {u"\u0644\u0622\u0644\u0623", u"\uFEF5\uFEF7"},       // a ligature never joins forwards
-        {u"\u0628\uFEFB", u"\uFE91\uFEFC"},                   // a ligature typed as such behaves the same
-        {u" \u0628 ", u" \uFE8F "},                           // between spaces: isolated
-        {u"\u0628\u064A\u062A", u"\uFE91\uFEF4\uFE96"},       // beh yeh teh: initial, medial, final
-        {u"\u062F\u0627\u0631", u"\uFEA9\uFE8D\uFEAD"},       // dal, alef, reh never join forwards
-        {u"\u0628\u0621", u"\uFE8F\uFE80"},                   // hamza has no final form: beh stays isolated
-        {u"\u0628\u0640\u0628", u"\uFE8F\u0640\uFE8F"},       // tatweel: isolated only
-        {u"\u0628\u0628a", u"\uFE91\uFE90a"},                 // a Latin letter ends the word
-        {u"\u06A9\u06AF", u"\uFB90\uFB93"},                   // extended letters keheh, gaf
-        {u"\u0644", u"\uFEDD"},                               // a lone lam at the end
+        {u"\u0644\u0627", u"\uFEFB"},                   // lam alef alone: isolated ligature, alef dropped
+        {u"\u0628\u0644\u0627", u"\uFE91\uFEFC"},       // beh joins the ligature, which takes its final form
+        {u"\u0644\u0622\u0644\u0623", u"\uFEF5\uFEF7"}, // a ligature never joins forwards
+        {u"\u0628\uFEFB", u"\uFE91\uFEFC"},             // a ligature typed as such behaves the same
+        {u" \u0628 ", u" \uFE8F "},                     // between spaces: isolated
+        {u"\u0628\u064A\u062A", u"\uFE91\uFEF4\uFE96"}, // beh yeh teh: initial, medial, final
+        {u"\u062F\u0627\u0631", u"\uFEA9\uFE8D\uFEAD"}, // dal, alef, reh never join forwards
+        {u"\u0628\u0621", u"\uFE8F\uFE80"},             // hamza has no final form: beh stays isolated
+        {u"\u0628\u0640\u0628", u"\uFE8F\u0640\uFE8F"}, // tatweel: isolated only
+        {u"\u0628\u0628a", u"\uFE91\uFE90a"},           // a Latin letter ends the word
+        {u"\u06A9\u06AF", u"\uFB90\uFB93"},             // extended letters keheh, gaf
+        {u"\u0644", u"\uFEDD"},                         // a lone lam at the end
         {u"abc", u"abc"},
         {u"", u""},
     };

@@ -11,7 +11,10 @@ using namespace vellora;
 
 namespace {
 
-int channelDiff(Color32 a, Color32 b, int shift) { return std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)); }
+int channelDiff(Color32 a, Color32 b, int shift)
+{
+    return std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+}
 
 int maxDiff(Color32 a, Color32 b)
 {

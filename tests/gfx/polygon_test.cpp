@@ -32,12 +32,8 @@ double clippedArea(const std::vector<Pt> &poly, int px, int py)
         }
     };
     const double x0 = px, x1 = px + 1, y0 = py, y1 = py + 1;
-    auto atX = [](double x) {
-        return [x](Pt a, Pt b) { return Pt{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
-    };
-    auto atY = [](double y) {
-        return [y](Pt a, Pt b) { return Pt{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
-    };
+    auto atX = [](double x) { return [x](Pt a, Pt b) { return Pt{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; }; };
+    auto atY = [](double y) { return [y](Pt a, Pt b) { return Pt{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; }; };
     clip([&](Pt p) { return p.x >= x0; }, atX(x0));
     clip([&](Pt p) { return p.x <= x1; }, atX(x1));
     clip([&](Pt p) { return p.y >= y0; }, atY(y0));

@@ -76,7 +76,8 @@ TEST(Stretch, KnownResultsOnASmallEdge)
     };
     for (const Case &c : cases) {
         Bitmap32 dst(c.len, 1);
-        stretchTransfer(dst, dst.boundsRect(), dst.boundsRect(), src, src.boundsRect(), c.filter, dmOpaque, cmBlend, 255);
+        stretchTransfer(dst, dst.boundsRect(), dst.boundsRect(), src, src.boundsRect(), c.filter, dmOpaque, cmBlend,
+                        255);
         for (int x = 0; x < c.len; ++x)
             EXPECT_NEAR(double(blueOf(dst.pixel(x, 0))), c.expected[std::size_t(x)], 1.0)
                 << "filter " << int(c.filter) << " x " << x;

@@ -1,5 +1,5 @@
-#include "gfx/map_sampler.h"
 #include "gfx/cpu_features.h"
+#include "gfx/map_sampler.h"
 #include "gfx/transform.h"
 
 #include "base/error.h"
@@ -81,7 +81,8 @@ TEST(AffineTransform, ComposesInOrderAndInverts)
     twice.invert();
     twice.invert();
     const auto &a = t.matrix(), &b = twice.matrix();
-    for (auto [x, y] : {std::pair{a.m11, b.m11}, {a.m12, b.m12}, {a.m21, b.m21}, {a.m22, b.m22}, {a.dx, b.dx}, {a.dy, b.dy}})
+    for (auto [x, y] :
+         {std::pair{a.m11, b.m11}, {a.m12, b.m12}, {a.m21, b.m21}, {a.m22, b.m22}, {a.dx, b.dx}, {a.dy, b.dy}})
         EXPECT_NEAR(x, y, 1e-9);
     AffineTransform inv = t;
     inv.invert();
@@ -106,10 +107,7 @@ TEST(MapSampler, SpreadOffsetsEndsExactlyOnTheTotal)
         std::vector<std::int32_t> expected;
     };
     const Case cases[] = {
-        {10, 4, {0, 2, 5, 7, 10}},
-        {-10, 4, {0, -2, -5, -7, -10}},
-        {3, 5, {0, 0, 1, 1, 2, 3}},
-        {0, 3, {0, 0, 0, 0}},
+        {10, 4, {0, 2, 5, 7, 10}}, {-10, 4, {0, -2, -5, -7, -10}}, {3, 5, {0, 0, 1, 1, 2, 3}}, {0, 3, {0, 0, 0, 0}},
         {-1, 1, {0, -1}},
     };
     for (const Case &c : cases) {
@@ -192,8 +190,8 @@ TEST(MapSampler, EdgesFadeToTheOuterColour)
     Bitmap32 src(8, 8);
     src.clear(0xFFFF0000);
     src.setOuterColor(0x00FF0000);
-    EXPECT_EQ(src.pixelXS(0, 512), 0x00FF0000u);        // left edge
-    EXPECT_EQ(src.pixelXS(7 * 256, 512), 0x00FF0000u);  // last column
+    EXPECT_EQ(src.pixelXS(0, 512), 0x00FF0000u);       // left edge
+    EXPECT_EQ(src.pixelXS(7 * 256, 512), 0x00FF0000u); // last column
     EXPECT_EQ(src.pixelXS(512, 512), 0xFFFF0000u);
     Bitmap32 dst(8, 8);
     // Shifted by half a pixel, the first destination centre maps onto source position 0.
@@ -298,43 +296,44 @@ TEST(MapSampler, RenderEqualsCompositingWholeRows)
     struct Case {
         double angle, scale, dx, dy;
     };
-    for (const Case c : {Case{30, 1, 10, -5}, Case{-75, 0.3, 40, 30}, Case{12, 4.5, -20, 3}, Case{180, 1, 60, 40},
-                         Case{0, 1, 7, 3}, Case{0, 1, 7.4f, 3.6f}, Case{0, 2.5, -3, 1}, Case{0, 0.6, 5, 5},
-                         Case{90, 1.3, 50, 2}})
-    for (const Bitmap32 *base : {&dense, static_cast<const Bitmap32 *>(&sparse)}) {
-        Bitmap32 src = *base;
-        src.setMasterAlpha(180);
-        src.setCombineMode(cmMerge);
-        AffineTransform t;
-        t.rotate(c.angle, 18, 11);
-        t.scale(c.scale, c.scale);
-        t.translate(c.dx, c.dy);
-        Bitmap32 rendered(64, 48), manual(64, 48);
-        rendered.clear(0x80FFFFFF);
-        manual.clear(0x80FFFFFF);
-        MapSampler r, m;
-        for (auto [s, d] : {std::pair{&r, &rendered}, std::pair{&m, &manual}}) {
-            s->setDestination(*d);
-            s->setSource(src);
-            s->setTransform(t);
+    for (const Case c :
+         {Case{30, 1, 10, -5}, Case{-75, 0.3, 40, 30}, Case{12, 4.5, -20, 3}, Case{180, 1, 60, 40}, Case{0, 1, 7, 3},
+          Case{0, 1, 7.4f, 3.6f}, Case{0, 2.5, -3, 1}, Case{0, 0.6, 5, 5}, Case{90, 1.3, 50, 2}})
+        for (const Bitmap32 *base : {&dense, static_cast<const Bitmap32 *>(&sparse)}) {
+            Bitmap32 src = *base;
+            src.setMasterAlpha(180);
+            src.setCombineMode(cmMerge);
+            AffineTransform t;
+            t.rotate(c.angle, 18, 11);
+            t.scale(c.scale, c.scale);
+            t.translate(c.dx, c.dy);
+            Bitmap32 rendered(64, 48), manual(64, 48);
+            rendered.clear(0x80FFFFFF);
+            manual.clear(0x80FFFFFF);
+            MapSampler r, m;
+            for (auto [s, d] : {std::pair{&r, &rendered}, std::pair{&m, &manual}}) {
+                s->setDestination(*d);
+                s->setSource(src);
+                s->setTransform(t);
+            }
+            r.render(0, 0, 37, 23);
+            // The rows of the mapped corners' bounding box, clipped to the destination.
+            DocPoint corners[4] = {{0, 0}, {37, 0}, {37, 23}, {0, 23}};
+            t.transformPoints(corners, 4);
+            float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+            for (const DocPoint &p : corners) {
+                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            }
+            const int x0 = std::max(0, int(std::floor(minX))), x1 = std::min(63, int(std::ceil(maxX)));
+            const int y0 = std::max(0, int(std::floor(minY))), y1 = std::min(47, int(std::ceil(maxY)));
+            for (int y = y0; y <= y1; ++y)
+                mergeLine(m.scanline(x0, y, x1 - x0 + 1), manual.scanLine(y) + x0, x1 - x0 + 1, 180);
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_EQ(rendered.pixel(x, y), manual.pixel(x, y))
+                        << "angle " << c.angle << " at " << x << "," << y;
         }
-        r.render(0, 0, 37, 23);
-        // The rows of the mapped corners' bounding box, clipped to the destination.
-        DocPoint corners[4] = {{0, 0}, {37, 0}, {37, 23}, {0, 23}};
-        t.transformPoints(corners, 4);
-        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-        for (const DocPoint &p : corners) {
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-        }
-        const int x0 = std::max(0, int(std::floor(minX))), x1 = std::min(63, int(std::ceil(maxX)));
-        const int y0 = std::max(0, int(std::floor(minY))), y1 = std::min(47, int(std::ceil(maxY)));
-        for (int y = y0; y <= y1; ++y)
-            mergeLine(m.scanline(x0, y, x1 - x0 + 1), manual.scanLine(y) + x0, x1 - x0 + 1, 180);
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                ASSERT_EQ(rendered.pixel(x, y), manual.pixel(x, y)) << "angle " << c.angle << " at " << x << "," << y;
-    }
 }
 
 TEST(MapSampler, VectorKernelsGiveTheSameBits)

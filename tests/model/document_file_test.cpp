@@ -1,7 +1,7 @@
 #include "model/document.h"
-#include "support/shape_test_host.h"
 #include "model/storage.h"
 #include "model/xml.h"
+#include "support/shape_test_host.h"
 
 #include <gtest/gtest.h>
 

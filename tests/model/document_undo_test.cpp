@@ -1,8 +1,8 @@
 #include "base/base64.h"
 #include "model/document.h"
 #include "model/shape_snapshot.h"
-#include "support/shape_test_host.h"
 #include "model/xml.h"
+#include "support/shape_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +249,8 @@ TEST_F(DocumentUndo, CraftedSelectionTextsChangeNothing)
         w.putU32(1);
         w.putBlock(streamName);
         w.putBlock("overwritten");
-        const std::string xml = "<shape><ClassName>TestRectShape</ClassName><Stream>" + streamName + "</Stream></shape>";
+        const std::string xml =
+            "<shape><ClassName>TestRectShape</ClassName><Stream>" + streamName + "</Stream></shape>";
         if (xmlLength) {
             w.putU32(xmlLength); // longer than what follows
             std::string out = w.take();

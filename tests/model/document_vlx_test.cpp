@@ -1,7 +1,7 @@
 #include "model/document.h"
-#include "support/shape_test_host.h"
 #include "model/vlx_file.h"
 #include "raster/image_filer.h"
+#include "support/shape_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ protected:
 
     static void write(const fs::path &p, const std::vector<std::uint8_t> &bytes)
     {
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     fs::path dir;

@@ -2,9 +2,9 @@
 
 #include "model/shape_error.h"
 #include "model/shape_registry.h"
-#include "support/shape_test_host.h"
-#include "model/xml.h"
 #include "model/test_effects.h"
+#include "model/xml.h"
+#include "support/shape_test_host.h"
 
 #include <gtest/gtest.h>
 

@@ -178,7 +178,10 @@ TEST(Page, InlineCompressedPictureDecodesAndRefusesDamagedSizes)
     const struct {
         const char *field;
         std::int32_t value;
-    } damage[] = {{"SourceSize", 0}, {"CompressedSize", 0}, {"CompressedSize", 5000}, {"SourceSize", 0x7FFFFFFF},
+    } damage[] = {{"SourceSize", 0},
+                  {"CompressedSize", 0},
+                  {"CompressedSize", 5000},
+                  {"SourceSize", 0x7FFFFFFF},
                   {"SourceSize", 12}};
     for (const auto &d : damage) {
         XmlDocument doc = XmlDocument::withRoot("BackgroundImage");

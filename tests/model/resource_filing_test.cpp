@@ -3,8 +3,8 @@
 #include "model/resource_test_util.h"
 
 #include "base/base64.h"
-#include "model/storage.h"
 #include "model/resources/resource_error.h"
+#include "model/storage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // linked files that vanish, are not regular files or are too large.
 #include "model/resource_test_util.h"
 
+#include "model/resources/resource_error.h"
 #include "raster/j2k_image.h"
 #include "raster/tiff_image.h"
-#include "model/resources/resource_error.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -91,8 +91,8 @@ TEST_F(ResourceImport, RecolouredPictureIsReencodedAsItsFlagsSay)
     } cases[] = {{"photo.png", ".png"}, {"scan.tif", ".hck"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = endsWith(c.name, ".tif") ? tiffFile(dir.file(c.name), original)
-                                                          : pictureFile(dir, c.name, original);
+        const std::string path =
+            endsWith(c.name, ".tif") ? tiffFile(dir.file(c.name), original) : pictureFile(dir, c.name, original);
         BitmapResource r(trimmer);
         r.loadFromFile(path);
         EXPECT_EQ(r.data(), fileBytes(path));
@@ -124,7 +124,7 @@ TEST_F(ResourceImport, FormatReadOnlyFromFilesIsConvertedToHck)
     EXPECT_TRUE(endsWith(r.fileName(), "art.hck")) << r.fileName();
     ASSERT_GT(r.dataSize(), 4u);
     EXPECT_EQ(r.data()[0], fileBytes(test::fixturePath("grey.hck"))[0]); // the HCK signature
-    EXPECT_TRUE(samePixels(decodedCopy(r), original)); // lossless JP2 in, lossless HCK out
+    EXPECT_TRUE(samePixels(decodedCopy(r), original));                   // lossless JP2 in, lossless HCK out
 }
 
 TEST_F(ResourceImport, UnknownExtensionIsReadByContentAndStoredAsHck)

@@ -2,8 +2,8 @@
 // handlers; all without files.
 #include "model/resource_test_util.h"
 
-#include "raster/raster_error.h"
 #include "model/resources/resource_error.h"
+#include "raster/raster_error.h"
 
 #include <gtest/gtest.h>
 

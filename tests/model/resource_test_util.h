@@ -2,8 +2,8 @@
 
 #include "raster/raster_test_util.h"
 
-#include "raster/image_filer.h"
 #include "model/resources/bitmap_resource.h"
+#include "raster/image_filer.h"
 
 #include <fstream>
 #include <iterator>

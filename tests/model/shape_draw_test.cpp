@@ -1,10 +1,9 @@
 #include "base/rounding.h"
 #include "model/shape.h"
-#include "support/shape_test_host.h"
 #include "support/golden.h"
+#include "support/shape_test_host.h"
 
 #include <gtest/gtest.h>
-
 
 namespace vellora {
 namespace {

@@ -247,7 +247,8 @@ TEST_F(ShapeFiling, HostileSnapshotsAreRefusedAndChangeNothing)
     // A shape tree whose one child uses the named stream.
     const auto listing = [](const std::string &stream) {
         return "<?xml version=\"1.0\"?><shape><ClassName>TdtpShape</ClassName><Shape>"
-               "<ClassName>TestRectShape</ClassName><Stream>" + stream + "</Stream></Shape></shape>";
+               "<ClassName>TestRectShape</ClassName><Stream>" +
+               stream + "</Stream></Shape></shape>";
     };
     const std::string rectXml = listing("TMP1.png");
     std::string deep = "<shape>";
@@ -275,7 +276,8 @@ TEST_F(ShapeFiling, HostileSnapshotsAreRefusedAndChangeNothing)
         {"negative length", negativeLength, kSnapshotDamaged},
         {"three bytes", std::string("\x01\x00\x00", 3), kSnapshotDamaged},
         {"reserved Index.xml", snapshotOf({{"Index.xml", "<x/>"}}, listing("Index.xml")), kSnapshotForeignStream},
-        {"reserved page stream", snapshotOf({{"page0001.XML", "<x/>"}}, listing("page0001.XML")), kSnapshotForeignStream},
+        {"reserved page stream", snapshotOf({{"page0001.XML", "<x/>"}}, listing("page0001.XML")),
+         kSnapshotForeignStream},
         {"reserved thumbnail", snapshotOf({{"Thumb0000.bmp", "x"}}, listing("Thumb0000.bmp")), kSnapshotForeignStream},
         {"reserved fonts", snapshotOf({{"Fonts.dat", "x"}}, listing("Fonts.dat")), kSnapshotForeignStream},
         {"stream the shape does not list", snapshotOf({{"TMP2.png", "x"}}, rectXml), kSnapshotForeignStream},
@@ -349,7 +351,8 @@ TEST_F(ShapeFiling, DamagedRemovalRecordIsRefusedWithoutInserting)
     FakeDocument doc;
     Shape page;
     page.setDocument(&doc);
-    ShapeCommand cmd{sckChildRemoved, page.shapeId(), "ClassName", "TdtpShape", {1, 0, 0, 0, 5, 0, 0, 0, 200, 0, 0, 0}, 0};
+    ShapeCommand cmd{
+        sckChildRemoved, page.shapeId(), "ClassName", "TdtpShape", {1, 0, 0, 0, 5, 0, 0, 0, 200, 0, 0, 0}, 0};
     EXPECT_THROW(page.applyCommand(cmd), ShapeError);
     EXPECT_EQ(page.childCount(), 0);
     EXPECT_FALSE(page.applyCommand(ShapeCommand{sckPropertyChange, 0, "DocLeft", "5", {}, 0}));

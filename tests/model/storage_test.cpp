@@ -84,7 +84,10 @@ std::uint64_t le64At(const Bytes &b, std::size_t at)
     return v;
 }
 
-std::uint32_t le32At(const Bytes &b, std::size_t at) { return std::uint32_t(le64At(Bytes{b[at], b[at + 1], b[at + 2], b[at + 3], 0, 0, 0, 0}, 0)); }
+std::uint32_t le32At(const Bytes &b, std::size_t at)
+{
+    return std::uint32_t(le64At(Bytes{b[at], b[at + 1], b[at + 2], b[at + 3], 0, 0, 0, 0}, 0));
+}
 
 void putLe32At(Bytes &b, std::size_t at, std::uint32_t v)
 {
@@ -447,7 +450,6 @@ TEST(Storage, WorkingStreamSpillsToATemporaryFileAndBack)
     s.setMemoryCache(10);
     EXPECT_FALSE(s.temporaryFileName().empty());
     EXPECT_EQ(s.readStream("again"), pattern(100, 3));
-
 }
 
 TEST(Storage, FailedSpillClearsTheContainerWithItsMessage)
@@ -560,7 +562,9 @@ TEST(Storage, FailureMidSaveLeavesTheOldFileByteIdentical)
     if (child == 0) {
         // In a child, so the limit cannot leak into the rest of the suite.
         std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {200000, 200000};
+        struct rlimit limit {
+            200000, 200000
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int status = 3;
         try {
@@ -633,8 +637,8 @@ TEST(StorageCli, PutLsCatRm)
     ASSERT_EQ(ls.status, 0) << ls.err;
     const std::size_t d = 14 + Storage::banner().size();
     const std::uint64_t first = d + 4 + (20 + 6) + (20 + 9);
-    EXPECT_EQ(ls.out, "Image1\t" + std::to_string(first) + "\t5000\nIndex.xml\t" + std::to_string(first + 5000) +
-                          "\t5000\n");
+    EXPECT_EQ(ls.out,
+              "Image1\t" + std::to_string(first) + "\t5000\nIndex.xml\t" + std::to_string(first + 5000) + "\t5000\n");
 
     CliResult cat = runCli("storage cat " + f + " image1", dir.path);
     EXPECT_EQ(cat.status, 0);

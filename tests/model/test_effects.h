@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/number_text.h"
-#include "model/xml.h"
 #include "model/effect.h"
+#include "model/xml.h"
 
 #include <string>
 

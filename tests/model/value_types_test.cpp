@@ -15,10 +15,17 @@ TEST(NormalizeAngle, MapsIntoHalfOpenRange)
     const struct {
         float in, out;
     } cases[] = {
-        {-30.0f, 330.0f}, {725.0f, 5.0f}, {0.0f, 0.0f}, {360.0f, 0.0f}, {-360.0f, 0.0f},
-        {359.5f, 359.5f}, {-720.25f, 359.75f}, {1080.0f, 0.0f},
+        {-30.0f, 330.0f},
+        {725.0f, 5.0f},
+        {0.0f, 0.0f},
+        {360.0f, 0.0f},
+        {-360.0f, 0.0f},
+        {359.5f, 359.5f},
+        {-720.25f, 359.75f},
+        {1080.0f, 0.0f},
         // The floor formula lands on exactly 360 here; it must fold to 0.
-        {-1e-7f, 0.0f}, {-1e-30f, 0.0f},
+        {-1e-7f, 0.0f},
+        {-1e-30f, 0.0f},
     };
     for (const auto &c : cases)
         EXPECT_EQ(normalizeAngle(c.in), c.out) << "angle " << c.in;
@@ -70,7 +77,8 @@ TEST(Color, ConvertsBetweenBgrAndArgb)
 }
 
 // Every enumeration: ordinals in the listed order, names both ways, ordinals checked.
-template <class E> void checkEnum(std::initializer_list<std::pair<E, const char *>> expected)
+template <class E>
+void checkEnum(std::initializer_list<std::pair<E, const char *>> expected)
 {
     ASSERT_EQ(std::size_t(enumCount<E>()), expected.size());
     int ordinal = 0;
@@ -100,24 +108,31 @@ template <class E> void checkEnum(std::initializer_list<std::pair<E, const char 
 
 TEST(Enumerations, NamesAndOrdinals)
 {
-    checkEnum<StretchFilter>({{sfNearest, "sfNearest"}, {sfDraft, "sfDraft"}, {sfLinear, "sfLinear"},
-                              {sfCosine, "sfCosine"}, {sfSpline, "sfSpline"}, {sfLanczos, "sfLanczos"},
+    checkEnum<StretchFilter>({{sfNearest, "sfNearest"},
+                              {sfDraft, "sfDraft"},
+                              {sfLinear, "sfLinear"},
+                              {sfCosine, "sfCosine"},
+                              {sfSpline, "sfSpline"},
+                              {sfLanczos, "sfLanczos"},
                               {sfMitchell, "sfMitchell"}});
     checkEnum<DeviceType>({{dtScreen, "dtScreen"}, {dtPrinter, "dtPrinter"}, {dtTransparent, "dtTransparent"}});
     checkEnum<ViewStyleType>({{vsPrintLayout, "vsPrintLayout"}, {vsNormal, "vsNormal"}});
     checkEnum<HelperMethodType>({{hmNone, "hmNone"}, {hmDots, "hmDots"}, {hmGrid, "hmGrid"}, {hmPattern, "hmPattern"}});
-    checkEnum<ViewerModeType>({{vmBrowse, "vmBrowse"}, {vmEdit, "vmEdit"}, {vmTextSelect, "vmTextSelect"},
-                               {vmZoom, "vmZoom"}, {vmSlideshow, "vmSlideshow"}});
+    checkEnum<ViewerModeType>({{vmBrowse, "vmBrowse"},
+                               {vmEdit, "vmEdit"},
+                               {vmTextSelect, "vmTextSelect"},
+                               {vmZoom, "vmZoom"},
+                               {vmSlideshow, "vmSlideshow"}});
     checkEnum<MultiSelectMethodType>({{msmCtrl, "msmCtrl"}, {msmSimple, "msmSimple"}});
     checkEnum<PrintQualityType>({{pqLow, "pqLow"}, {pqMedium, "pqMedium"}, {pqHigh, "pqHigh"}, {pqDevice, "pqDevice"}});
     checkEnum<DocPerformanceType>({{dpMemoryOverSpeed, "dpMemoryOverSpeed"}, {dpSpeedOverMemory, "dpSpeedOverMemory"}});
-    checkEnum<HZScrollingType>({{hzsNoScroll, "hzsNoScroll"}, {hzsAlways, "hzsAlways"},
-                                {hzsWhenMouseDown, "hzsWhenMouseDown"}});
-    checkEnum<HandlePainterType>({{hpStippleHandle, "hpStippleHandle"}, {hpW2K3Handle, "hpW2K3Handle"},
-                                  {hpCustomHandle, "hpCustomHandle"}});
+    checkEnum<HZScrollingType>(
+        {{hzsNoScroll, "hzsNoScroll"}, {hzsAlways, "hzsAlways"}, {hzsWhenMouseDown, "hzsWhenMouseDown"}});
+    checkEnum<HandlePainterType>(
+        {{hpStippleHandle, "hpStippleHandle"}, {hpW2K3Handle, "hpW2K3Handle"}, {hpCustomHandle, "hpCustomHandle"}});
     checkEnum<ProgressType>({{ptLoad, "ptLoad"}, {ptSave, "ptSave"}, {ptPrint, "ptPrint"}, {ptWizard, "ptWizard"}});
-    checkEnum<RulerUnit>({{ruCenti, "ruCenti"}, {ruMilli, "ruMilli"}, {ruInch, "ruInch"}, {ruPixel, "ruPixel"},
-                          {ruNone, "ruNone"}});
+    checkEnum<RulerUnit>(
+        {{ruCenti, "ruCenti"}, {ruMilli, "ruMilli"}, {ruInch, "ruInch"}, {ruPixel, "ruPixel"}, {ruNone, "ruNone"}});
 }
 
 TEST(RenderInfo, NaturalDefaults)

@@ -27,16 +27,16 @@ TEST(XmlDocument, ReadableAndCompactBytes)
     root.writeBool("Modified", true, false);
 
     EXPECT_EQ(doc.save(XmlLayout::Readable), kDecl + "\r\n"
-                                                      "<Document Version=\"3\">\r\n"
-                                                      "  <Page>\r\n"
-                                                      "    <DocLeft>12.5</DocLeft>\r\n"
-                                                      "    <Empty/>\r\n"
-                                                      "  </Page>\r\n"
-                                                      "  <Modified>True</Modified>\r\n"
-                                                      "</Document>\r\n");
-    EXPECT_EQ(doc.save(XmlLayout::Compact),
-              kDecl + "<Document Version=\"3\"><Page><DocLeft>12.5</DocLeft><Empty/></Page>"
-                      "<Modified>True</Modified></Document>");
+                                                     "<Document Version=\"3\">\r\n"
+                                                     "  <Page>\r\n"
+                                                     "    <DocLeft>12.5</DocLeft>\r\n"
+                                                     "    <Empty/>\r\n"
+                                                     "  </Page>\r\n"
+                                                     "  <Modified>True</Modified>\r\n"
+                                                     "</Document>\r\n");
+    EXPECT_EQ(doc.save(XmlLayout::Compact), kDecl +
+                                                "<Document Version=\"3\"><Page><DocLeft>12.5</DocLeft><Empty/></Page>"
+                                                "<Modified>True</Modified></Document>");
     // Layout whitespace means nothing to the reader: both forms load to the same tree.
     EXPECT_EQ(roundTrip(doc, XmlLayout::Readable).save(XmlLayout::Compact), doc.save(XmlLayout::Compact));
     EXPECT_EQ(roundTrip(doc, XmlLayout::Compact).save(XmlLayout::Readable), doc.save(XmlLayout::Readable));
@@ -126,7 +126,8 @@ TEST(XmlDocument, MalformedInputThrows)
 
 TEST(XmlElement, NavigationIsCaseInsensitiveAndSkipsText)
 {
-    XmlDocument doc = XmlDocument::parse("<Page>text<Shape n=\"1\"/><Effect/><SHAPE N=\"2\"/>more<shape n=\"3\"/></Page>");
+    XmlDocument doc =
+        XmlDocument::parse("<Page>text<Shape n=\"1\"/><Effect/><SHAPE N=\"2\"/>more<shape n=\"3\"/></Page>");
     XmlElement page = doc.root();
     EXPECT_EQ(page.childCount(), 4u);
     std::string seen;
@@ -200,11 +201,11 @@ TEST(XmlElement, DeepNestingIsWrittenAndReadWithoutRecursion)
 
 TEST(XmlValueForms, Reading)
 {
-    const XmlDocument doc = XmlDocument::parse(
-        "<R><B1>True</B1><B2>y</B2><B3>No</B3><B4>0</B4><B5>false</B5><B6></B6><B7>Yes</B7>"
-        "<I1>42</I1><I2>$FF</I2><I3>abc</I3><I4>-7</I4><I5>$666666C0</I5>"
-        "<F1>2,5</F1><F2>abc</F2><F3>nan</F3><F4>inf</F4><F5>1e39</F5><F6>5E-3</F6>"
-        "<C1>$00FF0000</C1><C2>255</C2><C3>zz</C3><S1>text</S1><S2/></R>");
+    const XmlDocument doc =
+        XmlDocument::parse("<R><B1>True</B1><B2>y</B2><B3>No</B3><B4>0</B4><B5>false</B5><B6></B6><B7>Yes</B7>"
+                           "<I1>42</I1><I2>$FF</I2><I3>abc</I3><I4>-7</I4><I5>$666666C0</I5>"
+                           "<F1>2,5</F1><F2>abc</F2><F3>nan</F3><F4>inf</F4><F5>1e39</F5><F6>5E-3</F6>"
+                           "<C1>$00FF0000</C1><C2>255</C2><C3>zz</C3><S1>text</S1><S2/></R>");
     const XmlElement r = doc.root();
     EXPECT_TRUE(r.readBool("B1", false));
     EXPECT_TRUE(r.readBool("b2", false));

@@ -86,7 +86,8 @@ TEST(ShippedPaperDatabase, ListsEveryProductWithLayoutsThatGiveItsGrid)
         SCOPED_TRACE(format);
         EXPECT_NE(std::find(vendors.begin(), vendors.end(), vendor), vendors.end());
         const auto formats = paper.formats(vendor);
-        EXPECT_TRUE(std::any_of(formats.begin(), formats.end(), [&](const PaperFormat &f) { return f.name == format; }));
+        EXPECT_TRUE(
+            std::any_of(formats.begin(), formats.end(), [&](const PaperFormat &f) { return f.name == format; }));
         const auto layouts = paper.layouts(format);
         ASSERT_FALSE(layouts.empty());
         const PaperLayout &l = layouts.front();
@@ -196,7 +197,8 @@ TEST(PaperBuild, BadSourcesFailWithoutLeavingADatabase)
     } catch (const data::DatabaseError &e) {
         EXPECT_NE(std::string(e.what()).find("column cols"), std::string::npos) << e.what();
     }
-    std::ofstream(broken) << header << "\nV,P,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\nv,p,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\n";
+    std::ofstream(broken)
+        << header << "\nV,P,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\nv,p,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\n";
     EXPECT_THROW(buildPaperDatabase(broken, kStandards, out), PaperError); // one format named twice
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
@@ -218,8 +220,8 @@ std::string slurp(const fs::path &p)
 
 CliResult runCli(const std::string &args, const fs::path &folder, const std::string &env = "")
 {
-    const std::string command = env + " " + VELLORA_CLI_PATH + " " + args + " >" + (folder / "out").string() +
-                                " 2>" + (folder / "err").string();
+    const std::string command = env + " " + VELLORA_CLI_PATH + " " + args + " >" + (folder / "out").string() + " 2>" +
+                                (folder / "err").string();
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(folder / "out"), slurp(folder / "err")};
 }

@@ -36,11 +36,21 @@ void addRow(data::Table &t, const std::vector<std::pair<std::string, Value>> &va
 std::vector<std::pair<std::string, Value>> layoutRow(const std::string &vendor, const std::string &format,
                                                      const std::string &name, std::int64_t marginLeft)
 {
-    return {{"VENDOR", vendor},        {"LOCNAME", format},          {"NAME", name},
-            {"DOCW", 85.0},            {"DOCH", 55.0},               {"units", std::string("mm")},
-            {"PAPER", std::string("A4")}, {"LANDSCAPE", std::string("False")}, {"CUT", std::string("True")},
-            {"MLEFT", marginLeft},     {"MTOP", std::int64_t(360000)}, {"BLEFT", marginLeft},
-            {"BTOP", std::int64_t(360000)}, {"GX", std::int64_t(0)},  {"GY", std::int64_t(0)}};
+    return {{"VENDOR", vendor},
+            {"LOCNAME", format},
+            {"NAME", name},
+            {"DOCW", 85.0},
+            {"DOCH", 55.0},
+            {"units", std::string("mm")},
+            {"PAPER", std::string("A4")},
+            {"LANDSCAPE", std::string("False")},
+            {"CUT", std::string("True")},
+            {"MLEFT", marginLeft},
+            {"MTOP", std::int64_t(360000)},
+            {"BLEFT", marginLeft},
+            {"BTOP", std::int64_t(360000)},
+            {"GX", std::int64_t(0)},
+            {"GY", std::int64_t(0)}};
 }
 
 // Vendors "Standard" and "Joe's"; formats "Joe's Cards", "Joe's Cards XL" and "Standard 85x55".

@@ -257,7 +257,8 @@ void writeJ2kComponents(const std::string &path, int components)
     opj_codec_t *codec = opj_create_compress(OPJ_CODEC_J2K);
     opj_setup_encoder(codec, &params, image);
     opj_stream_t *stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
-    ASSERT_TRUE(opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream));
+    ASSERT_TRUE(opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                opj_end_compress(codec, stream));
     opj_stream_destroy(stream);
     opj_destroy_codec(codec);
     opj_image_destroy(image);

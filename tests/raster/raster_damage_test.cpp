@@ -97,9 +97,7 @@ protected:
         m_cases.push_back({{"PNG", &kPngFormatClass}, encoded(PngFormat()), false});
         m_cases.push_back({{"TIFF", &kTiffImageClass}, tiffBytes(m_dir, picture), false});
         J2kImage().writeFile(m_dir.file("source.jp2"), picture);
-        m_cases.push_back({{"JPEG 2000", &kJ2kImageClass, true},
-                           fileBytes(m_dir.file("source.jp2")),
-                           false});
+        m_cases.push_back({{"JPEG 2000", &kJ2kImageClass, true}, fileBytes(m_dir.file("source.jp2")), false});
     }
 
     struct Case {

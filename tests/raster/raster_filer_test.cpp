@@ -14,7 +14,8 @@
 namespace vellora {
 namespace {
 
-template <typename F> std::string messageOf(F f)
+template <typename F>
+std::string messageOf(F f)
 {
     try {
         f();
@@ -24,10 +25,7 @@ template <typename F> std::string messageOf(F f)
     return "(no error)";
 }
 
-void writeBytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeBytes(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(RasterFiler, SavesAndLoadsByFileName)
 {

@@ -82,7 +82,8 @@ TEST(RasterHck, EmptyPictureIsTheHeaderAloneAndLeavesTheBitmapUntouched)
 
 // An uncompressed file of w × h whose planes come from pixel(x, y): large pictures
 // are built quickly this way.
-template <typename F> std::string rawFile(std::uint32_t w, std::uint32_t h, F pixel)
+template <typename F>
+std::string rawFile(std::uint32_t w, std::uint32_t h, F pixel)
 {
     std::string file = header(w, h, 1, {8, 8, 8, 8, 0, 0});
     const std::size_t n = std::size_t(w) * h;
@@ -149,8 +150,7 @@ TEST(RasterHck, PagesAreFoundByTheirLengths)
 {
     const std::string page0 = std::string(4, '\x11');
     const std::string page1 = std::string(4, '\x22');
-    const std::string file =
-        header(1, 1, 2, {8, 8, 8, 8, 0, 0}) + u32(4) + page0 + u32(4) + page1;
+    const std::string file = header(1, 1, 2, {8, 8, 8, 8, 0, 0}) + u32(4) + page0 + u32(4) + page1;
     HckImage reader;
     EXPECT_EQ(decodeWith(reader, file, 1).pixel(0, 0), 0x22222222u);
     EXPECT_EQ(reader.pageCount(), 2);

@@ -14,16 +14,15 @@ namespace {
 
 TEST(RasterRegistry, OpenFilterListsEveryReadableFormatInOrder)
 {
-    EXPECT_EQ(rasterOpenFilter(),
-              "Graphic formats|*.bmp;*.dib;*.jpg;*.jp;*.jpeg;*.hck;*.gif;*.png;*.tiff;*.tif;*.jp2|"
-              "Windows Bitmap (*.bmp;*.dib)|*.bmp;*.dib|"
-              "JPEG images (*.jpg;*.jp;*.jpeg)|*.jpg;*.jp;*.jpeg|"
-              "HCK Image (*.hck)|*.hck|"
-              "Compuserve GIF (*.gif)|*.gif|"
-              "Portable Network Graphics (*.png)|*.png|"
-              "TIFF Image (*.tiff;*.tif)|*.tiff;*.tif|"
-              "JPeg2000 Image (*.jp2)|*.jp2|"
-              "All Formats (*.*)|*.*");
+    EXPECT_EQ(rasterOpenFilter(), "Graphic formats|*.bmp;*.dib;*.jpg;*.jp;*.jpeg;*.hck;*.gif;*.png;*.tiff;*.tif;*.jp2|"
+                                  "Windows Bitmap (*.bmp;*.dib)|*.bmp;*.dib|"
+                                  "JPEG images (*.jpg;*.jp;*.jpeg)|*.jpg;*.jp;*.jpeg|"
+                                  "HCK Image (*.hck)|*.hck|"
+                                  "Compuserve GIF (*.gif)|*.gif|"
+                                  "Portable Network Graphics (*.png)|*.png|"
+                                  "TIFF Image (*.tiff;*.tif)|*.tiff;*.tif|"
+                                  "JPeg2000 Image (*.jp2)|*.jp2|"
+                                  "All Formats (*.*)|*.*");
 }
 
 TEST(RasterRegistry, SaveFilterHasTheSixWritableFormatsOnly)
@@ -42,13 +41,20 @@ TEST(RasterRegistry, ClassForFile)
         const char *name;
         const RasterClass *cls;
     } cases[] = {
-        {"photo.JPG", &kJpegFormatClass},   {"a/b.c/photo.jpeg", &kJpegFormatClass},
-        {"x.jp", &kJpegFormatClass},        {"x.peg", nullptr},
-        {"scan.TIF", &kTiffImageClass},     {"scan.tiff", &kTiffImageClass},
-        {"logo.png", &kPngFormatClass},     {"card.hck", &kHckImageClass},
-        {"old.dib", &kBmpFormatClass},      {"anim.gif", &kGifFormatClass},
-        {"art.jp2", &kJ2kImageClass},       {"README", nullptr},
-        {"dir.v2/README", nullptr},         {"notes.txt", nullptr},
+        {"photo.JPG", &kJpegFormatClass},
+        {"a/b.c/photo.jpeg", &kJpegFormatClass},
+        {"x.jp", &kJpegFormatClass},
+        {"x.peg", nullptr},
+        {"scan.TIF", &kTiffImageClass},
+        {"scan.tiff", &kTiffImageClass},
+        {"logo.png", &kPngFormatClass},
+        {"card.hck", &kHckImageClass},
+        {"old.dib", &kBmpFormatClass},
+        {"anim.gif", &kGifFormatClass},
+        {"art.jp2", &kJ2kImageClass},
+        {"README", nullptr},
+        {"dir.v2/README", nullptr},
+        {"notes.txt", nullptr},
         {"x.", nullptr},
     };
     for (const auto &c : cases)

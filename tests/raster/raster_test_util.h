@@ -25,7 +25,8 @@ inline Bitmap32 photoLike(int w, int h, std::uint32_t seed = 1, bool withAlpha =
             const int r = std::clamp(x * 255 / std::max(w - 1, 1) + noise, 0, 255);
             const int g = std::clamp(y * 255 / std::max(h - 1, 1) + noise, 0, 255);
             const int bl = std::clamp(((x / 37 + y / 23) % 2) ? 200 + noise : 40 + noise, 0, 255);
-            const int a = withAlpha ? ((x + y) % 5 == 0 ? 0 : std::clamp(64 + x * 191 / std::max(w - 1, 1), 0, 255)) : 255;
+            const int a =
+                withAlpha ? ((x + y) % 5 == 0 ? 0 : std::clamp(64 + x * 191 / std::max(w - 1, 1), 0, 255)) : 255;
             row[x] = color32(std::uint32_t(r), std::uint32_t(g), std::uint32_t(bl), std::uint32_t(a));
         }
     }

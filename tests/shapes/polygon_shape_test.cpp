@@ -1,8 +1,8 @@
 #include "shapes/polygon_shape_kinds.h"
 
 #include "model/document.h"
-#include "support/shape_test_host.h"
 #include "model/xml.h"
+#include "support/shape_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,18 @@ TEST(QuarterArcTest, SegmentCountsFollowTheTableAndAreCapped)
     const struct {
         double a;
         std::size_t points;
-    } cases[] = {{0.5, 2}, {0.6, 3}, {2.9, 3}, {3, 4}, {6.9, 4}, {7, 3}, {99, 21}, {100, 11},
-                 {1e7, kMaxQuarterSegments + 1}, {INFINITY, kMaxQuarterSegments + 1}, {NAN, 2}, {-4, 2}};
+    } cases[] = {{0.5, 2},
+                 {0.6, 3},
+                 {2.9, 3},
+                 {3, 4},
+                 {6.9, 4},
+                 {7, 3},
+                 {99, 21},
+                 {100, 11},
+                 {1e7, kMaxQuarterSegments + 1},
+                 {INFINITY, kMaxQuarterSegments + 1},
+                 {NAN, 2},
+                 {-4, 2}};
     for (const auto &c : cases) {
         const auto table = quarterArc(c.a);
         EXPECT_EQ(table.size(), c.points) << c.a;

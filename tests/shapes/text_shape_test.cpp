@@ -1,8 +1,8 @@
+#include "base/shift_state.h"
+#include "fonts/font_manager.h"
 #include "model/document.h"
 #include "model/page.h"
-#include "base/shift_state.h"
 #include "model/xml.h"
-#include "fonts/font_manager.h"
 #include "shapes/text/placeholder.h"
 #include "shapes/text/polygon_memo.h"
 #include "shapes/text/text_shape.h"
@@ -325,11 +325,11 @@ TEST_F(TextShapeTest, MemoEditingTakesEnterAndMovesAcrossLines)
     doc.addShape(std::move(owned));
     memo.setText(u"abc\r\nabcdef");
     doc.startEdit(memo);
-    doc.editKeyDown(kKeyHome, 0);  // caret at the end (line 2) → start of line 2
+    doc.editKeyDown(kKeyHome, 0); // caret at the end (line 2) → start of line 2
     EXPECT_EQ(memo.caretPosition(), 5);
     doc.editKeyDown(kKeyRight, 0);
     doc.editKeyDown(kKeyRight, 0);
-    doc.editKeyDown(kKeyUp, 0);    // same x on line 1
+    doc.editKeyDown(kKeyUp, 0); // same x on line 1
     EXPECT_EQ(memo.caretPosition(), 2);
     doc.editKeyDown(kKeyReturn, 0);
     EXPECT_TRUE(memo.isEditing());

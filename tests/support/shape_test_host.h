@@ -1,10 +1,10 @@
 #pragma once
 
+#include "gfx/polygon.h"
 #include "model/shape.h"
 #include "model/shape_registry.h"
 #include "model/storage.h"
 #include "model/xml.h"
-#include "gfx/polygon.h"
 
 #include <string>
 #include <vector>

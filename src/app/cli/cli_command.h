@@ -11,8 +11,8 @@ namespace vellora::cli {
 // with a static CommandRegistration, so adding one never touches the dispatcher.
 struct Command {
     std::string name;
-    std::string usage;    // arguments after the name, e.g. "IN OUT [--page N]"
-    std::string summary;  // one line for --help
+    std::string usage;   // arguments after the name, e.g. "IN OUT [--page N]"
+    std::string summary; // one line for --help
     // Returns the exit status; throws UsageError for bad arguments.
     std::function<int(const std::vector<std::string> &args, std::ostream &out)> run;
 };

@@ -60,9 +60,9 @@ int runConvert(const std::vector<std::string> &args, std::ostream &out)
     ImageFiler writer;
     writer.setFileName(files[1]);
     writer.save(&bitmap);
-    out << files[0] << " (" << reader.raster()->width() << "x" << reader.raster()->height() << ", page index "
-        << page << " of " << reader.pageCount() << " pages) -> " << files[1] << " (" << bitmap.width() << "x"
-        << bitmap.height() << ", " << writer.byteCount() << " bytes)\n";
+    out << files[0] << " (" << reader.raster()->width() << "x" << reader.raster()->height() << ", page index " << page
+        << " of " << reader.pageCount() << " pages) -> " << files[1] << " (" << bitmap.width() << "x" << bitmap.height()
+        << ", " << writer.byteCount() << " bytes)\n";
     return 0;
 }
 

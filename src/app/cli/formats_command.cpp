@@ -37,8 +37,8 @@ int runFormats(const std::vector<std::string> &args, std::ostream &out)
     for (const RasterClassHolder &e : RasterRegistry::global().entries()) {
         char flags[8];
         std::snprintf(flags, sizeof flags, "0x%04X", unsigned(e.flags));
-        out << e.className << "\t" << e.description << "\t" << e.extensions << "\t" << flags << "\t"
-            << capabilities(e) << "\n";
+        out << e.className << "\t" << e.description << "\t" << e.extensions << "\t" << flags << "\t" << capabilities(e)
+            << "\n";
     }
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "cli_command.h"
 #include "json_text.h"
 
-#include "model/document.h"
 #include "base/number_text.h"
 #include "base/utf16.h"
+#include "model/document.h"
 #include "model/vlx_file.h"
 #include "shapes/text/text_base_shape.h"
 

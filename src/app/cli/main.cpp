@@ -25,13 +25,11 @@ void printUsage(std::ostream &out)
            "  --help      show this help and exit\n"
            "  --version   print the version and exit\n";
     std::vector<Command> sorted = commands();
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Command &a, const Command &b) { return a.name < b.name; });
+    std::sort(sorted.begin(), sorted.end(), [](const Command &a, const Command &b) { return a.name < b.name; });
     if (!sorted.empty()) {
         out << "\nCommands:\n";
         for (const Command &c : sorted)
-            out << "  " << c.name << (c.usage.empty() ? "" : " ") << c.usage << "\n      "
-                << c.summary << "\n";
+            out << "  " << c.name << (c.usage.empty() ? "" : " ") << c.usage << "\n      " << c.summary << "\n";
     }
 }
 
@@ -39,10 +37,7 @@ void printUsage(std::ostream &out)
 
 const std::vector<Command> &commands() { return registry(); }
 
-CommandRegistration::CommandRegistration(Command command)
-{
-    registry().push_back(std::move(command));
-}
+CommandRegistration::CommandRegistration(Command command) { registry().push_back(std::move(command)); }
 
 int runMain(int argc, char **argv)
 {
@@ -60,11 +55,10 @@ int runMain(int argc, char **argv)
         std::cout << "vellora-cli " << VELLORA_VERSION << "\n";
         return 0;
     }
-    auto it = std::find_if(commands().begin(), commands().end(),
-                           [&](const Command &c) { return c.name == first; });
+    auto it = std::find_if(commands().begin(), commands().end(), [&](const Command &c) { return c.name == first; });
     if (it == commands().end()) {
-        std::cerr << "vellora-cli: unknown " << (first.starts_with("-") ? "option" : "command")
-                  << " '" << first << "'\n";
+        std::cerr << "vellora-cli: unknown " << (first.starts_with("-") ? "option" : "command") << " '" << first
+                  << "'\n";
         printUsage(std::cerr);
         return 1;
     }

@@ -57,9 +57,8 @@ int runNew(const std::vector<std::string> &args, std::ostream &out)
     return 0;
 }
 
-const CommandRegistration registration{
-    {"new", "--size WxH [--pages N] -o FILE.vlx", "make an empty document (sizes in millimetres, 2 pages by default)",
-     runNew}};
+const CommandRegistration registration{{"new", "--size WxH [--pages N] -o FILE.vlx",
+                                        "make an empty document (sizes in millimetres, 2 pages by default)", runNew}};
 
 } // namespace
 

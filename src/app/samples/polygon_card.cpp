@@ -10,8 +10,7 @@ namespace vellora {
 namespace {
 
 template <class T>
-T &place(Document &doc, const char *name, float left, float top, float width, float height, Color fill,
-         float angle = 0)
+T &place(Document &doc, const char *name, float left, float top, float width, float height, Color fill, float angle = 0)
 {
     auto owned = std::make_unique<T>();
     T &s = *owned;
@@ -77,13 +76,13 @@ void buildPolygonCard(Document &doc)
     }
     // Turned squares and triangles along the top.
     for (int i = 0; i < 6; ++i) {
-        auto &r = place<RectangleShape>(doc, "tile", 38.0f + 7 * i, 8, 5, 5, rgbColor(220, std::uint8_t(90 + 25 * i), 40),
-                                        12.0f * i);
+        auto &r = place<RectangleShape>(doc, "tile", 38.0f + 7 * i, 8, 5, 5,
+                                        rgbColor(220, std::uint8_t(90 + 25 * i), 40), 12.0f * i);
         r.setOutlineWidth(0.2f);
     }
     for (int i = 0; i < 4; ++i) {
-        auto &t = place<TriangleShape>(doc, "peak", 40.0f + 9 * i, 17, 7, 6, rgbColor(60, std::uint8_t(150 + 20 * i), 90),
-                                       -8.0f * i);
+        auto &t = place<TriangleShape>(doc, "peak", 40.0f + 9 * i, 17, 7, 6,
+                                       rgbColor(60, std::uint8_t(150 + 20 * i), 90), -8.0f * i);
         t.setFillAlpha(200);
         t.setOutlineWidth(0);
     }
@@ -109,8 +108,8 @@ void buildPolygonCard(Document &doc)
         wave.addPoint(2.5f * i, (i % 2) ? 5.0f : 0.0f);
 
     for (int i = 0; i < 3; ++i) {
-        auto &spark = place<StarShape>(doc, "spark", 64.0f + 6 * i, 35.0f - 2 * i, 5, 5, rgbColor(250, 170, 30),
-                                       15.0f * i);
+        auto &spark =
+            place<StarShape>(doc, "spark", 64.0f + 6 * i, 35.0f - 2 * i, 5, 5, rgbColor(250, 170, 30), 15.0f * i);
         spark.setFillAlpha(160 + 40 * i);
         spark.setOutlineWidth(0.15f);
         spark.setStarRamiona(float(4 + i));

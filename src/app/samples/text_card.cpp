@@ -1,8 +1,8 @@
 #include "app/samples/text_card.h"
 
+#include "app/samples/polygon_card.h"
 #include "model/document.h"
 #include "model/page.h"
-#include "app/samples/polygon_card.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/polygon_memo.h"
 #include "shapes/text/text_shape.h"
@@ -60,15 +60,16 @@ void buildTextCard(Document &doc)
     placeText<TextShape>(doc, "name", 33, 6, u"Amelia Hartwell", "Times New Roman", 5.2f, ink, fsBold);
     placeText<TextShape>(doc, "title", 33, 13.5f, u"Senior Product Designer", "Arial", 2.8f, accent, fsItalic);
     auto &contact = placeText<MemoShape>(doc, "contact", 33, 20, u"", "Arial", 2.4f, ink);
-    contact.setLines({u"Tel +44 117 496 0321", u"amelia.hartwell@northwind.example", u"14 Harbour Lane, Bristol BS1 4QA",
-                      u"www.northwind.example"});
+    contact.setLines({u"Tel +44 117 496 0321", u"amelia.hartwell@northwind.example",
+                      u"14 Harbour Lane, Bristol BS1 4QA", u"www.northwind.example"});
     auto &company = placeText<PolygonMemo>(doc, "company", 5, 33, u"NORTHWIND\r\nSTUDIO", "Arial", 4.2f,
                                            rgbColor(250, 200, 40), fsBold);
     company.setFontUseOutline(true);
     company.setFontOutlineWidth(0.35f);
     company.setFontOutlineColor(accent);
-    placeText<TextShape>(doc, "greeting", 33, 48.5f, u"Welcome \u2014 \u0623\u0647\u0644\u0627 \u0648\u0633\u0647\u0644\u0627",
-                         "DejaVu Sans", 3.2f, rgbColor(255, 255, 255));
+    placeText<TextShape>(doc, "greeting", 33, 48.5f,
+                         u"Welcome \u2014 \u0623\u0647\u0644\u0627 \u0648\u0633\u0647\u0644\u0627", "DejaVu Sans", 3.2f,
+                         rgbColor(255, 255, 255));
     doc.clearSelection();
 }
 

@@ -1,8 +1,8 @@
 // Writes the polygon sample card shipped in resources/samples, built through the API.
 #include "app/builtins.h"
+#include "app/samples/polygon_card.h"
 #include "model/document.h"
 #include "model/vlx_file.h"
-#include "app/samples/polygon_card.h"
 
 #include <exception>
 #include <iostream>

@@ -19,8 +19,9 @@ Bitmap32 wash()
     for (int y = 0; y < b.height(); ++y)
         for (int x = 0; x < b.width(); ++x) {
             const int t = (x * 255 / b.width() + y * 255 / b.height()) / 2;
-            b.setPixel(x, y, 0xFF000000u | std::uint32_t(235 - t / 6) << 16 | std::uint32_t(240 - t / 10) << 8 |
-                                 std::uint32_t(250 - t / 4));
+            b.setPixel(x, y,
+                       0xFF000000u | std::uint32_t(235 - t / 6) << 16 | std::uint32_t(240 - t / 10) << 8 |
+                           std::uint32_t(250 - t / 4));
         }
     return b;
 }

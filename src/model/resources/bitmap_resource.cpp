@@ -1,11 +1,11 @@
 #include "model/resources/bitmap_resource.h"
 
-#include "raster/image_filer.h"
-#include "raster/jpeg_format.h"
-#include "raster/raster_registry.h"
 #include "model/resources/byte_streams.h"
 #include "model/resources/regular_file.h"
 #include "model/resources/resource_error.h"
+#include "raster/image_filer.h"
+#include "raster/jpeg_format.h"
+#include "raster/raster_registry.h"
 
 namespace vellora {
 

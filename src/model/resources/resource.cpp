@@ -1,9 +1,9 @@
 #include "model/resources/resource.h"
 
-#include "model/storage.h"
-#include "raster/raster_registry.h"
 #include "model/resources/regular_file.h"
 #include "model/resources/resource_error.h"
+#include "model/storage.h"
+#include "raster/raster_registry.h"
 
 #include <filesystem>
 
@@ -454,10 +454,7 @@ void Resource::trimRelease(bool workerOnly)
     release();
 }
 
-std::uint64_t Resource::trimWeight() const
-{
-    return m_data.size() + (m_object ? m_object->memoryBytes() : 0);
-}
+std::uint64_t Resource::trimWeight() const { return m_data.size() + (m_object ? m_object->memoryBytes() : 0); }
 
 // ---- coding (base: none) --------------------------------------------------------------------
 

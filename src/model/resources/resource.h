@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/resources/resource_trimmer.h"
 #include "model/value_types.h"
 #include "model/xml.h"
-#include "model/resources/resource_trimmer.h"
 
 #include <array>
 #include <atomic>
@@ -27,7 +27,8 @@ enum class ResourceStorage : std::uint8_t {
     Embedded, // Base64 text in the resource's own XML element
 };
 
-template <> struct EnumNames<ResourceStorage> {
+template <>
+struct EnumNames<ResourceStorage> {
     static constexpr std::array<std::string_view, 4> names{"None", "External", "Archive", "Embedded"};
 };
 

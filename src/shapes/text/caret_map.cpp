@@ -54,10 +54,7 @@ const CaretBoundary &CaretMap::boundary(int k) const
     return m_boundaries[static_cast<std::size_t>(clampBoundary(k))];
 }
 
-int CaretMap::clampBoundary(int k) const
-{
-    return std::clamp(k, 0, textLength());
-}
+int CaretMap::clampBoundary(int k) const { return std::clamp(k, 0, textLength()); }
 
 int CaretMap::navigate(int key, int from) const
 {

@@ -1,8 +1,8 @@
 #include "shapes/text/line_edit.h"
 
-#include "model/clipboard.h"
 #include "base/shift_state.h"
 #include "base/utf16.h"
+#include "model/clipboard.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "shapes/text/polygon_memo.h"
 
 #include "base/rounding.h"
-#include "model/shape_host.h"
 #include "fonts/font_manager.h"
 #include "fonts/font_renderer.h"
+#include "model/shape_host.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "shapes/text/text_base_shape.h"
 
-#include "model/shape_host.h"
-#include "base/shift_state.h"
 #include "base/rounding.h"
+#include "base/shift_state.h"
 #include "gfx/polygon.h"
+#include "model/shape_host.h"
 #include "shapes/text/caret_map.h"
 #include "shapes/text/line_edit.h"
 

@@ -22,11 +22,24 @@ std::uint8_t styleFromLetters(std::string_view letters)
     std::uint8_t style = 0;
     for (char c : letters) {
         switch (c) {
-        case 'B': case 'b': style |= fsBold; break;
-        case 'I': case 'i': style |= fsItalic; break;
-        case 'U': case 'u': style |= fsUnderline; break;
-        case 'S': case 's': style |= fsStrikeOut; break;
-        default: break;
+        case 'B':
+        case 'b':
+            style |= fsBold;
+            break;
+        case 'I':
+        case 'i':
+            style |= fsItalic;
+            break;
+        case 'U':
+        case 'u':
+            style |= fsUnderline;
+            break;
+        case 'S':
+        case 's':
+            style |= fsStrikeOut;
+            break;
+        default:
+            break;
         }
     }
     return style;
@@ -152,9 +165,15 @@ void TextBaseShape::positionSpans()
 {
     for (TextSpan &s : m_spans) {
         switch (m_alignment) {
-        case taRight: s.x = docWidth() - s.width; break;
-        case taCenter: s.x = (docWidth() - s.width) / 2; break;
-        default: s.x = 0; break;
+        case taRight:
+            s.x = docWidth() - s.width;
+            break;
+        case taCenter:
+            s.x = (docWidth() - s.width) / 2;
+            break;
+        default:
+            s.x = 0;
+            break;
         }
     }
     float w = 0, h = 0;

@@ -106,7 +106,7 @@ int TextShape::fitFont(PixelFont &font, const TextSpan &span, double dpm, double
     // stop at, without walking.
     if (first.cx > bw || first.cy > bh) {
         if (!fitsLoosely(1))
-            return 0; // not even one pixel fits: draw nothing
+            return 0;       // not even one pixel fits: draw nothing
         int lo = 1, hi = h; // lo fits, hi does not
         while (hi - lo > 1) {
             const int mid = lo + (hi - lo) / 2;
@@ -150,7 +150,8 @@ void TextShape::paint(Bitmap32 &bitmap, const RenderInfo &info)
     PixelFont &font = *m_drawFont;
     const AffineTransform::Matrix &m = drawMatrix();
     auto toPixel = [&](double x, double y) {
-        return std::pair{roundEven32Saturated(m.m11 * x + m.m21 * y + m.dx), roundEven32Saturated(m.m12 * x + m.m22 * y + m.dy)};
+        return std::pair{roundEven32Saturated(m.m11 * x + m.m21 * y + m.dx),
+                         roundEven32Saturated(m.m12 * x + m.m22 * y + m.dy)};
     };
     for (const TextSpan &span : m_spans) {
         if (span.charCount <= 0)
