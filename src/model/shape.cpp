@@ -287,44 +287,6 @@ void Shape::addCommand(ShapeCommand command)
         m_document->addRedo(std::move(command));
 }
 
-void Shape::recordChange(std::uint8_t kind, std::string_view property, std::string_view oldValue)
-{
-    if (!m_document)
-        return;
-    addCommand(ShapeCommand{kind, m_shapeId, std::string(property), std::string(oldValue), {}, 0});
-}
-
-void Shape::recordFloatChange(std::uint8_t kind, std::string_view property, double oldValue)
-{
-    if (m_document)
-        recordChange(kind, property, generalText(oldValue).view());
-}
-
-void Shape::recordIntChange(std::uint8_t kind, std::string_view property, std::int64_t oldValue)
-{
-    if (m_document)
-        recordChange(kind, property, intText(oldValue).view());
-}
-
-void Shape::recordBoolChange(std::uint8_t kind, std::string_view property, bool oldValue)
-{
-    recordChange(kind, property, oldValue ? "True" : "False");
-}
-
-void Shape::recordFontStyleChange(std::uint8_t kind, std::string_view property, std::uint8_t styles)
-{
-    std::string text;
-    if (styles & fsBold)
-        text += 'B';
-    if (styles & fsItalic)
-        text += 'I';
-    if (styles & fsUnderline)
-        text += 'U';
-    if (styles & fsStrikeOut)
-        text += 'S';
-    recordChange(kind, property, text);
-}
-
 // ---- Setters -----------------------------------------------------------------------------------
 
 void Shape::setDocLeft(float value)
@@ -355,7 +317,7 @@ void Shape::setMasterAlpha(std::uint8_t value)
 {
     if (value == m_masterAlpha)
         return;
-    recordFloatChange(sckPropertyChange, "MasterAlpha", m_masterAlpha);
+    recordProperty("MasterAlpha");
     m_masterAlpha = value;
     invalidate();
     changed();
@@ -366,7 +328,7 @@ void Shape::setDocAngle(float angle)
     const float a = normalizeAngle(angle);
     if (a == m_docAngle)
         return;
-    recordFloatChange(sckPropertyChange, "DocAngle", m_docAngle);
+    recordProperty("DocAngle");
     invalidate();
     m_docAngle = a;
     m_cos = std::cos(double(a) * kDegToRad);
@@ -382,11 +344,11 @@ void Shape::setPosition(float left, float top)
     if (m_document)
         m_document->beginUpdate();
     if (left != m_docLeft) {
-        recordFloatChange(sckPropertyChange, "DocLeft", m_docLeft);
+        recordProperty("DocLeft");
         m_docLeft = left;
     }
     if (top != m_docTop) {
-        recordFloatChange(sckPropertyChange, "DocTop", m_docTop);
+        recordProperty("DocTop");
         m_docTop = top;
     }
     if (m_document)
@@ -396,11 +358,11 @@ void Shape::setPosition(float left, float top)
 void Shape::setSize(float width, float height)
 {
     if (width != m_docWidth) {
-        recordFloatChange(sckPropertyChange, "DocWidth", m_docWidth);
+        recordProperty("DocWidth");
         m_docWidth = width;
     }
     if (height != m_docHeight) {
-        recordFloatChange(sckPropertyChange, "DocHeight", m_docHeight);
+        recordProperty("DocHeight");
         m_docHeight = height;
     }
     markCacheStale();
@@ -410,7 +372,7 @@ void Shape::setDocument(ShapeHost *document)
 {
     if (document == m_document)
         return;
-    m_handlePainter.reset(); // made by the old document
+    m_view.handlePainter.reset(); // made by the old document
     m_document = document;
     if (m_document)
         m_shapeId = m_document->newShapeId();
@@ -446,9 +408,9 @@ void Shape::select(bool value)
 {
     if (value && !m_allowSelect)
         return;
-    if (value == m_selected)
+    if (value == m_view.selected)
         return;
-    m_selected = value;
+    m_view.selected = value;
     if (m_document)
         m_document->selectionChanged(*this);
     invalidate();
@@ -538,31 +500,6 @@ void Shape::setCurbs(float left, float top, float right, float bottom)
     m_cacheDpm = 0;
 }
 
-void Shape::setPropertyByName(std::string_view property, std::string_view value)
-{
-    float f = 0;
-    if (equalsIgnoreAsciiCase(property, "DocLeft")) {
-        if (parseFloat(value, f))
-            setDocLeft(f);
-    } else if (equalsIgnoreAsciiCase(property, "DocTop")) {
-        if (parseFloat(value, f))
-            setDocTop(f);
-    } else if (equalsIgnoreAsciiCase(property, "DocWidth")) {
-        if (parseFloat(value, f))
-            setDocWidth(f);
-    } else if (equalsIgnoreAsciiCase(property, "DocHeight")) {
-        if (parseFloat(value, f))
-            setDocHeight(f);
-    } else if (equalsIgnoreAsciiCase(property, "DocAngle")) {
-        if (parseFloat(value, f))
-            setDocAngle(f);
-    } else if (equalsIgnoreAsciiCase(property, "MasterAlpha")) {
-        std::int32_t i = 0;
-        if (parseInt32(value, i) && i >= 0 && i <= 255)
-            setMasterAlpha(std::uint8_t(i));
-    }
-}
-
 // ---- Small base behaviours --------------------------------------------------------------------
 
 void Shape::listStreams(std::vector<std::string> &names) const
@@ -591,22 +528,12 @@ void Shape::assignState(const Shape &source)
     m_boundsCallback = source.m_boundsCallback;
 }
 
-void Shape::dragCustomHandle(HandleKind, DocPoint) {}
 void Shape::afterPaste() {}
 void Shape::afterLoad() {}
-void Shape::animateTick() {}
 void Shape::endEdit(bool) {}
-ContextMenu *Shape::editMenu() const { return nullptr; }
 bool Shape::isMirroredOrFlipped() const { return m_mirrored || m_flipped; }
 std::string Shape::displayName() const { return m_name; }
 DocPoint Shape::pasteOffset() const { return {3, 3}; }
-void Shape::editKeyDown(int &, std::uint32_t) {}
-void Shape::editKeyPress(char32_t &) {}
-void Shape::editKeyUp(int &, std::uint32_t) {}
-void Shape::editDblClick(DocPoint) {}
-void Shape::editMouseDown(int, std::uint32_t, DocPoint) {}
-void Shape::editMouseMove(std::uint32_t, DocPoint) {}
-void Shape::editMouseUp(int, std::uint32_t, DocPoint) {}
 bool Shape::wantsCanvasPaint() const { return false; }
 std::uint8_t Shape::filingMode() const { return 3; }
 void Shape::setFilingMode(std::uint8_t) {}
@@ -634,16 +561,16 @@ void Shape::updateHandles()
 {
     if (!m_document)
         return;
-    if (!m_handlePainter)
-        m_handlePainter = m_document->createHandlePainter(*this);
-    if (m_handlePainter)
-        m_handlePainter->updateHandles(*this);
+    if (!m_view.handlePainter)
+        m_view.handlePainter = m_document->createHandlePainter(*this);
+    if (m_view.handlePainter)
+        m_view.handlePainter->updateHandles(*this);
 }
 
 HandleKind Shape::handleAt(DocPoint screenPoint)
 {
     updateHandles();
-    return m_handlePainter ? m_handlePainter->handleAt(*this, screenPoint) : kNoHandle;
+    return m_view.handlePainter ? m_view.handlePainter->handleAt(*this, screenPoint) : kNoHandle;
 }
 
 void Shape::paintHandles(Bitmap32 &canvas)
@@ -651,8 +578,8 @@ void Shape::paintHandles(Bitmap32 &canvas)
     if (!m_document)
         return;
     updateHandles();
-    if (m_handlePainter)
-        m_handlePainter->paintHandles(*this, canvas);
+    if (m_view.handlePainter)
+        m_view.handlePainter->paintHandles(*this, canvas);
 }
 
 void Shape::paintSelection(Bitmap32 &canvas)
@@ -660,8 +587,8 @@ void Shape::paintSelection(Bitmap32 &canvas)
     if (!m_document)
         return;
     updateHandles();
-    if (m_handlePainter)
-        m_handlePainter->paintSelection(*this, canvas);
+    if (m_view.handlePainter)
+        m_view.handlePainter->paintSelection(*this, canvas);
 }
 
 std::vector<HitOffset> makeHitOffsets(float hitSensitivity)

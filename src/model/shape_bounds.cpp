@@ -149,8 +149,8 @@ void Shape::rotateAboutCenter(float angle)
 
 void Shape::applyDrag()
 {
-    setBounds(m_drag.newLeft, m_drag.newTop, m_drag.newWidth, m_drag.newHeight);
-    rotateAboutCenter(m_drag.newAngle);
+    setBounds(m_view.drag.newLeft, m_view.drag.newTop, m_view.drag.newWidth, m_view.drag.newHeight);
+    rotateAboutCenter(m_view.drag.newAngle);
 }
 
 void Shape::inflate(float dx, float dy)

@@ -258,8 +258,8 @@ PixelRect Shape::screenRect()
 {
     updateHandles();
     PixelRect r = screenBounds();
-    if (m_allowSelect && m_handlePainter)
-        for (const PixelRect &h : m_handlePainter->handleRects()) {
+    if (m_allowSelect && m_view.handlePainter)
+        for (const PixelRect &h : m_view.handlePainter->handleRects()) {
             r.left = std::min(r.left, h.left);
             r.top = std::min(r.top, h.top);
             r.right = std::max(r.right, h.right);

@@ -6,6 +6,7 @@
 #include "model/shape_registry.h"
 #include "model/shape_snapshot.h"
 #include "model/storage.h"
+#include "model/property_table.h"
 #include "model/xml.h"
 
 #include <algorithm>
@@ -44,40 +45,109 @@ public:
 
 } // namespace
 
+const Shape::Properties &Shape::propertyTable()
+{
+    static const Properties table(
+        nullptr,
+        {
+            prop::number<Shape, &Shape::m_allowResize, &Shape::setAllowResize>(PropertyType::Bool, "AllowResize", 1),
+            prop::number<Shape, &Shape::m_allowMove, &Shape::setAllowMove>(PropertyType::Bool, "AllowMove", 1),
+            prop::number<Shape, &Shape::m_allowRotate, &Shape::setAllowRotate>(PropertyType::Bool, "AllowRotate", 1),
+            prop::number<Shape, &Shape::m_allowSelect, &Shape::setAllowSelect>(PropertyType::Bool, "AllowSelect", 1),
+            prop::number<Shape, &Shape::m_allowDelete, &Shape::setAllowDelete>(PropertyType::Bool, "AllowDelete", 1),
+            prop::number<Shape, &Shape::m_allowEdit, &Shape::setAllowEdit>(PropertyType::Bool, "AllowEdit", 1),
+            prop::block<Shape>("Anchors", &Shape::saveAnchors, &Shape::loadAnchors),
+            prop::number<Shape, &Shape::m_aspectRatio, &Shape::setAspectRatio>(PropertyType::Float, "AspectRatio", 0),
+            marginProperty<&Margins::left>("CurbLeft"),
+            marginProperty<&Margins::top>("CurbTop"),
+            marginProperty<&Margins::right>("CurbRight"),
+            marginProperty<&Margins::bottom>("CurbBottom"),
+            constraintProperty<&SizeConstraint::minHeight>("ConstraintMinHeight"),
+            constraintProperty<&SizeConstraint::minWidth>("ConstraintMinWidth"),
+            constraintProperty<&SizeConstraint::maxHeight>("ConstraintMaxHeight"),
+            constraintProperty<&SizeConstraint::maxWidth>("ConstraintMaxWidth"),
+            prop::recorded<Shape, &Shape::m_docAngle, &Shape::setDocAngle>(PropertyType::Float, "DocAngle", 0),
+            prop::recorded<Shape, &Shape::m_docLeft, &Shape::setDocLeft>(PropertyType::Float, "DocLeft", 0),
+            prop::recorded<Shape, &Shape::m_docTop, &Shape::setDocTop>(PropertyType::Float, "DocTop", 0),
+            prop::recorded<Shape, &Shape::m_docHeight, &Shape::setDocHeight>(PropertyType::Float, "DocHeight", 0),
+            prop::recorded<Shape, &Shape::m_docWidth, &Shape::setDocWidth>(PropertyType::Float, "DocWidth", 0),
+            prop::number<Shape, &Shape::m_flipped, &Shape::setFlipped>(PropertyType::Bool, "Flipped", 0),
+            prop::number<Shape, &Shape::m_grouped, &Shape::setGrouped>(PropertyType::Bool, "Grouped", 0),
+            prop::number<Shape, &Shape::m_mirrored, &Shape::setMirrored>(PropertyType::Bool, "Mirrored", 0),
+            prop::text<Shape, &Shape::m_name, &Shape::setName>("Name", "", false),
+            prop::number<Shape, &Shape::m_preserveAspect, &Shape::setPreserveAspect>(PropertyType::Bool,
+                                                                                      "PreserveAspect", 0),
+            prop::number<Shape, &Shape::m_tag, &Shape::setTag>(PropertyType::Int, "Tag", 0),
+            prop::number<Shape, &Shape::m_visible, &Shape::setVisible>(PropertyType::Bool, "Visible", 1),
+            prop::ranged(prop::recorded<Shape, &Shape::m_masterAlpha, &Shape::setMasterAlpha>(
+                             PropertyType::Hex, "MasterAlpha", 255, 2),
+                         0, 255),
+        });
+    return table;
+}
+
+template <auto Field>
+Property<Shape> Shape::marginProperty(std::string_view name)
+{
+    Property<Shape> p;
+    p.name = p.xmlName = name;
+    p.type = PropertyType::Float;
+    p.number = [](const Shape &s) { return double(s.m_curbs.*Field); };
+    p.loadNumber = [](Shape &s, double v) { s.m_curbs.*Field = float(v); };
+    return p;
+}
+
+template <auto Field>
+Property<Shape> Shape::constraintProperty(std::string_view name)
+{
+    Property<Shape> p;
+    p.name = p.xmlName = name;
+    p.type = PropertyType::Float;
+    p.number = [](const Shape &s) { return double(s.m_constraint.*Field); };
+    p.loadNumber = [](Shape &s, double v) { s.m_constraint.*Field = float(v); };
+    return p;
+}
+
+void Shape::saveAnchors(const Shape &shape, XmlElement &node)
+{
+    XmlElement anchors = node.childOrAdd("Anchors");
+    for (const AnchorName &a : kAnchorNames)
+        anchors.writeBool(a.name, (shape.m_anchors & a.bit) != 0, false);
+}
+
+void Shape::loadAnchors(Shape &shape, const XmlElement &node)
+{
+    // Without the element the anchors stay as they are.
+    if (const XmlElement anchors = node.child("Anchors")) {
+        Anchors set = 0;
+        for (const AnchorName &a : kAnchorNames)
+            if (anchors.readBool(a.name, false))
+                set |= a.bit;
+        shape.m_anchors = set;
+    }
+}
+
+const Shape::Properties &Shape::properties() const { return propertyTable(); }
+
+void Shape::setPropertyByName(std::string_view property, std::string_view value)
+{
+    setPropertyFromText(properties(), *this, property, value);
+}
+
+void Shape::recordProperty(std::string_view name)
+{
+    if (!m_document || m_recordsSuspended > 0 || !(m_document->isUndoEnabled() || m_document->isReplaying()))
+        return;
+    const Property<Shape> *p = properties().find(name);
+    if (!p || !p->recordsUndo)
+        throw PropertyError("Undo record for an undeclared property \"" + std::string(name) + "\"");
+    addCommand(ShapeCommand{sckPropertyChange, m_shapeId, std::string(p->name), undoText(*p, *this), {}, 0});
+}
+
 void Shape::saveToXml(XmlElement &node) const
 {
     node.childOrAdd("ClassName").setText(className());
-    node.writeBool("AllowResize", m_allowResize, true);
-    node.writeBool("AllowMove", m_allowMove, true);
-    node.writeBool("AllowRotate", m_allowRotate, true);
-    node.writeBool("AllowSelect", m_allowSelect, true);
-    node.writeBool("AllowDelete", m_allowDelete, true);
-    node.writeBool("AllowEdit", m_allowEdit, true);
-    XmlElement anchors = node.childOrAdd("Anchors");
-    for (const AnchorName &a : kAnchorNames)
-        anchors.writeBool(a.name, (m_anchors & a.bit) != 0, false);
-    node.writeFloat("AspectRatio", m_aspectRatio, 0);
-    node.writeFloat("CurbLeft", m_curbs.left, 0);
-    node.writeFloat("CurbTop", m_curbs.top, 0);
-    node.writeFloat("CurbRight", m_curbs.right, 0);
-    node.writeFloat("CurbBottom", m_curbs.bottom, 0);
-    node.writeFloat("ConstraintMinHeight", m_constraint.minHeight, 0);
-    node.writeFloat("ConstraintMinWidth", m_constraint.minWidth, 0);
-    node.writeFloat("ConstraintMaxHeight", m_constraint.maxHeight, 0);
-    node.writeFloat("ConstraintMaxWidth", m_constraint.maxWidth, 0);
-    node.writeFloat("DocAngle", m_docAngle, 0);
-    node.writeFloat("DocLeft", m_docLeft, 0);
-    node.writeFloat("DocTop", m_docTop, 0);
-    node.writeFloat("DocHeight", m_docHeight, 0);
-    node.writeFloat("DocWidth", m_docWidth, 0);
-    node.writeBool("Flipped", m_flipped, false);
-    node.writeBool("Grouped", m_grouped, false);
-    node.writeBool("Mirrored", m_mirrored, false);
-    node.writeString("Name", m_name, "");
-    node.writeBool("PreserveAspect", m_preserveAspect, false);
-    node.writeInt("Tag", m_tag, 0);
-    node.writeBool("Visible", m_visible, true);
-    node.writeHex("MasterAlpha", m_masterAlpha, 2, 255);
+    propertyTable().save(*this, node);
     for (int i = 0; i < childCount(); ++i) {
         XmlElement e = node.addChild("Shape");
         e.setAttribute("Index", intText(i + 1).view());
@@ -98,39 +168,11 @@ void Shape::loadFromXml(const XmlElement &node)
     clearChildrenForLoad();
     if (node.isNull())
         throw ShapeError("XML Node is not assigned");
-    m_allowResize = node.readBool("AllowResize", true);
-    m_allowMove = node.readBool("AllowMove", true);
-    m_allowRotate = node.readBool("AllowRotate", true);
-    m_allowSelect = node.readBool("AllowSelect", true);
-    m_allowDelete = node.readBool("AllowDelete", true);
-    m_allowEdit = node.readBool("AllowEdit", true);
-    m_aspectRatio = node.readFloat("AspectRatio", 0);
-    m_curbs = {node.readFloat("CurbLeft", 0), node.readFloat("CurbTop", 0), node.readFloat("CurbRight", 0),
-               node.readFloat("CurbBottom", 0)};
-    if (const XmlElement anchors = node.child("Anchors")) {
-        Anchors set = 0;
-        for (const AnchorName &a : kAnchorNames)
-            if (anchors.readBool(a.name, false))
-                set |= a.bit;
-        m_anchors = set;
-    }
-    m_constraint = {node.readFloat("ConstraintMinHeight", 0), node.readFloat("ConstraintMinWidth", 0),
-                    node.readFloat("ConstraintMaxHeight", 0), node.readFloat("ConstraintMaxWidth", 0)};
-    m_docAngle = normalizeAngle(node.readFloat("DocAngle", 0));
+    propertyTable().load(*this, node);
+    m_docAngle = normalizeAngle(m_docAngle);
     m_cos = std::cos(double(m_docAngle) * kDegToRad);
     m_sin = std::sin(double(m_docAngle) * kDegToRad);
-    m_docLeft = node.readFloat("DocLeft", 0);
-    m_docTop = node.readFloat("DocTop", 0);
-    m_docHeight = node.readFloat("DocHeight", 0);
-    m_docWidth = node.readFloat("DocWidth", 0);
-    m_flipped = node.readBool("Flipped", false);
-    m_mirrored = node.readBool("Mirrored", false);
-    m_name = node.readString("Name", "");
-    m_grouped = node.readBool("Grouped", false);
-    m_preserveAspect = node.readBool("PreserveAspect", false);
-    m_tag = node.readInt("Tag", 0);
-    m_visible = node.readBool("Visible", true);
-    m_masterAlpha = std::min<std::uint32_t>(node.readHex("MasterAlpha", 255), 255);
+    m_masterAlpha = std::min<std::uint32_t>(m_masterAlpha, 255);
     markCacheStale();
 
     int position = 0;

@@ -276,7 +276,7 @@ void PolygonShape::setClosed(bool value)
 {
     if (value == m_closed)
         return;
-    recordBoolChange(sckPropertyChange, "IsClosed", m_closed);
+    recordProperty("IsClosed");
     m_closed = value;
     m_fill.setClosed(value);
     m_dirty = true;
@@ -288,7 +288,7 @@ void PolygonShape::setOutlineWidth(float value)
     if (value == m_outlineWidth)
         return;
     invalidate();
-    recordFloatChange(sckPropertyChange, "OutlineWidth", m_outlineWidth);
+    recordProperty("OutlineWidth");
     m_outlineWidth = value;
     setAllCurbs(std::max(value * 0.5f, 0.1f));
     m_dirty = true;
@@ -299,7 +299,7 @@ void PolygonShape::setFillAlpha(std::int32_t value)
 {
     if (value == m_fillAlpha)
         return;
-    recordIntChange(sckPropertyChange, "FillAlpha", m_fillAlpha);
+    recordProperty("FillAlpha");
     m_fillAlpha = value;
     propertyChanged();
 }
@@ -308,7 +308,7 @@ void PolygonShape::setFillColor(Color value)
 {
     if (value == m_fillColor)
         return;
-    recordIntChange(sckPropertyChange, "FillColor", std::int32_t(m_fillColor));
+    recordProperty("FillColor");
     m_fillColor = value;
     propertyChanged();
 }
@@ -317,7 +317,7 @@ void PolygonShape::setOutlineColor(Color value)
 {
     if (value == m_outlineColor)
         return;
-    recordIntChange(sckPropertyChange, "OutlineColor", std::int32_t(m_outlineColor));
+    recordProperty("OutlineColor");
     m_outlineColor = value;
     propertyChanged();
 }
@@ -334,7 +334,7 @@ void PolygonShape::setUseFill(bool value)
 {
     if (value == m_useFill)
         return;
-    recordBoolChange(sckPropertyChange, "UseFill", m_useFill);
+    recordProperty("UseFill");
     m_useFill = value;
     propertyChanged();
 }
@@ -344,7 +344,7 @@ void PolygonShape::setUseOutline(bool value)
     if (value == m_useOutline)
         return;
     invalidate();
-    recordBoolChange(sckPropertyChange, "UseOutline", m_useOutline);
+    recordProperty("UseOutline");
     m_useOutline = value;
     m_dirty = true;
     propertyChanged();
@@ -358,49 +358,45 @@ void PolygonShape::setUseStipple(bool value)
     propertyChanged();
 }
 
-void PolygonShape::setPropertyByName(std::string_view property, std::string_view value)
-{
-    EffectShape::setPropertyByName(property, value);
-    auto is = [&](std::string_view name) { return equalsIgnoreAsciiCase(property, name); };
-    float f = 0;
-    std::int32_t i = 0;
-    if (is("IsClosed"))
-        setClosed(polygonBoolText(value));
-    else if (is("UseFill"))
-        setUseFill(polygonBoolText(value));
-    else if (is("UseOutline"))
-        setUseOutline(polygonBoolText(value));
-    else if (is("UseStipple"))
-        setUseStipple(polygonBoolText(value));
-    else if (is("OutlineWidth") && parseFloat(value, f))
-        setOutlineWidth(f);
-    else if (is("FillAlpha") && parseInt32(value, i))
-        setFillAlpha(i);
-    else if (is("FillColor") && parseInt32(value, i))
-        setFillColor(Color(i));
-    else if (is("OutlineColor") && parseInt32(value, i))
-        setOutlineColor(Color(i));
-}
-
 // ---- Filing ------------------------------------------------------------------------------------
 
-void PolygonShape::saveToXml(XmlElement &node) const
+const Shape::Properties &PolygonShape::propertyTable()
 {
-    EffectShape::saveToXml(node);
-    node.writeFloat("OutlineWidth", m_outlineWidth, 0);
-    node.writeInt("FillAlpha", m_fillAlpha, 0);
-    node.writeColor("FillColor", m_fillColor, 0);
-    node.writeColor("OutlineColor", m_outlineColor, 0);
-    node.writeBool("UseFill", m_useFill, false);
-    node.writeBool("UseOutline", m_useOutline, false);
-    node.writeBool("UseStipple", m_useStipple, false);
-    node.writeFloat("StippleSize", m_stippleSize, 2);
-    node.writeBool("IsClosed", m_closed, true);
-    node.writeBool("StorePoints", m_storePoints, false);
-    if (!m_storePoints)
+    static const Properties table(
+        &EffectShape::propertyTable(),
+        {
+            prop::recorded<Shape, &PolygonShape::m_outlineWidth, &PolygonShape::setOutlineWidth>(PropertyType::Float,
+                                                                                               "OutlineWidth", 0),
+            prop::recorded<Shape, &PolygonShape::m_fillAlpha, &PolygonShape::setFillAlpha>(PropertyType::Int,
+                                                                                         "FillAlpha", 0),
+            prop::recorded<Shape, &PolygonShape::m_fillColor, &PolygonShape::setFillColor>(PropertyType::Color,
+                                                                                         "FillColor", 0),
+            prop::recorded<Shape, &PolygonShape::m_outlineColor, &PolygonShape::setOutlineColor>(PropertyType::Color,
+                                                                                               "OutlineColor", 0),
+            prop::recorded<Shape, &PolygonShape::m_useFill, &PolygonShape::setUseFill>(PropertyType::Bool, "UseFill",
+                                                                                     0),
+            prop::recorded<Shape, &PolygonShape::m_useOutline, &PolygonShape::setUseOutline>(PropertyType::Bool,
+                                                                                           "UseOutline", 0),
+            prop::number<Shape, &PolygonShape::m_useStipple, &PolygonShape::setUseStipple>(PropertyType::Bool,
+                                                                                         "UseStipple", 0),
+            prop::number<Shape, &PolygonShape::m_stippleSize, &PolygonShape::setStippleSize>(PropertyType::Float,
+                                                                                           "StippleSize", 2),
+            prop::recorded<Shape, &PolygonShape::m_closed, &PolygonShape::setClosed>(PropertyType::Bool, "IsClosed",
+                                                                                   1),
+            prop::number<Shape, &PolygonShape::m_storePoints, &PolygonShape::setStorePoints>(PropertyType::Bool,
+                                                                                           "StorePoints", 0),
+            prop::block<Shape>("Polygon", &PolygonShape::savePoints, &PolygonShape::loadPoints),
+        });
+    return table;
+}
+
+void PolygonShape::savePoints(const Shape &shape, XmlElement &node)
+{
+    const auto &self = static_cast<const PolygonShape &>(shape);
+    if (!self.m_storePoints)
         return;
     XmlElement polygon = node.addChild("Polygon");
-    for (const auto &c : m_contours) {
+    for (const auto &c : self.m_contours) {
         XmlElement line = polygon.addChild("Line");
         for (const DocPoint &p : c) {
             XmlElement point = line.addChild("Point");
@@ -410,35 +406,36 @@ void PolygonShape::saveToXml(XmlElement &node) const
     }
 }
 
+void PolygonShape::loadPoints(Shape &shape, const XmlElement &node)
+{
+    auto &self = static_cast<PolygonShape &>(shape);
+    if (!self.m_storePoints)
+        return;
+    self.clearPoints();
+    bool first = true;
+    for (XmlElement line : node.child("Polygon").children("Line")) {
+        if (!first)
+            self.newContour();
+        first = false;
+        for (XmlElement point : line.children("Point"))
+            self.addPoint(point.readFloat("X", 0), point.readFloat("Y", 0));
+    }
+}
+
+void PolygonShape::saveToXml(XmlElement &node) const
+{
+    EffectShape::saveToXml(node);
+    propertyTable().save(*this, node);
+}
+
 void PolygonShape::loadFromXml(const XmlElement &node)
 {
     EffectShape::loadFromXml(node);
-    const float width = node.readFloat("OutlineWidth", 0);
-    m_outlineWidth = width;
-    setAllCurbs(std::max(width * 0.5f, 0.1f));
-    m_fillAlpha = node.readInt("FillAlpha", 0);
-    m_fillColor = node.readColor("FillColor", 0);
-    m_outlineColor = node.readColor("OutlineColor", 0);
-    m_useFill = node.readBool("UseFill", false);
-    m_useOutline = node.readBool("UseOutline", false);
-    m_useStipple = node.readBool("UseStipple", false);
-    m_stippleSize = node.readFloat("StippleSize", 2);
-    m_closed = node.readBool("IsClosed", true);
+    propertyTable().load(*this, node);
+    setAllCurbs(std::max(m_outlineWidth * 0.5f, 0.1f));
     m_fill.setClosed(m_closed);
-    m_storePoints = node.readBool("StorePoints", false);
-    if (m_storePoints) {
-        clearPoints();
-        bool first = true;
-        for (XmlElement line : node.child("Polygon").children("Line")) {
-            if (!first)
-                newContour();
-            first = false;
-            for (XmlElement point : line.children("Point"))
-                addPoint(point.readFloat("X", 0), point.readFloat("Y", 0));
-        }
-    } else {
+    if (!m_storePoints)
         generatePoints();
-    }
     m_dirty = true;
     markCacheStale();
     recomputeEffectiveMargins();

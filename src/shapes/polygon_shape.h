@@ -19,6 +19,8 @@ public:
     PolygonShape();
 
     std::string_view className() const override { return "TdtpPolygonShape"; }
+    const Properties &properties() const override { return propertyTable(); }
+    static const Properties &propertyTable();
 
     // ---- Points --------------------------------------------------------------------------
     DocRect pointsBounds() const;
@@ -66,7 +68,6 @@ public:
     ScreenPolygon outlineRegion() const override;
     void setSize(float width, float height) override;
     void clearChildrenForLoad() override;
-    void setPropertyByName(std::string_view property, std::string_view value) override;
     void loadFromXml(const XmlElement &node) override;
     void saveToXml(XmlElement &node) const override;
 
@@ -80,6 +81,9 @@ protected:
     void propertyChanged();
 
 private:
+    static void savePoints(const Shape &shape, XmlElement &node);
+    static void loadPoints(Shape &shape, const XmlElement &node);
+
     Polygon32 m_fill;
     Polygon32 m_stroke;
     bool m_closed = true;

@@ -67,7 +67,7 @@ void RoundRectShape::setCornerWidth(float value)
 {
     if (value == m_cornerWidth)
         return;
-    recordFloatChange(sckPropertyChange, "CornerWidth", m_cornerWidth);
+    recordProperty("CornerWidth");
     m_cornerWidth = value;
     propertyChanged();
 }
@@ -76,7 +76,7 @@ void RoundRectShape::setCornerHeight(float value)
 {
     if (value == m_cornerHeight)
         return;
-    recordFloatChange(sckPropertyChange, "CornerHeight", m_cornerHeight);
+    recordProperty("CornerHeight");
     m_cornerHeight = value;
     propertyChanged();
 }
@@ -89,32 +89,31 @@ void RoundRectShape::setCornersArePercentage(bool value)
     propertyChanged();
 }
 
-void RoundRectShape::setPropertyByName(std::string_view property, std::string_view value)
+const Shape::Properties &RoundRectShape::propertyTable()
 {
-    PolygonShape::setPropertyByName(property, value);
-    float f = 0;
-    if (!parseFloat(value, f))
-        return;
-    if (equalsIgnoreAsciiCase(property, "CornerWidth"))
-        setCornerWidth(f);
-    else if (equalsIgnoreAsciiCase(property, "CornerHeight"))
-        setCornerHeight(f);
+    static const Properties table(
+        &PolygonShape::propertyTable(),
+        {
+            prop::recorded<Shape, &RoundRectShape::m_cornerWidth, &RoundRectShape::setCornerWidth>(
+                PropertyType::Float, "CornerWidth", 0),
+            prop::recorded<Shape, &RoundRectShape::m_cornerHeight, &RoundRectShape::setCornerHeight>(
+                PropertyType::Float, "CornerHeight", 0),
+            prop::number<Shape, &RoundRectShape::m_percentage, &RoundRectShape::setCornersArePercentage>(
+                PropertyType::Bool, "CornerPropertiesArePercentage", 0),
+        });
+    return table;
 }
 
 void RoundRectShape::saveToXml(XmlElement &node) const
 {
     PolygonShape::saveToXml(node);
-    node.writeFloat("CornerWidth", m_cornerWidth, 0);
-    node.writeFloat("CornerHeight", m_cornerHeight, 0);
-    node.writeBool("CornerPropertiesArePercentage", m_percentage, false);
+    propertyTable().save(*this, node);
 }
 
 void RoundRectShape::loadFromXml(const XmlElement &node)
 {
-    m_cornerWidth = node.readFloat("CornerWidth", 0);
-    m_cornerHeight = node.readFloat("CornerHeight", 0);
-    m_percentage = node.readBool("CornerPropertiesArePercentage", false);
     // The corners are in place before the base generates the contours.
+    propertyTable().load(*this, node);
     PolygonShape::loadFromXml(node);
 }
 

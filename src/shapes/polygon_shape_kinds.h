@@ -4,7 +4,7 @@
 
 namespace vellora {
 
-class RectangleShape : public PolygonShape {
+class RectangleShape final : public PolygonShape {
 public:
     RectangleShape() { setInsertCursor(-35); }
     std::string_view className() const override { return "TdtpRectangleShape"; }
@@ -13,7 +13,7 @@ protected:
     bool buildContours(Contours &out, double scale) const override;
 };
 
-class TriangleShape : public PolygonShape {
+class TriangleShape final : public PolygonShape {
 public:
     TriangleShape() { setInsertCursor(-35); }
     std::string_view className() const override { return "TdtpTriangleShape"; }
@@ -23,7 +23,7 @@ protected:
 };
 
 // Its point count follows the resolution of the current draw.
-class EllipseShape : public PolygonShape {
+class EllipseShape final : public PolygonShape {
 public:
     EllipseShape() { setInsertCursor(-36); }
     std::string_view className() const override { return "TdtpEllipseShape"; }
@@ -32,10 +32,12 @@ protected:
     bool buildContours(Contours &out, double scale) const override;
 };
 
-class RoundRectShape : public PolygonShape {
+class RoundRectShape final : public PolygonShape {
 public:
     RoundRectShape();
     std::string_view className() const override { return "TdtpRoundRectShape"; }
+    const Properties &properties() const override { return propertyTable(); }
+    static const Properties &propertyTable();
 
     float cornerWidth() const { return m_cornerWidth; }
     void setCornerWidth(float value);
@@ -44,7 +46,6 @@ public:
     bool cornersArePercentage() const { return m_percentage; }
     void setCornersArePercentage(bool value);
 
-    void setPropertyByName(std::string_view property, std::string_view value) override;
     void loadFromXml(const XmlElement &node) override;
     void saveToXml(XmlElement &node) const override;
 
@@ -58,10 +59,12 @@ private:
 };
 
 // Both radii come from the width alone; the height only places the centre.
-class StarShape : public PolygonShape {
+class StarShape final : public PolygonShape {
 public:
     StarShape() { setInsertCursor(-35); }
     std::string_view className() const override { return "TdtpStarShape"; }
+    const Properties &properties() const override { return propertyTable(); }
+    static const Properties &propertyTable();
 
     float starOuter() const { return m_outer; }
     void setStarOuter(float value);
@@ -70,7 +73,6 @@ public:
     float starRamiona() const { return m_points; }
     void setStarRamiona(float value);
 
-    void setPropertyByName(std::string_view property, std::string_view value) override;
     void loadFromXml(const XmlElement &node) override;
     void saveToXml(XmlElement &node) const override;
 

@@ -36,7 +36,7 @@ void StarShape::setStarValue(float &field, float value, std::string_view name)
 {
     if (value == field)
         return;
-    recordFloatChange(sckPropertyChange, name, field);
+    recordProperty(name);
     field = value;
     propertyChanged();
 }
@@ -45,33 +45,29 @@ void StarShape::setStarOuter(float value) { setStarValue(m_outer, value, "StarOu
 void StarShape::setStarInner(float value) { setStarValue(m_inner, value, "StarInner"); }
 void StarShape::setStarRamiona(float value) { setStarValue(m_points, value, "StarRamiona"); }
 
-void StarShape::setPropertyByName(std::string_view property, std::string_view value)
+const Shape::Properties &StarShape::propertyTable()
 {
-    PolygonShape::setPropertyByName(property, value);
-    float f = 0;
-    if (!parseFloat(value, f))
-        return;
-    if (equalsIgnoreAsciiCase(property, "StarOuter"))
-        setStarOuter(f);
-    else if (equalsIgnoreAsciiCase(property, "StarInner"))
-        setStarInner(f);
-    else if (equalsIgnoreAsciiCase(property, "StarRamiona"))
-        setStarRamiona(f);
+    static const Properties table(
+        &PolygonShape::propertyTable(),
+        {
+            prop::recorded<Shape, &StarShape::m_outer, &StarShape::setStarOuter>(PropertyType::Float, "StarOuter", 0),
+            prop::recorded<Shape, &StarShape::m_inner, &StarShape::setStarInner>(PropertyType::Float, "StarInner", 0),
+            prop::recorded<Shape, &StarShape::m_points, &StarShape::setStarRamiona>(PropertyType::Float, "StarRamiona",
+                                                                                  0),
+        });
+    return table;
 }
 
 void StarShape::saveToXml(XmlElement &node) const
 {
     PolygonShape::saveToXml(node);
-    node.writeFloat("StarOuter", m_outer, 0);
-    node.writeFloat("StarInner", m_inner, 0);
-    node.writeFloat("StarRamiona", m_points, 0);
+    propertyTable().save(*this, node);
 }
 
 void StarShape::loadFromXml(const XmlElement &node)
 {
-    m_outer = node.readFloat("StarOuter", 0);
-    m_inner = node.readFloat("StarInner", 0);
-    m_points = node.readFloat("StarRamiona", 0);
+    // The star's values are in place before the base generates the contours.
+    propertyTable().load(*this, node);
     PolygonShape::loadFromXml(node);
 }
 

@@ -196,7 +196,7 @@ TEST(ShapeSetters, ReplayAddsToRedoAndSetPropertyByNameUsesSetters)
     a.shape->setPropertyByName("docleft", "2,5");
     a.shape->setPropertyByName("MASTERALPHA", "128");
     a.shape->setPropertyByName("MasterAlpha", "300"); // out of range: ignored
-    a.shape->setPropertyByName("Unknown", "1");
+    EXPECT_THROW(a.shape->setPropertyByName("Unknown", "1"), PropertyError);
     EXPECT_FLOAT_EQ(a.shape->docLeft(), 2.5f);
     EXPECT_EQ(a.shape->masterAlpha(), 128);
     ASSERT_EQ(a.doc.redo.size(), 2u);
@@ -226,14 +226,6 @@ TEST(ShapeSetters, AnglesAreNormalised)
         EXPECT_FLOAT_EQ(s.docAngle(), want) << in;
         EXPECT_LT(s.docAngle(), 360.0f);
     }
-}
-
-TEST(ShapeSetters, FontStyleRecordSpellsLetters)
-{
-    Attached a;
-    a.shape->recordFontStyleChange(0, "FontStyle", fsStrikeOut | fsBold | fsUnderline);
-    ASSERT_EQ(a.doc.undo.size(), 1u);
-    EXPECT_EQ(a.doc.undo[0].value, "BUS");
 }
 
 TEST(ShapeUpdate, BracketsHoldBackNotificationAndRefuseExtraEnd)

@@ -17,34 +17,6 @@ namespace {
 
 bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 
-std::uint8_t styleFromLetters(std::string_view letters)
-{
-    std::uint8_t style = 0;
-    for (char c : letters) {
-        switch (c) {
-        case 'B':
-        case 'b':
-            style |= fsBold;
-            break;
-        case 'I':
-        case 'i':
-            style |= fsItalic;
-            break;
-        case 'U':
-        case 'u':
-            style |= fsUnderline;
-            break;
-        case 'S':
-        case 's':
-            style |= fsStrikeOut;
-            break;
-        default:
-            break;
-        }
-    }
-    return style;
-}
-
 } // namespace
 
 std::vector<std::pair<int, int>> splitParagraphs(std::u16string_view text)
@@ -268,7 +240,7 @@ void TextBaseShape::setText(const std::u16string &value)
 {
     if (value == m_text)
         return;
-    recordChange(sckPropertyChange, "Text", utf16ToUtf8(m_text));
+    recordProperty("Text");
     m_text = value;
     syncPlaceholder();
     layoutChanged();
@@ -278,7 +250,7 @@ void TextBaseShape::setFontName(std::string_view value)
 {
     if (value == m_fontName)
         return;
-    recordChange(sckPropertyChange, "FontName", m_fontName);
+    recordProperty("FontName");
     m_fontName = value;
     layoutChanged();
 }
@@ -287,7 +259,7 @@ void TextBaseShape::setFontHeight(float value)
 {
     if (value == m_fontHeight)
         return;
-    recordFloatChange(sckPropertyChange, "FontHeight", m_fontHeight);
+    recordProperty("FontHeight");
     m_fontHeight = value;
     layoutChanged();
 }
@@ -296,7 +268,7 @@ void TextBaseShape::setFontStyle(std::uint8_t value)
 {
     if (value == m_fontStyle)
         return;
-    recordFontStyleChange(sckPropertyChange, "FontStyle", m_fontStyle);
+    recordProperty("FontStyle");
     m_fontStyle = value;
     layoutChanged();
 }
@@ -305,7 +277,7 @@ void TextBaseShape::setFontColor(Color value)
 {
     if (value == m_fontColor)
         return;
-    recordIntChange(sckPropertyChange, "FontColor", std::int32_t(m_fontColor));
+    recordProperty("FontColor");
     m_fontColor = value;
     appearanceChanged();
 }
@@ -315,7 +287,7 @@ void TextBaseShape::setAutoSize(bool value)
     if (value == m_autoSize)
         return;
     invalidate();
-    recordBoolChange(sckPropertyChange, "AutoSize", m_autoSize);
+    recordProperty("AutoSize");
     m_autoSize = value;
     if (value)
         relayout();
@@ -325,7 +297,7 @@ void TextBaseShape::setAlignment(std::uint8_t value)
 {
     if (value == m_alignment)
         return;
-    recordIntChange(sckPropertyChange, "Alignment", m_alignment);
+    recordProperty("Alignment");
     m_alignment = value;
     positionSpans();
     refresh();
@@ -335,7 +307,7 @@ void TextBaseShape::setVertAlign(std::uint8_t value)
 {
     if (value == m_vertAlign)
         return;
-    recordIntChange(sckPropertyChange, "VertAlign", m_vertAlign);
+    recordProperty("VertAlign");
     m_vertAlign = value;
     positionSpans();
     refresh();
@@ -346,7 +318,7 @@ void TextBaseShape::setWordWrap(bool value)
 {
     if (value == m_wordWrap)
         return;
-    recordBoolChange(sckPropertyChange, "WordWrap", m_wordWrap);
+    recordProperty("WordWrap");
     m_wordWrap = value;
     relayout();
 }
@@ -355,7 +327,7 @@ void TextBaseShape::setCharacterSpacing(float value)
 {
     if (value == m_characterSpacing)
         return;
-    recordFloatChange(sckPropertyChange, "CharacterSpacing", m_characterSpacing);
+    recordProperty("CharacterSpacing");
     m_characterSpacing = value;
     relayout();
 }
@@ -364,7 +336,7 @@ void TextBaseShape::setWordSpacing(float value)
 {
     if (value == m_wordSpacing)
         return;
-    recordFloatChange(sckPropertyChange, "WordSpacing", m_wordSpacing);
+    recordProperty("WordSpacing");
     m_wordSpacing = value;
     relayout();
 }
@@ -373,7 +345,7 @@ void TextBaseShape::setUseKerning(bool value)
 {
     if (value == m_useKerning)
         return;
-    recordBoolChange(sckPropertyChange, "UseKerning", m_useKerning);
+    recordProperty("UseKerning");
     m_useKerning = value;
     relayout();
 }
@@ -382,7 +354,7 @@ void TextBaseShape::setFontOutlineColor(Color value)
 {
     if (value == m_fontOutlineColor)
         return;
-    recordIntChange(sckPropertyChange, "FontOutlineColor", std::int32_t(m_fontOutlineColor));
+    recordProperty("FontOutlineColor");
     m_fontOutlineColor = value;
     appearanceChanged();
 }
@@ -391,7 +363,7 @@ void TextBaseShape::setFontUseOutline(bool value)
 {
     if (value == m_fontUseOutline)
         return;
-    recordBoolChange(sckPropertyChange, "FontUseOutline", m_fontUseOutline);
+    recordProperty("FontUseOutline");
     m_fontUseOutline = value;
     appearanceChanged();
 }
@@ -400,77 +372,99 @@ void TextBaseShape::setFontOutlineWidth(float value)
 {
     if (value == m_fontOutlineWidth)
         return;
-    recordFloatChange(sckPropertyChange, "FontOutlineWidth", m_fontOutlineWidth);
+    recordProperty("FontOutlineWidth");
     setAllCurbs(std::max(value * 0.5f, 0.1f));
     m_fontOutlineWidth = value;
     appearanceChanged();
 }
 
-void TextBaseShape::setPropertyByName(std::string_view property, std::string_view value)
-{
-    EffectShape::setPropertyByName(property, value);
-    auto is = [&](std::string_view name) { return equalsIgnoreAsciiCase(property, name); };
-    float f = 0;
-    std::int32_t i = 0;
-    if (is("FontOutlineWidth") && parseFloat(value, f))
-        setFontOutlineWidth(f);
-    else if (is("FontOutlineColor") && parseInt32(value, i))
-        setFontOutlineColor(Color(i));
-    else if (is("FontUseOutline"))
-        setFontUseOutline(polygonBoolText(value));
-    else if (is("AutoSize"))
-        setAutoSize(polygonBoolText(value));
-    else if (is("Text"))
-        setText(utf8ToUtf16(value));
-    else if (is("FontName"))
-        setFontName(value);
-    else if (is("FontStyle"))
-        setFontStyle(styleFromLetters(value));
-    else if (is("FontHeight") && parseFloat(value, f))
-        setFontHeight(f);
-    else if (is("FontColor") && parseInt32(value, i))
-        setFontColor(Color(i));
-    else if (is("Alignment") && parseInt32(value, i))
-        setAlignment(std::uint8_t(i));
-    else if (is("VertAlign") && parseInt32(value, i))
-        setVertAlign(std::uint8_t(i));
-    else if (is("WordWrap"))
-        setWordWrap(polygonBoolText(value));
-    else if (is("WordSpacing") && parseFloat(value, f))
-        setWordSpacing(f);
-    else if (is("UseKerning"))
-        setUseKerning(polygonBoolText(value));
-    else if (is("CharacterSpacing") && parseFloat(value, f))
-        setCharacterSpacing(f);
-}
-
 // ---- Filing ------------------------------------------------------------------------------------
 
-void TextBaseShape::saveToXml(XmlElement &node) const
+const Shape::Properties &TextBaseShape::propertyTable()
 {
-    EffectShape::saveToXml(node);
-    node.writeString("Text", utf16ToUtf8(m_text), "");
-    node.writeFloat("FontHeight", m_fontHeight, 0);
-    node.writeBool("AutoSize", m_autoSize, false);
-    node.writeInt("Alignment", m_alignment, 0);
-    node.writeBool("WordWrap", m_wordWrap, false);
-    node.writeInt("VertAlign", m_vertAlign, 0);
-    node.writeFloat("FontOutlineWidth", m_fontOutlineWidth, 0);
-    node.writeColor("FontOutlineColor", m_fontOutlineColor, 0);
-    node.writeBool("FontUseOutline", m_fontUseOutline, false);
+    using T = TextBaseShape;
+    static const Properties table(
+        &EffectShape::propertyTable(),
+        {
+            textProperty(),
+            prop::recorded<Shape, &T::m_fontHeight, &T::setFontHeight>(PropertyType::Float, "FontHeight", 0),
+            prop::recorded<Shape, &T::m_autoSize, &T::setAutoSize>(PropertyType::Bool, "AutoSize", 0),
+            prop::recorded<Shape, &T::m_alignment, &T::setAlignment>(PropertyType::Int, "Alignment", 0),
+            prop::recorded<Shape, &T::m_wordWrap, &T::setWordWrap>(PropertyType::Bool, "WordWrap", 0),
+            prop::recorded<Shape, &T::m_vertAlign, &T::setVertAlign>(PropertyType::Int, "VertAlign", 0),
+            prop::recorded<Shape, &T::m_fontOutlineWidth, &T::setFontOutlineWidth>(PropertyType::Float,
+                                                                                   "FontOutlineWidth", 0),
+            prop::recorded<Shape, &T::m_fontOutlineColor, &T::setFontOutlineColor>(PropertyType::Color,
+                                                                                   "FontOutlineColor", 0),
+            prop::recorded<Shape, &T::m_fontUseOutline, &T::setFontUseOutline>(PropertyType::Bool, "FontUseOutline",
+                                                                               0),
+            // The font is filed as one "Font" element; its parts are changed and recorded one by one.
+            prop::unfiled(prop::text<Shape, &T::m_fontName, &T::setFontName>("FontName", "", true)),
+            prop::unfiled(prop::recorded<Shape, &T::m_fontColor, &T::setFontColor>(PropertyType::Color, "FontColor", 0)),
+            prop::unfiled(
+                prop::recorded<Shape, &T::m_fontStyle, &T::setFontStyle>(PropertyType::FontStyle, "FontStyle", 0)),
+            prop::block<Shape>("Font", &T::saveFont, &T::loadFont),
+            prop::recorded<Shape, &T::m_characterSpacing, &T::setCharacterSpacing>(PropertyType::Float,
+                                                                                   "CharacterSpacing", 0),
+            prop::recorded<Shape, &T::m_wordSpacing, &T::setWordSpacing>(PropertyType::Float, "WordSpacing", 0),
+            prop::recorded<Shape, &T::m_useKerning, &T::setUseKerning>(PropertyType::Bool, "UseKerning", 0),
+            prop::block<Shape>("Span", &T::saveSpans, &T::loadSpans),
+        });
+    return table;
+}
+
+Property<Shape> TextBaseShape::textProperty()
+{
+    // Held as UTF-16, filed and recorded as UTF-8.
+    Property<Shape> p;
+    p.name = p.xmlName = "Text";
+    p.type = PropertyType::String;
+    p.recordsUndo = true;
+    p.text = [](const Shape &s) { return utf16ToUtf8(static_cast<const TextBaseShape &>(s).m_text); };
+    p.loadText = [](Shape &s, std::string_view v) { static_cast<TextBaseShape &>(s).m_text = utf8ToUtf16(v); };
+    p.setText = [](Shape &s, std::string_view v) { static_cast<TextBaseShape &>(s).setText(utf8ToUtf16(v)); };
+    return p;
+}
+
+void TextBaseShape::saveFont(const Shape &shape, XmlElement &node)
+{
+    const auto &self = static_cast<const TextBaseShape &>(shape);
     node.removeChildren("Font");
     XmlElement font = node.addChild("Font");
-    font.writeString("Name", m_fontName, "");
-    font.writeColor("Color", m_fontColor, 0);
-    font.writeBool("Bold", m_fontStyle & fsBold, false);
-    font.writeBool("Italic", m_fontStyle & fsItalic, false);
-    font.writeBool("Underline", m_fontStyle & fsUnderline, false);
-    font.writeBool("Strikeout", m_fontStyle & fsStrikeOut, false);
-    node.writeFloat("CharacterSpacing", m_characterSpacing, 0);
-    node.writeFloat("WordSpacing", m_wordSpacing, 0);
-    node.writeBool("UseKerning", m_useKerning, false);
+    font.writeString("Name", self.m_fontName, "");
+    font.writeColor("Color", self.m_fontColor, 0);
+    font.writeBool("Bold", self.m_fontStyle & fsBold, false);
+    font.writeBool("Italic", self.m_fontStyle & fsItalic, false);
+    font.writeBool("Underline", self.m_fontStyle & fsUnderline, false);
+    font.writeBool("Strikeout", self.m_fontStyle & fsStrikeOut, false);
+}
+
+void TextBaseShape::loadFont(Shape &shape, const XmlElement &node)
+{
+    auto &self = static_cast<TextBaseShape &>(shape);
+    self.m_fontStyle = 0;
+    if (const XmlElement font = node.child("Font")) {
+        self.m_fontName = font.readString("Name", "");
+        self.m_fontColor = font.readColor("Color", 0);
+        if (font.readBool("Bold", false))
+            self.m_fontStyle |= fsBold;
+        if (font.readBool("Italic", false))
+            self.m_fontStyle |= fsItalic;
+        if (font.readBool("Underline", false))
+            self.m_fontStyle |= fsUnderline;
+        if (font.readBool("Strikeout", false))
+            self.m_fontStyle |= fsStrikeOut;
+    } else {
+        self.m_fontName = "Arial";
+        self.m_fontColor = 0;
+    }
+}
+
+void TextBaseShape::saveSpans(const Shape &shape, XmlElement &node)
+{
+    const auto &self = static_cast<const TextBaseShape &>(shape);
     node.removeChildren("Span");
-    for (const TextSpan &s : m_spans) {
+    for (const TextSpan &s : self.m_spans) {
         XmlElement e = node.addChild("Span");
         e.writeInt("CharPos", s.charPos, 0);
         e.writeInt("CharCount", s.charCount, 0);
@@ -479,47 +473,30 @@ void TextBaseShape::saveToXml(XmlElement &node) const
     }
 }
 
-void TextBaseShape::loadFromXml(const XmlElement &node)
+void TextBaseShape::loadSpans(Shape &shape, const XmlElement &node)
 {
-    EffectShape::loadFromXml(node);
-    m_text = utf8ToUtf16(node.readString("Text", ""));
-    m_fontHeight = node.readFloat("FontHeight", 0);
-    m_autoSize = node.readBool("AutoSize", false);
-    m_alignment = std::uint8_t(node.readInt("Alignment", 0));
-    m_wordWrap = node.readBool("WordWrap", false);
-    m_vertAlign = std::uint8_t(node.readInt("VertAlign", 0));
-    m_fontOutlineWidth = node.readFloat("FontOutlineWidth", 0);
-    setAllCurbs(std::max(m_fontOutlineWidth * 0.5f, 0.1f));
-    m_fontOutlineColor = node.readColor("FontOutlineColor", 0);
-    m_fontUseOutline = node.readBool("FontUseOutline", false);
-    if (const XmlElement font = node.child("Font")) {
-        m_fontName = font.readString("Name", "");
-        m_fontColor = font.readColor("Color", 0);
-        m_fontStyle = 0;
-        if (font.readBool("Bold", false))
-            m_fontStyle |= fsBold;
-        if (font.readBool("Italic", false))
-            m_fontStyle |= fsItalic;
-        if (font.readBool("Underline", false))
-            m_fontStyle |= fsUnderline;
-        if (font.readBool("Strikeout", false))
-            m_fontStyle |= fsStrikeOut;
-    } else {
-        m_fontName = "Arial";
-        m_fontColor = 0;
-        m_fontStyle = 0;
-    }
-    m_characterSpacing = node.readFloat("CharacterSpacing", 0);
-    m_wordSpacing = node.readFloat("WordSpacing", 0);
-    m_useKerning = node.readBool("UseKerning", false);
-    m_spans.clear();
+    auto &self = static_cast<TextBaseShape &>(shape);
+    self.m_spans.clear();
     for (XmlElement e : node.children("Span")) {
-        TextSpan &s = addSpan();
+        TextSpan &s = self.addSpan();
         s.charPos = e.readInt("CharPos", 0);
         s.charCount = e.readInt("CharCount", 0);
         s.width = e.readFloat("Width", 0);
         s.height = e.readFloat("Height", 0);
     }
+}
+
+void TextBaseShape::saveToXml(XmlElement &node) const
+{
+    EffectShape::saveToXml(node);
+    propertyTable().save(*this, node);
+}
+
+void TextBaseShape::loadFromXml(const XmlElement &node)
+{
+    EffectShape::loadFromXml(node);
+    propertyTable().load(*this, node);
+    setAllCurbs(std::max(m_fontOutlineWidth * 0.5f, 0.1f));
     textLoaded();
     if (!m_spans.empty())
         positionSpans();

@@ -36,6 +36,8 @@ public:
     ~TextBaseShape() override;
 
     std::string_view className() const override { return "TdtpTextBaseShape"; }
+    const Properties &properties() const override { return propertyTable(); }
+    static const Properties &propertyTable();
 
     // ---- Layout --------------------------------------------------------------------------
     TextSpan &addSpan();
@@ -105,7 +107,6 @@ public:
 
     // ---- Shape overrides -----------------------------------------------------------------
     void setSize(float width, float height) override;
-    void setPropertyByName(std::string_view property, std::string_view value) override;
     void loadFromXml(const XmlElement &node) override;
     void saveToXml(XmlElement &node) const override;
     void beginEdit() override;
@@ -131,6 +132,12 @@ protected:
     std::vector<TextSpan> m_spans;
 
 private:
+    static Property<Shape> textProperty();
+    static void saveFont(const Shape &shape, XmlElement &node);
+    static void loadFont(Shape &shape, const XmlElement &node);
+    static void saveSpans(const Shape &shape, XmlElement &node);
+    static void loadSpans(Shape &shape, const XmlElement &node);
+
     void layoutChanged();
     void syncPlaceholder();
     void editorChanged();

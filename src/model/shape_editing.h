@@ -1,0 +1,45 @@
+#pragma once
+
+#include "base/geometry.h"
+#include "model/shape_host.h"
+
+#include <cstdint>
+
+namespace vellora {
+
+class ContextMenu; // owned by the shell; the core only hands the pointer along
+
+// How a shape takes part in editing with the mouse and the keyboard: its in-place edit
+// session, the keys and mouse events it receives during that session, and its handles.
+// The document and the view reach a shape's editing only through this interface; kinds
+// with an edit session of their own (text) or handles of their own override it.
+class ShapeEditing {
+public:
+    virtual ~ShapeEditing() = default;
+
+    // The edit session: entered by double click or F2, left accepted or cancelled.
+    virtual void beginEdit() = 0;
+    virtual void endEdit(bool accept) = 0;
+    // The menu the session offers (null: none).
+    virtual ContextMenu *editMenu() const { return nullptr; }
+
+    // Keys and mouse during the session; a handler that consumes a key sets it to 0.
+    virtual void editKeyDown(int &, std::uint32_t) {}
+    virtual void editKeyPress(char32_t &) {}
+    virtual void editKeyUp(int &, std::uint32_t) {}
+    virtual void editDblClick(DocPoint) {}
+    virtual void editMouseDown(int, std::uint32_t, DocPoint) {}
+    virtual void editMouseMove(std::uint32_t, DocPoint) {}
+    virtual void editMouseUp(int, std::uint32_t, DocPoint) {}
+    // Timer ticks while the session runs (a blinking caret).
+    virtual void animateTick() {}
+
+    // Handles: the one under a window point, and dragging a kind's own handles.
+    virtual HandleKind handleAt(DocPoint screenPoint) = 0;
+    virtual void updateHandles() = 0;
+    virtual void dragCustomHandle(HandleKind, DocPoint) {}
+    // Commits the values tracked while a standard handle was dragged.
+    virtual void applyDrag() = 0;
+};
+
+} // namespace vellora
