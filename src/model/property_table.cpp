@@ -220,8 +220,7 @@ std::string undoText(const Property<Owner> &p, const Owner &owner)
 }
 
 template <class Owner>
-void setPropertyFromText(const PropertyTable<Owner> &table, Owner &owner, std::string_view name,
-                         std::string_view value)
+void setPropertyFromText(const PropertyTable<Owner> &table, Owner &owner, std::string_view name, std::string_view value)
 {
     const Property<Owner> *p = table.find(name);
     if (!p || !p->isEditable())
@@ -240,7 +239,6 @@ template class PropertyTable<Effect>;
 template std::string undoText<Shape>(const Property<Shape> &, const Shape &);
 template std::string undoText<Effect>(const Property<Effect> &, const Effect &);
 template void setPropertyFromText<Shape>(const PropertyTable<Shape> &, Shape &, std::string_view, std::string_view);
-template void setPropertyFromText<Effect>(const PropertyTable<Effect> &, Effect &, std::string_view,
-                                          std::string_view);
+template void setPropertyFromText<Effect>(const PropertyTable<Effect> &, Effect &, std::string_view, std::string_view);
 
 } // namespace vellora

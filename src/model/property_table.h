@@ -37,11 +37,11 @@ enum class PropertyType : std::uint8_t {
 // notify); undo replay and the property panels go through the setter.
 template <class Owner>
 struct Property {
-    std::string_view name;      // in undo records and panels; replay matches it ignoring ASCII case
-    std::string_view xmlName;   // the element in files; empty when the table does not file it
+    std::string_view name;    // in undo records and panels; replay matches it ignoring ASCII case
+    std::string_view xmlName; // the element in files; empty when the table does not file it
     PropertyType type = PropertyType::Float;
-    bool recordsUndo = false;   // the setter records the old value under `name`
-    double defaultNumber = 0;   // the file default of numeric types
+    bool recordsUndo = false;     // the setter records the old value under `name`
+    double defaultNumber = 0;     // the file default of numeric types
     std::string_view defaultText; // the file default of strings
     int hexDigits = 0;
     // Replayed values outside the range are ignored (they cannot come from a setter).

@@ -3,10 +3,10 @@
 #include "base/geometry.h"
 #include "gfx/bitmap32.h"
 #include "gfx/transform.h"
+#include "model/property_table.h"
 #include "model/shape_command.h"
 #include "model/shape_editing.h"
 #include "model/shape_geometry.h"
-#include "model/property_table.h"
 #include "model/shape_host.h"
 #include "model/value_types.h"
 

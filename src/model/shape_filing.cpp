@@ -2,11 +2,11 @@
 #include "model/shape.h"
 
 #include "base/number_text.h"
+#include "model/property_table.h"
 #include "model/shape_error.h"
 #include "model/shape_registry.h"
 #include "model/shape_snapshot.h"
 #include "model/storage.h"
-#include "model/property_table.h"
 #include "model/xml.h"
 
 #include <algorithm>
@@ -76,11 +76,11 @@ const Shape::Properties &Shape::propertyTable()
             prop::number<Shape, &Shape::m_mirrored, &Shape::setMirrored>(PropertyType::Bool, "Mirrored", 0),
             prop::text<Shape, &Shape::m_name, &Shape::setName>("Name", "", false),
             prop::number<Shape, &Shape::m_preserveAspect, &Shape::setPreserveAspect>(PropertyType::Bool,
-                                                                                      "PreserveAspect", 0),
+                                                                                     "PreserveAspect", 0),
             prop::number<Shape, &Shape::m_tag, &Shape::setTag>(PropertyType::Int, "Tag", 0),
             prop::number<Shape, &Shape::m_visible, &Shape::setVisible>(PropertyType::Bool, "Visible", 1),
-            prop::ranged(prop::recorded<Shape, &Shape::m_masterAlpha, &Shape::setMasterAlpha>(
-                             PropertyType::Hex, "MasterAlpha", 255, 2),
+            prop::ranged(prop::recorded<Shape, &Shape::m_masterAlpha, &Shape::setMasterAlpha>(PropertyType::Hex,
+                                                                                              "MasterAlpha", 255, 2),
                          0, 255),
         });
     return table;

@@ -94,8 +94,8 @@ const Shape::Properties &RoundRectShape::propertyTable()
     static const Properties table(
         &PolygonShape::propertyTable(),
         {
-            prop::recorded<Shape, &RoundRectShape::m_cornerWidth, &RoundRectShape::setCornerWidth>(
-                PropertyType::Float, "CornerWidth", 0),
+            prop::recorded<Shape, &RoundRectShape::m_cornerWidth, &RoundRectShape::setCornerWidth>(PropertyType::Float,
+                                                                                                   "CornerWidth", 0),
             prop::recorded<Shape, &RoundRectShape::m_cornerHeight, &RoundRectShape::setCornerHeight>(
                 PropertyType::Float, "CornerHeight", 0),
             prop::number<Shape, &RoundRectShape::m_percentage, &RoundRectShape::setCornersArePercentage>(

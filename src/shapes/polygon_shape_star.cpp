@@ -53,7 +53,7 @@ const Shape::Properties &StarShape::propertyTable()
             prop::recorded<Shape, &StarShape::m_outer, &StarShape::setStarOuter>(PropertyType::Float, "StarOuter", 0),
             prop::recorded<Shape, &StarShape::m_inner, &StarShape::setStarInner>(PropertyType::Float, "StarInner", 0),
             prop::recorded<Shape, &StarShape::m_points, &StarShape::setStarRamiona>(PropertyType::Float, "StarRamiona",
-                                                                                  0),
+                                                                                    0),
         });
     return table;
 }

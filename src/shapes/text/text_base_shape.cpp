@@ -396,11 +396,11 @@ const Shape::Properties &TextBaseShape::propertyTable()
                                                                                    "FontOutlineWidth", 0),
             prop::recorded<Shape, &T::m_fontOutlineColor, &T::setFontOutlineColor>(PropertyType::Color,
                                                                                    "FontOutlineColor", 0),
-            prop::recorded<Shape, &T::m_fontUseOutline, &T::setFontUseOutline>(PropertyType::Bool, "FontUseOutline",
-                                                                               0),
+            prop::recorded<Shape, &T::m_fontUseOutline, &T::setFontUseOutline>(PropertyType::Bool, "FontUseOutline", 0),
             // The font is filed as one "Font" element; its parts are changed and recorded one by one.
             prop::unfiled(prop::text<Shape, &T::m_fontName, &T::setFontName>("FontName", "", true)),
-            prop::unfiled(prop::recorded<Shape, &T::m_fontColor, &T::setFontColor>(PropertyType::Color, "FontColor", 0)),
+            prop::unfiled(
+                prop::recorded<Shape, &T::m_fontColor, &T::setFontColor>(PropertyType::Color, "FontColor", 0)),
             prop::unfiled(
                 prop::recorded<Shape, &T::m_fontStyle, &T::setFontStyle>(PropertyType::FontStyle, "FontStyle", 0)),
             prop::block<Shape>("Font", &T::saveFont, &T::loadFont),
