@@ -192,11 +192,11 @@ TEST_F(DocumentFile, IndexValuesSurviveIncludingThoseEqualToTheOldWrittenDefault
     doc.setShowMargins(false);
     doc.setThumbnailSize(40, 30);
     doc.setDefaultPageWidth(90);
-    doc.onSaveAdditionalInfo = [](XmlElement &root) { root.writeString("PaperVendor", "Acme", ""); };
+    doc.onSaveAdditionalInfo.connect([](XmlElement &root) { root.writeString("PaperVendor", "Acme", ""); });
     const auto bytes = doc.saveToBytes();
     Document back;
     std::string vendor;
-    back.onLoadAdditionalInfo = [&](XmlElement &root) { vendor = root.readString("PaperVendor", ""); };
+    back.onLoadAdditionalInfo.connect([&](XmlElement &root) { vendor = root.readString("PaperVendor", ""); });
     back.loadFromBytes(bytes);
     EXPECT_EQ(back.defaultPageColor(), 0u);
     EXPECT_FLOAT_EQ(back.defaultMarginLeft(), 0);
@@ -245,14 +245,14 @@ TEST_F(DocumentFile, SaveAndLoadReportProgressAndClearUndo)
     Document doc;
     doc.setPageCount(2);
     doc.addShape(std::make_unique<test::RectTestShape>());
-    EXPECT_GT(doc.undoCount(), 0);
+    EXPECT_GT(doc.undoStack().undoCount(), 0);
     std::vector<std::pair<int, float>> seen;
-    doc.onProgress = [&](ProgressType t, int count, int, float f) {
+    doc.onProgress.connect([&](ProgressType t, int count, int, float f) {
         if (t == ptSave)
             seen.emplace_back(count, f);
-    };
+    });
     const auto bytes = doc.saveToBytes();
-    EXPECT_EQ(doc.undoCount(), 0);
+    EXPECT_EQ(doc.undoStack().undoCount(), 0);
     EXPECT_FALSE(doc.isModified());
     ASSERT_FALSE(seen.empty());
     EXPECT_FLOAT_EQ(seen.front().second, 0.1f);
