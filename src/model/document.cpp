@@ -318,9 +318,16 @@ void Document::markDefaultThumbnailsStale()
 
 void Document::resizeDefaultPages()
 {
-    for (auto &p : m_pages)
-        if (p->isLoaded() && p->isDefaultPage())
-            p->setSize(m_defaultPageWidth, m_defaultPageHeight);
+    // Only a page's content says whether it follows the defaults, so a page not read yet
+    // is read first (isDefaultPage() does): skipped, it would keep, and later file, its
+    // old size. The new size is a change of the page (as in Page::setDefaultPage()): it
+    // is modified, so the next save writes it, and its thumbnail is stale.
+    for (auto &p : m_pages) {
+        if (!p->isDefaultPage() || (p->docWidth() == m_defaultPageWidth && p->docHeight() == m_defaultPageHeight))
+            continue;
+        p->setSize(m_defaultPageWidth, m_defaultPageHeight);
+        p->changed();
+    }
 }
 
 #define VELLORA_DEFAULT_SETTER(Name, Type, field, extra)                                                               \

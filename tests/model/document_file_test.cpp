@@ -279,5 +279,34 @@ TEST_F(DocumentFile, SavingToAFileReplacesItWhole)
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(DocumentFile, ANewDefaultSizeReachesPagesNotReadYet)
+{
+    // Opening reads no page; the back is never viewed before the card's format changes.
+    Document doc;
+    doc.loadFromBytes(makeFile(2));
+    ASSERT_FALSE(doc.page(0)->isLoaded());
+    ASSERT_FALSE(doc.page(1)->isLoaded());
+    doc.setDefaultPageWidth(90);
+    doc.setDefaultPageHeight(50);
+    const std::vector<std::uint8_t> bytes = doc.saveToBytes();
+    EXPECT_NE(text(doc.container().readStream("Page0002.xml")).find("<DocWidth>90</DocWidth>"), std::string::npos);
+
+    Document back;
+    back.loadFromBytes(bytes);
+    EXPECT_FLOAT_EQ(back.defaultPageWidth(), 90);
+    for (int i = 0; i < 2; ++i) {
+        Page &p = *back.page(i);
+        p.ensureLoaded();
+        EXPECT_FLOAT_EQ(p.docWidth(), 90) << i;
+        EXPECT_FLOAT_EQ(p.docHeight(), 50) << i;
+        ASSERT_EQ(p.childCount(), i + 1) << i;
+        for (int k = 0; k <= i; ++k) {
+            EXPECT_EQ(p.child(k)->name(), "p" + std::to_string(i + 1));
+            EXPECT_FLOAT_EQ(p.child(k)->docLeft(), float(5 + k));
+            EXPECT_FLOAT_EQ(p.child(k)->docWidth(), 20);
+        }
+    }
+}
+
 } // namespace
 } // namespace vellora
