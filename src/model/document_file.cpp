@@ -170,7 +170,9 @@ void Document::saveToStorage()
             XmlElement root = doc.root();
             root.setAttribute("Index", std::to_string(number));
             p.saveToXml(root);
-            const std::string bytes = doc.save(XmlLayout::Readable);
+            // Page streams are compact; only the index (and the clipboard text) are
+            // written to be read by people. Readers take either layout.
+            const std::string bytes = doc.save(XmlLayout::Compact);
             progress(0.6);
             m_storage->writeStream(name, {reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()});
             progress(0.7);

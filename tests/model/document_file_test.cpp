@@ -308,5 +308,56 @@ TEST_F(DocumentFile, ANewDefaultSizeReachesPagesNotReadYet)
     }
 }
 
+TEST_F(DocumentFile, PageStreamsAreCompactWhileTheIndexAndClipboardTextAreReadable)
+{
+    Document doc;
+    doc.loadFromBytes(makeFile(2));
+    for (const char *name : {"Page0001.xml", "Page0002.xml"}) {
+        const std::string page = text(doc.container().readStream(name));
+        EXPECT_EQ(page.find('\n'), std::string::npos) << name;
+        EXPECT_EQ(XmlDocument::parse(std::string_view(page)).save(XmlLayout::Compact), page) << name;
+    }
+    const std::string index = text(doc.container().readStream("Index.xml"));
+    EXPECT_EQ(XmlDocument::parse(std::string_view(index)).save(XmlLayout::Readable), index);
+    EXPECT_NE(index.find("\r\n  <"), std::string::npos);
+
+    doc.shape(0)->select(true);
+    const std::string clip = doc.copySelectionToText();
+    EXPECT_NE(clip.find("\r\n  <shape>"), std::string::npos);
+    // The snapshot the clipboard text carries holds its XML compact, like page streams.
+    const std::string snapshot = doc.shape(0)->saveToString();
+    EXPECT_NE(snapshot.find("<ClassName>TestRectShape</ClassName>"), std::string::npos);
+    EXPECT_EQ(snapshot.find('\n'), std::string::npos);
+}
+
+TEST_F(DocumentFile, PageStreamsWrittenReadableByOlderVersionsStillLoad)
+{
+    const std::vector<std::uint8_t> current = makeFile(2);
+    Storage storage;
+    storage.loadFromBytes(current);
+    std::map<std::string, std::vector<std::uint8_t>> compact;
+    for (const char *name : {"Page0001.xml", "Page0002.xml"}) {
+        compact[name] = storage.readStream(name);
+        const std::string readable =
+            XmlDocument::parse(std::span<const std::uint8_t>(compact[name])).save(XmlLayout::Readable);
+        ASSERT_NE(readable.find("\r\n  <"), std::string::npos);
+        storage.writeStream(name, {reinterpret_cast<const std::uint8_t *>(readable.data()), readable.size()});
+    }
+    Document doc;
+    doc.loadFromBytes(storage.saveToBytes());
+    for (int i = 0; i < 2; ++i) {
+        Page &p = *doc.page(i);
+        p.ensureLoaded();
+        ASSERT_EQ(p.childCount(), i + 1) << i;
+        EXPECT_EQ(p.child(i)->name(), "p" + std::to_string(i + 1));
+        EXPECT_FLOAT_EQ(p.child(i)->docLeft(), float(5 + i));
+    }
+    // Written again, they take the current form.
+    doc.setSaveAll();
+    doc.saveToBytes();
+    for (const char *name : {"Page0001.xml", "Page0002.xml"})
+        EXPECT_EQ(doc.container().readStream(name), compact[name]) << name;
+}
+
 } // namespace
 } // namespace vellora
