@@ -25,11 +25,6 @@ std::string thumbStreamName(int number)
     return text;
 }
 
-std::uint64_t UndoEntry::size() const
-{
-    return command.propertyName.size() + command.value.size() + 4 + command.snapshot.size();
-}
-
 Document::Document()
     : m_storage(std::make_unique<Storage>()), m_defaultBackground(std::make_unique<BitmapResource>()),
       m_hitOffsets(makeHitOffsets(1.0f))
@@ -40,6 +35,11 @@ Document::Document()
         markDefaultThumbnailsStale();
         documentChanged();
     });
+    // Rendering at screen resolution follows the view's scale.
+    m_view.onScaleChanged.connect([this](float dpm) {
+        if (m_renderAtScreenRes)
+            m_renderDpm = dpm;
+    });
     addPage();
     m_modified = false;
 }
@@ -47,10 +47,11 @@ Document::Document()
 Document::~Document()
 {
     // Pages reach back into the document while they go.
-    onShapeDestroy = nullptr;
-    onShapeEditClosed = nullptr;
+    onShapeDestroy.disconnectAll();
+    onShapeEditClosed.disconnectAll();
     m_focusShape = nullptr;
     m_editedShape = nullptr;
+    m_view.setPage(nullptr);
     m_pages.clear();
 }
 
@@ -71,8 +72,7 @@ void Document::stopEdit(bool accept)
     if (!shape)
         return;
     m_editedShape = nullptr;
-    if (onShapeEditClosed)
-        onShapeEditClosed(shape);
+    onShapeEditClosed.emit(shape);
     shape->endEdit(accept);
 }
 
@@ -92,6 +92,12 @@ void Document::requireIdle() const
 {
     if (isBusy())
         throw DocumentError(document_msg::kBusy);
+}
+
+void Document::setCurrentIndex(int index)
+{
+    m_currentPageIndex = index;
+    m_view.setPage(currentPage());
 }
 
 // ---- Pages ------------------------------------------------------------------------------------
@@ -183,9 +189,8 @@ void Document::deletePage(int k)
     for (int j = k + 1; j < pageCount(); ++j)
         renumberStreams(j + 1, j);
     if (p->isLoaded()) {
-        suspendUndo();
+        UndoStack::SuspendGuard quiet(m_undo);
         p->clearChildren();
-        resumeUndo();
     }
     p->setLoaded(true); // its stream is gone
     if (m_copyPage == p)
@@ -193,17 +198,20 @@ void Document::deletePage(int k)
     shapeRemoved(*p);
     std::unique_ptr<Page> gone = std::move(m_pages[std::size_t(k)]);
     m_pages.erase(m_pages.begin() + k);
+    m_view.setPage(currentPage()); // never the page that goes
     gone->setDocument(nullptr);
     gone.reset();
     setModified(true);
     for (int i = k; i < pageCount(); ++i)
         pageChanged(*page(i));
-    if (m_currentPageIndex >= k)
-        m_currentPageIndex = std::max(m_currentPageIndex - 1, 0);
+    int current = m_currentPageIndex;
+    if (current >= k)
+        current = std::max(current - 1, 0);
     if (pageCount() == 0)
-        m_currentPageIndex = -1;
-    else
-        updateScrollExtents();
+        current = -1;
+    setCurrentIndex(current);
+    if (pageCount() > 0)
+        m_view.updateScrollExtents();
 }
 
 void Document::setCurrentPageIndex(int index)
@@ -211,17 +219,17 @@ void Document::setCurrentPageIndex(int index)
     if (Page *target = page(index))
         target->ensureLoaded();
     Page *old = currentPage();
-    if (old && onPageChanged)
-        onPageChanged(*old);
+    if (old)
+        onPageChanged.emit(*old);
     if (index == m_currentPageIndex)
         return;
     if (old)
         old->freeCaches();
-    m_currentPageIndex = page(index) ? index : -1;
-    updateScrollExtents();
+    setCurrentIndex(page(index) ? index : -1);
+    m_view.updateScrollExtents();
     setFocusShape(nullptr);
-    if (Page *now = currentPage(); now && onPageChanged)
-        onPageChanged(*now);
+    if (Page *now = currentPage())
+        onPageChanged.emit(*now);
 }
 
 float Document::pageWidth() const { return currentPage() ? currentPage()->docWidth() : 0; }
@@ -241,23 +249,25 @@ void Document::setPageHeight(float value)
 
 void Document::clearDocument(bool clearContainer)
 {
-    suspendUndo();
-    while (!m_pages.empty()) {
-        Page &p = *m_pages.back();
-        if (p.isLoaded())
-            p.clearChildren();
-        shapeRemoved(p);
-        m_pages.back()->setDocument(nullptr);
-        m_pages.pop_back();
+    m_view.setPage(nullptr);
+    {
+        UndoStack::SuspendGuard quiet(m_undo);
+        while (!m_pages.empty()) {
+            Page &p = *m_pages.back();
+            if (p.isLoaded())
+                p.clearChildren();
+            shapeRemoved(p);
+            m_pages.back()->setDocument(nullptr);
+            m_pages.pop_back();
+        }
     }
-    resumeUndo();
-    m_currentPageIndex = -1;
+    setCurrentIndex(-1);
     m_copyPage = nullptr;
     m_focusShape = nullptr;
     m_editedShape = nullptr;
     // Every holder of a font went with the pages.
     m_fontManager->clear();
-    clearUndo();
+    m_undo.clear();
     if (clearContainer)
         m_storage->clear();
     m_defaultBackground->clear();
@@ -270,10 +280,10 @@ void Document::resetProperties()
     m_hotzoneScrolling = hzsNoScroll;
     m_quality = sfLinear;
     m_renderDpm = kDefaultRenderDpm;
-    m_screenDpm = kDefaultScreenDpm;
+    m_view.restoreScreenDpm(kDefaultScreenDpm);
     m_thumbnailWidth = kDefaultThumbnailWidth;
     m_thumbnailHeight = kDefaultThumbnailHeight;
-    m_viewStyle = vsPrintLayout;
+    m_view.setViewStyle(vsPrintLayout);
     m_stepAngle = 0;
     m_storeThumbnails = true;
     m_showMargins = true;
@@ -308,9 +318,16 @@ void Document::markDefaultThumbnailsStale()
 
 void Document::resizeDefaultPages()
 {
-    for (auto &p : m_pages)
-        if (p->isLoaded() && p->isDefaultPage())
-            p->setSize(m_defaultPageWidth, m_defaultPageHeight);
+    // Only a page's content says whether it follows the defaults, so a page not read yet
+    // is read first (isDefaultPage() does): skipped, it would keep, and later file, its
+    // old size. The new size is a change of the page (as in Page::setDefaultPage()): it
+    // is modified, so the next save writes it, and its thumbnail is stale.
+    for (auto &p : m_pages) {
+        if (!p->isDefaultPage() || (p->docWidth() == m_defaultPageWidth && p->docHeight() == m_defaultPageHeight))
+            continue;
+        p->setSize(m_defaultPageWidth, m_defaultPageHeight);
+        p->changed();
+    }
 }
 
 #define VELLORA_DEFAULT_SETTER(Name, Type, field, extra)                                                               \
@@ -384,29 +401,21 @@ void Document::endPrinting()
 void Document::documentChanged()
 {
     m_modified = true;
-    if (onDocumentChanged)
-        onDocumentChanged();
+    onDocumentChanged.emit();
 }
 
-void Document::pageChanged(Page &p)
-{
-    if (onPageChanged)
-        onPageChanged(p);
-}
+void Document::pageChanged(Page &p) { onPageChanged.emit(p); }
 
-void Document::pageBoundsChanged(Page &) { updateScrollExtents(); }
+void Document::pageBoundsChanged(Page &) { m_view.updateScrollExtents(); }
 
 void Document::shapeChanged(Shape &shape)
 {
-    if (m_quiet > 0)
-        return;
     m_modified = true;
     if (m_updateCount > 0) {
         m_pendingShapeChanged = true;
         return;
     }
-    if (onShapeChanged)
-        onShapeChanged(&shape);
+    onShapeChanged.emit(&shape);
 }
 
 void Document::selectionChanged(Shape &)
@@ -415,8 +424,7 @@ void Document::selectionChanged(Shape &)
         m_pendingSelection = true;
         return;
     }
-    if (onSelectionChanged)
-        onSelectionChanged();
+    onSelectionChanged.emit();
 }
 
 void Document::shapeRemoved(Shape &shape)
@@ -428,13 +436,12 @@ void Document::shapeRemoved(Shape &shape)
             stopEdit(true); // the edit closes before its shape goes
             break;
         }
-    if (onShapeDestroy)
-        onShapeDestroy(&shape);
+    onShapeDestroy.emit(&shape);
 }
 
 void Document::setModified(bool value)
 {
-    if (m_quiet == 0 && value)
+    if (value)
         m_modified = true;
 }
 
@@ -444,12 +451,12 @@ void Document::endUpdate()
         throw DocumentError(document_msg::kEndUpdate);
     if (--m_updateCount > 0)
         return;
-    if (std::exchange(m_pendingShapeChanged, false) && onShapeChanged)
-        onShapeChanged(nullptr);
-    if (std::exchange(m_pendingSelection, false) && onSelectionChanged)
-        onSelectionChanged();
-    if (std::exchange(m_pendingFocus, false) && onFocusShape)
-        onFocusShape(m_focusShape);
+    if (std::exchange(m_pendingShapeChanged, false))
+        onShapeChanged.emit(nullptr);
+    if (std::exchange(m_pendingSelection, false))
+        onSelectionChanged.emit();
+    if (std::exchange(m_pendingFocus, false))
+        onFocusShape.emit(m_focusShape);
 }
 
 void Document::releaseTemporaryStreams(Shape &shape, const std::vector<std::string> &names)
@@ -478,23 +485,11 @@ void Document::releaseTemporaryStreams(Shape &shape, const std::vector<std::stri
     }
 }
 
-void Document::loadError(Shape &shape, const std::string &message)
-{
-    if (onLoadError)
-        onLoadError(shape, message);
-}
+void Document::loadError(Shape &shape, const std::string &message) { onLoadError.emit(shape, message); }
 
-void Document::saveAdditionalInfo(Shape &shape, XmlElement &element)
-{
-    if (onShapeSaveAdditionalInfo)
-        onShapeSaveAdditionalInfo(shape, element);
-}
+void Document::saveAdditionalInfo(Shape &shape, XmlElement &element) { onShapeSaveAdditionalInfo.emit(shape, element); }
 
-void Document::loadAdditionalInfo(Shape &shape, XmlElement &element)
-{
-    if (onShapeLoadAdditionalInfo)
-        onShapeLoadAdditionalInfo(shape, element);
-}
+void Document::loadAdditionalInfo(Shape &shape, XmlElement &element) { onShapeLoadAdditionalInfo.emit(shape, element); }
 
 // ---- Shapes of the current page ---------------------------------------------------------------
 
@@ -529,8 +524,7 @@ int Document::addShape(std::unique_ptr<Shape> s)
     if (!editPage())
         return -1;
     const int index = currentPage()->addChild(std::move(s));
-    if (onShapeListChanged)
-        onShapeListChanged();
+    onShapeListChanged.emit();
     return index;
 }
 
@@ -541,8 +535,7 @@ void Document::deleteShapeAt(int index)
     if (m_focusShape == shape(index))
         setFocusShape(nullptr);
     currentPage()->deleteChild(index);
-    if (onShapeListChanged)
-        onShapeListChanged();
+    onShapeListChanged.emit();
 }
 
 void Document::exchangeShapes(int i, int j)
@@ -550,8 +543,7 @@ void Document::exchangeShapes(int i, int j)
     if (!editPage())
         return;
     currentPage()->exchangeChildren(i, j);
-    if (onShapeListChanged)
-        onShapeListChanged();
+    onShapeListChanged.emit();
 }
 
 std::unique_ptr<Shape> Document::extractShape(Shape *s)
@@ -561,8 +553,7 @@ std::unique_ptr<Shape> Document::extractShape(Shape *s)
     if (m_focusShape == s)
         setFocusShape(nullptr);
     auto out = currentPage()->extractChild(s);
-    if (onShapeListChanged)
-        onShapeListChanged();
+    onShapeListChanged.emit();
     return out;
 }
 
@@ -571,8 +562,7 @@ void Document::insertShape(int index, std::unique_ptr<Shape> s)
     if (!editPage())
         return;
     currentPage()->insertChild(index, std::move(s));
-    if (onShapeListChanged)
-        onShapeListChanged();
+    onShapeListChanged.emit();
 }
 
 void Document::removeShape(Shape *s)
@@ -602,10 +592,9 @@ Shape *Document::selected(int n) const
 
 void Document::clearSelection()
 {
-    beginUpdate();
+    UpdateGuard update(*this);
     for (int i = 0; i < shapeCount(); ++i)
         shape(i)->select(false);
-    endUpdate();
 }
 
 void Document::toggleSelection(Shape &s) { s.select(!s.isSelected()); }
@@ -619,8 +608,7 @@ void Document::setFocusShape(Shape *s)
         m_pendingFocus = true;
         return;
     }
-    if (onFocusShape)
-        onFocusShape(s);
+    onFocusShape.emit(s);
 }
 
 // ---- Arrangement ------------------------------------------------------------------------------
@@ -636,16 +624,10 @@ void Document::forEachSelected(F f) const
 void Document::deleteSelection()
 {
     requireIdle();
-    beginUpdate();
-    try {
-        for (int i = shapeCount() - 1; i >= 0; --i)
-            if (shape(i)->isSelected() && shape(i)->allowDelete())
-                deleteShapeAt(i);
-    } catch (...) {
-        endUpdate();
-        throw;
-    }
-    endUpdate();
+    UpdateGuard update(*this);
+    for (int i = shapeCount() - 1; i >= 0; --i)
+        if (shape(i)->isSelected() && shape(i)->allowDelete())
+            deleteShapeAt(i);
 }
 
 void Document::sendBackward()
@@ -677,36 +659,30 @@ void Document::alignSelection(int how)
         minT = std::min(minT, b.top);
         maxB = std::max(maxB, b.bottom);
     });
-    beginUndo();
-    try {
-        forEachSelected([&](Shape &s) {
-            const DocRect b = s.boundingBox();
-            switch (how) {
-            case 0:
-                s.setBoxLeft(minL);
-                break;
-            case 1:
-                s.setBoxTop(minT);
-                break;
-            case 2:
-                s.setBoxRight(maxR);
-                break;
-            case 3:
-                s.setBoxBottom(maxB);
-                break;
-            case 4:
-                s.setBoxLeft((minL + maxR) / 2 - b.width() / 2);
-                break;
-            case 5:
-                s.setBoxTop((minT + maxB) / 2 - b.height() / 2);
-                break;
-            }
-        });
-    } catch (...) {
-        endUndo();
-        throw;
-    }
-    endUndo();
+    UndoGuard action(*this);
+    forEachSelected([&](Shape &s) {
+        const DocRect b = s.boundingBox();
+        switch (how) {
+        case 0:
+            s.setBoxLeft(minL);
+            break;
+        case 1:
+            s.setBoxTop(minT);
+            break;
+        case 2:
+            s.setBoxRight(maxR);
+            break;
+        case 3:
+            s.setBoxBottom(maxB);
+            break;
+        case 4:
+            s.setBoxLeft((minL + maxR) / 2 - b.width() / 2);
+            break;
+        case 5:
+            s.setBoxTop((minT + maxB) / 2 - b.height() / 2);
+            break;
+        }
+    });
 }
 
 void Document::alignLeft() { alignSelection(0); }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "base/signal.h"
 #include "model/clipboard.h"
 #include "model/page.h"
 #include "model/shape_host.h"
 #include "model/storage.h"
+#include "model/undo_stack.h"
 #include "model/value_types.h"
+#include "model/view_state.h"
 
 #include <cstdint>
-#include <deque>
+#include <exception>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,7 +37,6 @@ inline constexpr const char *kCannotInsertPage = "Cannot insert a page at that p
 } // namespace document_msg
 
 constexpr int kMaxPageCount = 25;
-constexpr std::uint64_t kUndoSizeCap = 10485760;
 constexpr int kDefaultThumbnailWidth = 80;
 constexpr int kDefaultThumbnailHeight = 60;
 
@@ -43,25 +44,12 @@ constexpr int kDefaultThumbnailHeight = 60;
 std::string pageStreamName(int number);
 std::string thumbStreamName(int number);
 
-// One undo or redo step with its place in a user action.
-struct UndoEntry {
-    ShapeCommand command;
-    bool continues = false;
-    std::uint64_t size() const;
-};
-
-// The document without its widget: pages, defaults, the container, undo and redo, the
-// clipboard text, selection, the view state and page painting. The shell's view feeds
-// it events and paints what it renders.
+// The document without its widget: pages, defaults, the container and filing, selection
+// and focus, the clipboard text, page output and the events. Beside it, and owned by it:
+// the view state (view(): zoom, scroll, where the page is shown) and the undo stack
+// (undoStack()). The shell's view feeds it events and paints what it renders.
 class Document final : public ShapeHost {
 public:
-    using Event = std::function<void()>;
-    using ShapeEvent = std::function<void(Shape *)>;
-    using PageEvent = std::function<void(Page &)>;
-    using PaintEvent = std::function<void(Bitmap32 &, const PixelRect &page)>;
-    using ProgressEvent = std::function<void(ProgressType, int count, int total, float fraction)>;
-    using XmlEvent = std::function<void(XmlElement &)>;
-
     Document();
     ~Document() override;
     Document(const Document &) = delete;
@@ -158,8 +146,6 @@ public:
     void setMode(ViewerModeType mode);
     float renderDpm() const { return m_renderDpm; }
     void setRenderDpm(float dpm);
-    float screenDpm() const { return m_screenDpm; }
-    void setScreenScale(float dpm);
     bool storeThumbnails() const { return m_storeThumbnails; }
     void setStoreThumbnails(bool v) { m_storeThumbnails = v; }
     bool showMargins() const { return m_showMargins; }
@@ -168,8 +154,6 @@ public:
     void setSnapToGrid(bool v) { m_snapToGrid = v; }
     float stepAngle() const { return m_stepAngle; }
     void setStepAngle(float v) { m_stepAngle = v; }
-    ViewStyleType viewStyle() const { return m_viewStyle; }
-    void setViewStyle(ViewStyleType v);
     int thumbnailWidth() const { return m_thumbnailWidth; }
     int thumbnailHeight() const { return m_thumbnailHeight; }
     void setThumbnailSize(int width, int height);
@@ -196,6 +180,7 @@ public:
     void setDocumentModified(bool value);
 
     // ---- Busy, printing, notification brackets ----------------------------------------------
+    // Each pair also has a guard below that holds it for a scope.
     bool isBusy() const { return m_busy > 0; }
     void beginBusy() { ++m_busy; }
     void endBusy()
@@ -207,52 +192,23 @@ public:
     void beginPrinting() { ++m_printing; }
     void endPrinting();
 
-    // ---- View: zoom, scroll and coordinates ------------------------------------------------
-    float windowLeft() const { return m_windowLeft; }
-    float windowTop() const { return m_windowTop; }
-    float scrollX() const { return m_scrollX; }
-    float scrollY() const { return m_scrollY; }
-    float virtualWidth() const { return m_virtualWidth; }
-    float virtualHeight() const { return m_virtualHeight; }
-    int clientWidth() const { return m_clientWidth; }
-    int clientHeight() const { return m_clientHeight; }
-    // The view's client size changed (refits the width at 100 % with AutoWidth).
-    void setClientSize(int width, int height);
-    void setScrollPosition(float x, float y);
-    void setVirtualArea(float x, float y, float width, float height);
-    void updateScrollExtents();
-    float zoomPercent() const { return m_zoomPercent; }
-    void setZoomPercent(float value);
-    bool autoWidth() const { return m_autoWidth; }
-    void setAutoWidth(bool v) { m_autoWidth = v; }
-    void zoomIn();
-    void zoomOut();
-    void zoomToWidth();
-    void zoomToPage();
+    // ---- View and page output --------------------------------------------------------------
+    ViewState &view() { return m_view; }
+    const ViewState &view() const { return m_view; }
     // What the view shows of the current page in the window rectangle `clip`.
     Bitmap32 paintPage(const PixelRect &clip);
     // The current page alone at a resolution, for export and the command line.
     Bitmap32 renderPage(int index, float dpm, DeviceType device, bool overlays = false);
 
     // ---- Undo and redo -------------------------------------------------------------------
-    bool isUndoEnabledSetting() const { return m_undoEnabled; }
-    void setUndoEnabled(bool value);
+    UndoStack &undoStack() { return m_undo; }
+    const UndoStack &undoStack() const { return m_undo; }
+    // One user action: groups the records and holds the notifications back (counted).
     void beginUndo();
     void endUndo();
-    void suspendUndo() { ++m_undoSuspended; }
-    void resumeUndo()
-    {
-        if (m_undoSuspended > 0)
-            --m_undoSuspended;
-    }
-    void mergeNextChange() { m_mergeNext = true; }
     void undo();
     void redo();
-    void clearUndo();
-    int undoCount() const { return int(m_undoList.size()); }
-    int redoCount() const { return int(m_redoList.size()); }
-    std::uint64_t undoSize() const { return m_undoSize; }
-    const std::deque<UndoEntry> &undoList() const { return m_undoList; }
+    // Replays one command on the shape it names (the current page first).
     bool applyCommand(const ShapeCommand &command);
 
     // ---- Clipboard ------------------------------------------------------------------------
@@ -276,14 +232,15 @@ public:
     void readIndexXml(const XmlElement &root);
 
     // ---- Events ---------------------------------------------------------------------------
-    Event onDocumentChanged, onSelectionChanged, onShapeListChanged, onUpdateScrollPosition;
-    ShapeEvent onShapeChanged, onFocusShape, onShapeDestroy, onShapeEditClosed;
-    PageEvent onPageChanged;
-    PaintEvent onPaintBackground, onPaintForeground;
-    ProgressEvent onProgress;
-    XmlEvent onLoadAdditionalInfo, onSaveAdditionalInfo;
-    std::function<void(Shape &, const std::string &)> onLoadError;
-    std::function<void(Shape &, XmlElement &)> onShapeLoadAdditionalInfo, onShapeSaveAdditionalInfo;
+    // Each may have any number of listeners (connect() / disconnect()).
+    Signal<> onDocumentChanged, onSelectionChanged, onShapeListChanged;
+    Signal<Shape *> onShapeChanged, onFocusShape, onShapeDestroy, onShapeEditClosed;
+    Signal<Page &> onPageChanged;
+    Signal<Bitmap32 &, const PixelRect & /*page*/> onPaintBackground, onPaintForeground;
+    Signal<ProgressType, int /*count*/, int /*total*/, float /*fraction*/> onProgress;
+    Signal<XmlElement &> onLoadAdditionalInfo, onSaveAdditionalInfo;
+    Signal<Shape &, const std::string &> onLoadError;
+    Signal<Shape &, XmlElement &> onShapeLoadAdditionalInfo, onShapeSaveAdditionalInfo;
 
     // ---- ShapeHost -------------------------------------------------------------------------
     void shapeChanged(Shape &shape) override;
@@ -293,17 +250,18 @@ public:
     bool isLoading() const override { return m_loading > 0; }
     void beginUpdate() override { ++m_updateCount; }
     void endUpdate() override;
-    DocPoint docToScreen(DocPoint p) const override;
-    DocPoint screenToDoc(DocPoint p) const override;
+    DocPoint docToScreen(DocPoint p) const override { return m_view.docToScreen(p); }
+    DocPoint screenToDoc(DocPoint p) const override { return m_view.screenToDoc(p); }
+    float screenDpm() const override { return m_view.screenDpm(); }
     void invalidateRect(const PixelRect &) override {}
     void setCursor(CursorId cursor) override { m_cursor = cursor; }
     CursorId cursor() const override { return m_cursor; }
     const std::vector<HitOffset> &hitOffsets() const override { return m_hitOffsets; }
     std::uint32_t newShapeId() override { return ++m_nextShapeId; }
-    bool isUndoEnabled() const override { return m_undoEnabled && m_undoSuspended == 0; }
-    bool isReplaying() const override { return m_undoing; }
-    void addUndo(ShapeCommand command) override;
-    void addRedo(ShapeCommand command) override;
+    bool isUndoEnabled() const override { return m_undo.isRecording(); }
+    bool isReplaying() const override { return m_undo.isUndoing(); }
+    void addUndo(ShapeCommand command) override { m_undo.push(std::move(command)); }
+    void addRedo(ShapeCommand command) override { m_undo.pushRedo(std::move(command)); }
     Storage *storage() override { return m_storage.get(); }
     void releaseTemporaryStreams(Shape &shape, const std::vector<std::string> &names) override;
     void loadError(Shape &shape, const std::string &message) override;
@@ -325,10 +283,61 @@ public:
     void editKeyDown(int key, std::uint32_t shift);
     void editKeyPress(char32_t key);
 
-    // Changes made while quiet (view state such as the page origin) record nothing and
-    // announce nothing.
-    void beginQuiet() { ++m_quiet; }
-    void endQuiet() { --m_quiet; }
+    // ---- Scoped brackets --------------------------------------------------------------------
+    // Each guard holds one begin/end pair of the document for its scope. Ending can announce
+    // changes held back meanwhile, and a listener may throw: on the normal way out of the
+    // scope that exception goes on to the caller; while another exception leaves the scope
+    // the end still happens and the first exception goes on.
+    class [[nodiscard]] Bracket {
+    public:
+        Bracket(const Bracket &) = delete;
+        Bracket &operator=(const Bracket &) = delete;
+
+    protected:
+        using Step = void (Document::*)();
+        Bracket(Document &document, Step begin, Step end)
+            : m_document(document), m_end(end), m_uncaught(std::uncaught_exceptions())
+        {
+            (m_document.*begin)();
+        }
+        ~Bracket() noexcept(false)
+        {
+            if (std::uncaught_exceptions() > m_uncaught) {
+                try {
+                    (m_document.*m_end)();
+                } catch (...) {
+                    // the exception already leaving the scope is the one reported
+                }
+                return;
+            }
+            (m_document.*m_end)();
+        }
+
+    private:
+        Document &m_document;
+        Step m_end;
+        int m_uncaught;
+    };
+    // beginUpdate() / endUpdate(): notifications held back, then sent once.
+    class [[nodiscard]] UpdateGuard final : Bracket {
+    public:
+        explicit UpdateGuard(Document &d) : Bracket(d, &Document::beginUpdate, &Document::endUpdate) {}
+    };
+    // beginUndo() / endUndo(): one user action.
+    class [[nodiscard]] UndoGuard final : Bracket {
+    public:
+        explicit UndoGuard(Document &d) : Bracket(d, &Document::beginUndo, &Document::endUndo) {}
+    };
+    // beginBusy() / endBusy(): refuses other work meanwhile.
+    class [[nodiscard]] BusyGuard final : Bracket {
+    public:
+        explicit BusyGuard(Document &d) : Bracket(d, &Document::beginBusy, &Document::endBusy) {}
+    };
+    // beginPrinting() / endPrinting(): pages draw for output, the view paints nothing.
+    class [[nodiscard]] PrintingGuard final : Bracket {
+    public:
+        explicit PrintingGuard(Document &d) : Bracket(d, &Document::beginPrinting, &Document::endPrinting) {}
+    };
 
     // Raised by pages.
     void documentChanged();
@@ -336,9 +345,17 @@ public:
     void pageBoundsChanged(Page &page);
 
 private:
-    friend class DocumentFiler;
+    // The loading counter (isLoading()): set while a container or a page is read.
+    void beginLoading() { ++m_loading; }
+    void endLoading() { --m_loading; }
+    class [[nodiscard]] LoadingGuard final : Bracket {
+    public:
+        explicit LoadingGuard(Document &d) : Bracket(d, &Document::beginLoading, &Document::endLoading) {}
+    };
 
     void requireIdle() const;
+    // Makes the page at the index current (-1: none) and shows it in the view.
+    void setCurrentIndex(int index);
     // The current page with its content read.
     Page *editPage() const;
     void loadContainer(std::unique_ptr<Storage> fresh);
@@ -347,7 +364,6 @@ private:
     void markDefaultThumbnailsStale();
     void resizeDefaultPages();
     void resetProperties();
-    void fitWidth();
     void alignSelection(int how);
     template <class F>
     void forEachSelected(F f) const;
@@ -371,12 +387,10 @@ private:
     bool m_readOnly = false;
     ViewerModeType m_mode = vmEdit;
     float m_renderDpm = kDefaultRenderDpm;
-    float m_screenDpm = kDefaultScreenDpm;
     bool m_storeThumbnails = true;
     bool m_showMargins = true;
     bool m_snapToGrid = false;
     float m_stepAngle = 0;
-    ViewStyleType m_viewStyle = vsPrintLayout;
     int m_thumbnailWidth = kDefaultThumbnailWidth, m_thumbnailHeight = kDefaultThumbnailHeight;
     bool m_fontEmbedding = false;
     HelperMethodType m_helperMethod = hmNone;
@@ -389,27 +403,15 @@ private:
     bool m_saveAll = false;
     bool m_modified = false;
 
-    int m_quiet = 0, m_busy = 0, m_printing = 0, m_loading = 0, m_updateCount = 0;
+    int m_busy = 0, m_printing = 0, m_loading = 0, m_updateCount = 0;
     bool m_pendingShapeChanged = false, m_pendingSelection = false, m_pendingFocus = false;
     Shape *m_focusShape = nullptr;
     CursorId m_cursor = 0;
     std::vector<HitOffset> m_hitOffsets;
     std::uint32_t m_nextShapeId = 0;
 
-    float m_windowLeft = 0, m_windowTop = 0;
-    float m_scrollX = 0, m_scrollY = 0, m_virtualWidth = 0, m_virtualHeight = 0;
-    int m_clientWidth = 150, m_clientHeight = 250;
-    float m_zoomPercent = 100;
-    bool m_autoWidth = true;
-    bool m_updatingExtents = false;
-
-    std::deque<UndoEntry> m_undoList, m_redoList;
-    std::uint64_t m_undoSize = 0;
-    int m_undoDepth = 0;
-    bool m_groupHasCommand = false;
-    int m_undoSuspended = 0;
-    bool m_undoing = false, m_redoing = false, m_mergeNext = false;
-    bool m_undoEnabled = true;
+    ViewState m_view;
+    UndoStack m_undo;
 
     Clipboard *m_clipboard = nullptr;
     Shape *m_editedShape = nullptr;

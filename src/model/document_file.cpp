@@ -54,15 +54,6 @@ std::vector<std::uint8_t> bmpBytes(const Bitmap32 &bitmap)
     return {s.begin(), s.end()};
 }
 
-// Holds the document's loading or busy state for a scope.
-struct Counter {
-    int &count;
-    explicit Counter(int &c) : count(c) { ++count; }
-    ~Counter() { --count; }
-    Counter(const Counter &) = delete;
-    Counter &operator=(const Counter &) = delete;
-};
-
 } // namespace
 
 // ---- Index.xml --------------------------------------------------------------------------------
@@ -76,12 +67,12 @@ void Document::writeIndexXml(XmlElement &root)
     root.writeEnum("StretchFilter", m_quality, sfNearest);
     root.writeBool("ReadOnly", m_readOnly, false);
     root.writeFloat("RenderDpm", m_renderDpm, kReadRenderDpm);
-    root.writeFloat("ScreenDpm", m_screenDpm, kReadScreenDpm);
+    root.writeFloat("ScreenDpm", m_view.screenDpm(), kReadScreenDpm);
     root.writeBool("StoreThumbnails", m_storeThumbnails, true);
     root.writeBool("ShowMargins", m_showMargins, false);
     root.writeBool("SnapToGrid", m_snapToGrid, false);
     root.writeFloat("StepAngle", m_stepAngle, 0);
-    root.writeEnum("ViewStyle", m_viewStyle, vsPrintLayout);
+    root.writeEnum("ViewStyle", m_view.viewStyle(), vsPrintLayout);
     root.writeFloat("DefaultPageWidth", m_defaultPageWidth, kDefaultPageWidth);
     root.writeFloat("DefaultPageHeight", m_defaultPageHeight, kDefaultPageHeight);
     root.writeFloat("DefaultMarginLeft", m_defaultMarginLeft, kDefaultMargin);
@@ -101,8 +92,7 @@ void Document::writeIndexXml(XmlElement &root)
     root.writeInt("ThumbnailWidth", m_thumbnailWidth, kDefaultThumbnailWidth);
     root.writeInt("ThumbnailHeight", m_thumbnailHeight, kDefaultThumbnailHeight);
     root.writeBool("FontEmbedding", m_fontEmbedding, false);
-    if (onSaveAdditionalInfo)
-        onSaveAdditionalInfo(root);
+    onSaveAdditionalInfo.emit(root);
 }
 
 void Document::readIndexXml(const XmlElement &root)
@@ -114,12 +104,12 @@ void Document::readIndexXml(const XmlElement &root)
     m_readOnly = root.readBool("ReadOnly", false);
     auto positive = [](float v, float def) { return v > 0 && std::isfinite(v) ? v : def; };
     m_renderDpm = positive(root.readFloat("RenderDpm", kReadRenderDpm), kReadRenderDpm);
-    m_screenDpm = positive(root.readFloat("ScreenDpm", kReadScreenDpm), kReadScreenDpm);
+    m_view.restoreScreenDpm(positive(root.readFloat("ScreenDpm", kReadScreenDpm), kReadScreenDpm));
     m_storeThumbnails = root.readBool("StoreThumbnails", true);
     m_showMargins = root.readBool("ShowMargins", false);
     m_snapToGrid = root.readBool("SnapToGrid", false);
     m_stepAngle = root.readFloat("StepAngle", 0);
-    m_viewStyle = root.readEnum("ViewStyle", vsPrintLayout);
+    m_view.setViewStyle(root.readEnum("ViewStyle", vsPrintLayout));
     m_defaultPageWidth = root.readFloat("DefaultPageWidth", kDefaultPageWidth);
     m_defaultPageHeight = root.readFloat("DefaultPageHeight", kDefaultPageHeight);
     m_defaultMarginLeft = root.readFloat("DefaultMarginLeft", kDefaultMargin);
@@ -139,9 +129,9 @@ void Document::readIndexXml(const XmlElement &root)
     m_thumbnailWidth = std::clamp(root.readInt("ThumbnailWidth", kDefaultThumbnailWidth), 3, 4096);
     m_thumbnailHeight = std::clamp(root.readInt("ThumbnailHeight", kDefaultThumbnailHeight), 3, 4096);
     m_fontEmbedding = root.readBool("FontEmbedding", false);
-    if (onLoadAdditionalInfo) {
+    if (!onLoadAdditionalInfo.empty()) {
         XmlElement e = root;
-        onLoadAdditionalInfo(e);
+        onLoadAdditionalInfo.emit(e);
     }
 }
 
@@ -174,16 +164,15 @@ void Document::saveToStorage()
         const bool write = (p.isLoaded() && p.isModified()) || !m_storage->streamExists(name) || m_saveAll;
         if (write) {
             p.ensureLoaded();
-            auto progress = [&](double part) {
-                if (onProgress)
-                    onProgress(ptSave, number, n, float((i + part) / n));
-            };
+            auto progress = [&](double part) { onProgress.emit(ptSave, number, n, float((i + part) / n)); };
             progress(0.2);
             XmlDocument doc = XmlDocument::withRoot("Page");
             XmlElement root = doc.root();
             root.setAttribute("Index", std::to_string(number));
             p.saveToXml(root);
-            const std::string bytes = doc.save(XmlLayout::Readable);
+            // Page streams are compact; only the index (and the clipboard text) are
+            // written to be read by people. Readers take either layout.
+            const std::string bytes = doc.save(XmlLayout::Compact);
             progress(0.6);
             m_storage->writeStream(name, {reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()});
             progress(0.7);
@@ -196,17 +185,16 @@ void Document::saveToStorage()
         }
         trimmer.trimNow();
     }
-    if (onProgress)
-        onProgress(ptSave, n, n, 1.0f);
+    onProgress.emit(ptSave, n, n, 1.0f);
     setDocumentModified(false);
     if (!m_undoPastSave)
-        clearUndo();
+        m_undo.clear();
 }
 
 std::vector<std::uint8_t> Document::saveToBytes()
 {
     requireIdle();
-    Counter busy(m_busy);
+    BusyGuard busy(*this);
     saveToStorage();
     return m_storage->saveToBytes();
 }
@@ -260,7 +248,7 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
         throw DocumentError(document_msg::kNoIndex);
     const XmlDocument index = XmlDocument::parse(std::span<const std::uint8_t>(indexBytes));
 
-    Counter busy(m_busy);
+    BusyGuard busy(*this);
     clearDocument(fresh != nullptr);
     resetProperties();
     m_saveAll = false;
@@ -268,7 +256,7 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
         m_storage = std::move(fresh);
     m_defaultBackground->setContainer(m_storage.get());
 
-    Counter loading(m_loading);
+    LoadingGuard loading(*this);
     readIndexXml(index.root());
     if (m_fontEmbedding && m_storage->streamExists(kFontsStream)) {
         try {
@@ -289,8 +277,7 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
     // Streams past the document's page limit are left alone, never made into pages.
     count = std::min(count, kMaxPageCount);
     for (int i = 0; i < count; ++i) {
-        if (onProgress)
-            onProgress(ptLoad, i + 1, count, float(i) / float(count));
+        onProgress.emit(ptLoad, i + 1, count, float(i) / float(count));
         auto p = std::make_unique<Page>();
         p->setSize(m_defaultPageWidth, m_defaultPageHeight); // until its content is read
         p->setLoaded(false);
@@ -306,10 +293,9 @@ void Document::loadContainer(std::unique_ptr<Storage> fresh)
     }
     // The first page becomes current without being read: like every page, it is read
     // when something first needs its content.
-    m_currentPageIndex = count > 0 ? 0 : -1;
+    setCurrentIndex(count > 0 ? 0 : -1);
     m_modified = false;
-    if (onProgress)
-        onProgress(ptLoad, count, count, 1.0f);
+    onProgress.emit(ptLoad, count, count, 1.0f);
 }
 
 void Document::loadPage(Page &p)
@@ -322,25 +308,19 @@ void Document::loadPage(Page &p)
     p.setLoaded(true);
     if (index < 0)
         return;
-    Counter loading(m_loading);
+    LoadingGuard loading(*this);
     const std::vector<std::uint8_t> bytes = m_storage->readStream(pageStreamName(index + 1));
     if (!bytes.empty()) {
         const XmlDocument doc = XmlDocument::parse(std::span<const std::uint8_t>(bytes));
-        suspendUndo();
-        try {
-            p.loadFromXml(doc.root());
-            p.refresh();
-        } catch (...) {
-            resumeUndo();
-            throw;
-        }
-        resumeUndo();
+        UndoStack::SuspendGuard quiet(m_undo);
+        p.loadFromXml(doc.root());
+        p.refresh();
     }
     // Reading is not a change: the page stays unmodified and keeps the stored thumbnail.
     p.setModified(false);
     p.markThumbnailFresh();
     if (currentPage() == &p)
-        updateScrollExtents();
+        m_view.updateScrollExtents();
 }
 
 } // namespace vellora

@@ -1,4 +1,4 @@
-// Undo and redo lists, their replay, and the selection as clipboard text.
+// User actions and their replay, and the selection as clipboard text.
 #include "model/document.h"
 
 #include "base/base64.h"
@@ -7,80 +7,23 @@
 #include "model/xml.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vellora {
 
-// ---- Recording --------------------------------------------------------------------------------
-
-void Document::addUndo(ShapeCommand command)
-{
-    if (m_quiet > 0)
-        return;
-    UndoEntry entry{std::move(command), false};
-    if (m_undoDepth > 0) {
-        entry.continues = m_groupHasCommand;
-        m_groupHasCommand = true;
-    }
-    if (m_redoList.empty() && !m_undoList.empty()) {
-        const ShapeCommand &p = m_undoList.back().command;
-        const ShapeCommand &c = entry.command;
-        if (c.kind == sckPropertyChange && p.kind == sckPropertyChange && p.shapeId == c.shapeId &&
-            p.propertyName == c.propertyName && (p.value == c.value || m_mergeNext))
-            return;
-    }
-    m_mergeNext = false;
-    if (!m_redoing)
-        m_redoList.clear();
-    m_undoSize += entry.size();
-    m_undoList.push_back(std::move(entry));
-    // Whole user actions go: once the oldest command goes, so do the ones continuing it.
-    while (m_undoSize > kUndoSizeCap && !m_undoList.empty()) {
-        do {
-            m_undoSize -= m_undoList.front().size();
-            m_undoList.pop_front();
-        } while (!m_undoList.empty() && m_undoList.front().continues);
-    }
-}
-
-void Document::addRedo(ShapeCommand command)
-{
-    if (!m_undoing || m_quiet > 0)
-        return;
-    UndoEntry entry{std::move(command), false};
-    if (m_undoDepth > 0) {
-        entry.continues = m_groupHasCommand;
-        m_groupHasCommand = true;
-    }
-    m_redoList.push_back(std::move(entry));
-}
+// ---- User actions -----------------------------------------------------------------------------
 
 void Document::beginUndo()
 {
-    ++m_undoDepth;
+    m_undo.beginGroup();
     beginUpdate();
 }
 
 void Document::endUndo()
 {
-    if (m_undoDepth == 0)
+    if (!m_undo.endGroup())
         throw DocumentError(document_msg::kEndUndo);
-    if (--m_undoDepth == 0)
-        m_groupHasCommand = false;
     endUpdate();
-}
-
-void Document::clearUndo()
-{
-    m_undoList.clear();
-    m_redoList.clear();
-    m_undoSize = 0;
-}
-
-void Document::setUndoEnabled(bool value)
-{
-    m_undoEnabled = value;
-    if (!value)
-        clearUndo();
 }
 
 // ---- Replay -----------------------------------------------------------------------------------
@@ -104,28 +47,15 @@ void Document::undo()
     requireIdle();
     if (!isUndoEnabled())
         return;
-    suspendUndo();
-    m_undoing = true;
-    beginUndo();
-    auto finish = [this] {
-        endUndo();
-        m_undoing = false;
-        resumeUndo();
-    };
-    try {
-        while (!m_undoList.empty()) {
-            UndoEntry entry = std::move(m_undoList.back());
-            m_undoList.pop_back();
-            m_undoSize -= entry.size();
-            applyCommand(entry.command);
-            if (!entry.continues)
-                break;
-        }
-    } catch (...) {
-        finish();
-        throw;
+    // The replay ends after the action's bracket: its notifications go out while the
+    // commands it records still land in the redo list.
+    UndoStack::ReplayGuard replay(m_undo, UndoStack::Replay::Undo);
+    UndoGuard action(*this);
+    while (std::optional<UndoEntry> entry = m_undo.takeUndo()) {
+        applyCommand(entry->command);
+        if (!entry->continues)
+            break;
     }
-    finish();
 }
 
 void Document::redo()
@@ -133,25 +63,13 @@ void Document::redo()
     requireIdle();
     if (!isUndoEnabled())
         return;
-    m_redoing = true;
-    beginUndo();
-    auto finish = [this] {
-        endUndo();
-        m_redoing = false;
-    };
-    try {
-        while (!m_redoList.empty()) {
-            UndoEntry entry = std::move(m_redoList.back());
-            m_redoList.pop_back();
-            applyCommand(entry.command);
-            if (!entry.continues)
-                break;
-        }
-    } catch (...) {
-        finish();
-        throw;
+    UndoStack::ReplayGuard replay(m_undo, UndoStack::Replay::Redo);
+    UndoGuard action(*this);
+    while (std::optional<UndoEntry> entry = m_undo.takeRedo()) {
+        applyCommand(entry->command);
+        if (!entry->continues)
+            break;
     }
-    finish();
 }
 
 // ---- Clipboard text ---------------------------------------------------------------------------
@@ -243,8 +161,7 @@ int Document::pasteFromText(const std::string &text)
             p->deleteChild(p->indexOfChild(*it));
         return 0;
     }
-    if (onShapeListChanged)
-        onShapeListChanged();
+    onShapeListChanged.emit();
     return count;
 }
 
@@ -253,62 +170,44 @@ void Document::copy()
     requireIdle();
     if (!hasSelection())
         return;
-    beginUndo();
-    try {
-        const std::string text = copySelectionToText();
-        if (m_useClipboard && m_clipboard)
-            m_clipboard->setText(text);
-        else
-            m_internalClipboard = text;
-        m_copyPage = currentPage();
-    } catch (...) {
-        endUndo();
-        throw;
-    }
-    endUndo();
+    UndoGuard action(*this);
+    const std::string text = copySelectionToText();
+    if (m_useClipboard && m_clipboard)
+        m_clipboard->setText(text);
+    else
+        m_internalClipboard = text;
+    m_copyPage = currentPage();
 }
 
 void Document::cut()
 {
     requireIdle();
-    beginUndo();
-    try {
-        copy();
-        deleteSelection();
-        m_copyPage = nullptr;
-    } catch (...) {
-        endUndo();
-        throw;
-    }
-    endUndo();
+    UndoGuard action(*this);
+    copy();
+    deleteSelection();
+    m_copyPage = nullptr;
 }
 
 void Document::paste()
 {
     requireIdle();
-    beginUndo();
-    try {
-        const std::string text = m_useClipboard && m_clipboard ? m_clipboard->text() : m_internalClipboard;
-        if (pasteFromText(text) > 0) {
-            if (currentPage() && currentPage() == m_copyPage) {
-                for (int i = 0; i < shapeCount(); ++i) {
-                    Shape &s = *shape(i);
-                    if (!s.isSelected())
-                        continue;
-                    const DocPoint offset = s.pasteOffset();
-                    const float dy = m_snapToGrid ? m_defaultGridSize : offset.y;
-                    s.setPosition(s.docLeft() + offset.x, s.docTop() + dy);
-                }
-            }
-            m_copyPage = currentPage();
-            // The pasted shapes become the clipboard, so a further paste lands further on.
-            copy();
+    UndoGuard action(*this);
+    const std::string text = m_useClipboard && m_clipboard ? m_clipboard->text() : m_internalClipboard;
+    if (pasteFromText(text) == 0)
+        return;
+    if (currentPage() && currentPage() == m_copyPage) {
+        for (int i = 0; i < shapeCount(); ++i) {
+            Shape &s = *shape(i);
+            if (!s.isSelected())
+                continue;
+            const DocPoint offset = s.pasteOffset();
+            const float dy = m_snapToGrid ? m_defaultGridSize : offset.y;
+            s.setPosition(s.docLeft() + offset.x, s.docTop() + dy);
         }
-    } catch (...) {
-        endUndo();
-        throw;
     }
-    endUndo();
+    m_copyPage = currentPage();
+    // The pasted shapes become the clipboard, so a further paste lands further on.
+    copy();
 }
 
 bool Document::canPaste() const

@@ -201,28 +201,6 @@ void Page::setDocBounds(float left, float top, float width, float height, float 
         m_owner->pageBoundsChanged(*this);
 }
 
-void Page::setOrigin(float left, float top)
-{
-    if (left == docLeft() && top == docTop())
-        return;
-    // The page origin is view state: no undo record, no change notification.
-    const bool modified = isModified(), stale = m_thumbnailStale;
-    if (m_owner)
-        m_owner->beginQuiet();
-    try {
-        Shape::setDocBounds(left, top, docWidth(), docHeight(), docAngle());
-    } catch (...) {
-        if (m_owner)
-            m_owner->endQuiet();
-        throw;
-    }
-    if (m_owner)
-        m_owner->endQuiet();
-    if (!modified)
-        Shape::setModified(false);
-    m_thumbnailStale = stale;
-}
-
 // ---- Thumbnails -------------------------------------------------------------------------------
 
 const Bitmap32 *Page::thumbnail()
@@ -395,8 +373,8 @@ void Page::paint(Bitmap32 &bitmap, const RenderInfo &info)
                 line[x] = ((((x - p.left) >> 3) & 1) ^ row) ? 0xFFB0B0B0 : 0xFFFFFFFF;
         }
     }
-    if (m_owner && m_owner->onPaintBackground)
-        m_owner->onPaintBackground(bitmap, p);
+    if (m_owner)
+        m_owner->onPaintBackground.emit(bitmap, p);
     if (info.device == dtScreen)
         paintOverlays(bitmap, p, marginRect());
 }
@@ -493,7 +471,7 @@ void Page::paintOverlays(Bitmap32 &bitmap, const PixelRect &p, const PixelRect &
 
 void Page::afterChildrenPaint(Bitmap32 &bitmap)
 {
-    if (!m_owner || !m_owner->onPaintForeground)
+    if (!m_owner || m_owner->onPaintForeground.empty())
         return;
     const PixelRect p = pageRect();
     if (m_lastInfo.device == dtScreen) {
@@ -519,7 +497,7 @@ void Page::afterChildrenPaint(Bitmap32 &bitmap)
             }
         }
     }
-    m_owner->onPaintForeground(bitmap, p);
+    m_owner->onPaintForeground.emit(bitmap, p);
 }
 
 } // namespace vellora

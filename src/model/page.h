@@ -45,8 +45,6 @@ public:
     void renameStream(std::string_view oldName, std::string_view newName) override;
 
     // ---- Page operations -------------------------------------------------------------------
-    // Moves the page origin without undo or notification.
-    void setOrigin(float left, float top);
     void ensureLoaded() const;
     bool isLoaded() const { return m_loaded; }
     void setLoaded(bool value) { m_loaded = value; }

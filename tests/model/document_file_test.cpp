@@ -192,11 +192,11 @@ TEST_F(DocumentFile, IndexValuesSurviveIncludingThoseEqualToTheOldWrittenDefault
     doc.setShowMargins(false);
     doc.setThumbnailSize(40, 30);
     doc.setDefaultPageWidth(90);
-    doc.onSaveAdditionalInfo = [](XmlElement &root) { root.writeString("PaperVendor", "Acme", ""); };
+    doc.onSaveAdditionalInfo.connect([](XmlElement &root) { root.writeString("PaperVendor", "Acme", ""); });
     const auto bytes = doc.saveToBytes();
     Document back;
     std::string vendor;
-    back.onLoadAdditionalInfo = [&](XmlElement &root) { vendor = root.readString("PaperVendor", ""); };
+    back.onLoadAdditionalInfo.connect([&](XmlElement &root) { vendor = root.readString("PaperVendor", ""); });
     back.loadFromBytes(bytes);
     EXPECT_EQ(back.defaultPageColor(), 0u);
     EXPECT_FLOAT_EQ(back.defaultMarginLeft(), 0);
@@ -245,14 +245,14 @@ TEST_F(DocumentFile, SaveAndLoadReportProgressAndClearUndo)
     Document doc;
     doc.setPageCount(2);
     doc.addShape(std::make_unique<test::RectTestShape>());
-    EXPECT_GT(doc.undoCount(), 0);
+    EXPECT_GT(doc.undoStack().undoCount(), 0);
     std::vector<std::pair<int, float>> seen;
-    doc.onProgress = [&](ProgressType t, int count, int, float f) {
+    doc.onProgress.connect([&](ProgressType t, int count, int, float f) {
         if (t == ptSave)
             seen.emplace_back(count, f);
-    };
+    });
     const auto bytes = doc.saveToBytes();
-    EXPECT_EQ(doc.undoCount(), 0);
+    EXPECT_EQ(doc.undoStack().undoCount(), 0);
     EXPECT_FALSE(doc.isModified());
     ASSERT_FALSE(seen.empty());
     EXPECT_FLOAT_EQ(seen.front().second, 0.1f);
@@ -277,6 +277,86 @@ TEST_F(DocumentFile, SavingToAFileReplacesItWhole)
     again.loadFromFile(path);
     EXPECT_EQ(again.shapeCount(), 2);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(DocumentFile, ANewDefaultSizeReachesPagesNotReadYet)
+{
+    // Opening reads no page; the back is never viewed before the card's format changes.
+    Document doc;
+    doc.loadFromBytes(makeFile(2));
+    ASSERT_FALSE(doc.page(0)->isLoaded());
+    ASSERT_FALSE(doc.page(1)->isLoaded());
+    doc.setDefaultPageWidth(90);
+    doc.setDefaultPageHeight(50);
+    const std::vector<std::uint8_t> bytes = doc.saveToBytes();
+    EXPECT_NE(text(doc.container().readStream("Page0002.xml")).find("<DocWidth>90</DocWidth>"), std::string::npos);
+
+    Document back;
+    back.loadFromBytes(bytes);
+    EXPECT_FLOAT_EQ(back.defaultPageWidth(), 90);
+    for (int i = 0; i < 2; ++i) {
+        Page &p = *back.page(i);
+        p.ensureLoaded();
+        EXPECT_FLOAT_EQ(p.docWidth(), 90) << i;
+        EXPECT_FLOAT_EQ(p.docHeight(), 50) << i;
+        ASSERT_EQ(p.childCount(), i + 1) << i;
+        for (int k = 0; k <= i; ++k) {
+            EXPECT_EQ(p.child(k)->name(), "p" + std::to_string(i + 1));
+            EXPECT_FLOAT_EQ(p.child(k)->docLeft(), float(5 + k));
+            EXPECT_FLOAT_EQ(p.child(k)->docWidth(), 20);
+        }
+    }
+}
+
+TEST_F(DocumentFile, PageStreamsAreCompactWhileTheIndexAndClipboardTextAreReadable)
+{
+    Document doc;
+    doc.loadFromBytes(makeFile(2));
+    for (const char *name : {"Page0001.xml", "Page0002.xml"}) {
+        const std::string page = text(doc.container().readStream(name));
+        EXPECT_EQ(page.find('\n'), std::string::npos) << name;
+        EXPECT_EQ(XmlDocument::parse(std::string_view(page)).save(XmlLayout::Compact), page) << name;
+    }
+    const std::string index = text(doc.container().readStream("Index.xml"));
+    EXPECT_EQ(XmlDocument::parse(std::string_view(index)).save(XmlLayout::Readable), index);
+    EXPECT_NE(index.find("\r\n  <"), std::string::npos);
+
+    doc.shape(0)->select(true);
+    const std::string clip = doc.copySelectionToText();
+    EXPECT_NE(clip.find("\r\n  <shape>"), std::string::npos);
+    // The snapshot the clipboard text carries holds its XML compact, like page streams.
+    const std::string snapshot = doc.shape(0)->saveToString();
+    EXPECT_NE(snapshot.find("<ClassName>TestRectShape</ClassName>"), std::string::npos);
+    EXPECT_EQ(snapshot.find('\n'), std::string::npos);
+}
+
+TEST_F(DocumentFile, PageStreamsWrittenReadableByOlderVersionsStillLoad)
+{
+    const std::vector<std::uint8_t> current = makeFile(2);
+    Storage storage;
+    storage.loadFromBytes(current);
+    std::map<std::string, std::vector<std::uint8_t>> compact;
+    for (const char *name : {"Page0001.xml", "Page0002.xml"}) {
+        compact[name] = storage.readStream(name);
+        const std::string readable =
+            XmlDocument::parse(std::span<const std::uint8_t>(compact[name])).save(XmlLayout::Readable);
+        ASSERT_NE(readable.find("\r\n  <"), std::string::npos);
+        storage.writeStream(name, {reinterpret_cast<const std::uint8_t *>(readable.data()), readable.size()});
+    }
+    Document doc;
+    doc.loadFromBytes(storage.saveToBytes());
+    for (int i = 0; i < 2; ++i) {
+        Page &p = *doc.page(i);
+        p.ensureLoaded();
+        ASSERT_EQ(p.childCount(), i + 1) << i;
+        EXPECT_EQ(p.child(i)->name(), "p" + std::to_string(i + 1));
+        EXPECT_FLOAT_EQ(p.child(i)->docLeft(), float(5 + i));
+    }
+    // Written again, they take the current form.
+    doc.setSaveAll();
+    doc.saveToBytes();
+    for (const char *name : {"Page0001.xml", "Page0002.xml"})
+        EXPECT_EQ(doc.container().readStream(name), compact[name]) << name;
 }
 
 } // namespace

@@ -48,56 +48,56 @@ protected:
 TEST_F(DocumentUndo, PropertyChangesUndoAndRedoToIdenticalPageXml)
 {
     test::RectTestShape &a = add(10, 10, "a");
-    doc.clearUndo();
+    doc.undoStack().clear();
     const std::string before = pageXml();
     a.setDocLeft(25);
     a.setDocWidth(44);
     a.setMasterAlpha(128);
     const std::string after = pageXml();
-    EXPECT_EQ(doc.undoCount(), 3);
+    EXPECT_EQ(doc.undoStack().undoCount(), 3);
     for (int i = 0; i < 3; ++i)
         doc.undo();
     EXPECT_EQ(pageXml(), before);
-    EXPECT_EQ(doc.redoCount(), 3);
+    EXPECT_EQ(doc.undoStack().redoCount(), 3);
     for (int i = 0; i < 3; ++i)
         doc.redo();
     EXPECT_EQ(pageXml(), after);
-    EXPECT_EQ(doc.redoCount(), 0);
+    EXPECT_EQ(doc.undoStack().redoCount(), 0);
 }
 
 TEST_F(DocumentUndo, MergingKeepsTheFirstOldValueOnlyWhenAskedOrEqual)
 {
     test::RectTestShape &a = add(10, 10);
-    doc.clearUndo();
+    doc.undoStack().clear();
     a.setDocLeft(20);
-    doc.mergeNextChange();
+    doc.undoStack().mergeNext();
     a.setDocLeft(30);
-    ASSERT_EQ(doc.undoCount(), 1);
-    EXPECT_EQ(doc.undoList().back().command.value, "10");
+    ASSERT_EQ(doc.undoStack().undoCount(), 1);
+    EXPECT_EQ(doc.undoStack().undoList().back().command.value, "10");
     doc.undo();
     EXPECT_FLOAT_EQ(a.docLeft(), 10);
     doc.redo();
     EXPECT_FLOAT_EQ(a.docLeft(), 30);
 
-    doc.clearUndo();
+    doc.undoStack().clear();
     a.setDocLeft(40);
     a.setDocLeft(50); // different old values, no merge flag
-    EXPECT_EQ(doc.undoCount(), 2);
+    EXPECT_EQ(doc.undoStack().undoCount(), 2);
 }
 
 TEST_F(DocumentUndo, ANewChangeClearsRedoButChangesRecordedByRedoDoNot)
 {
     test::RectTestShape &a = add(10, 10);
-    doc.clearUndo();
+    doc.undoStack().clear();
     a.setDocLeft(20);
     a.setDocTop(30);
     doc.undo();
     doc.undo();
-    EXPECT_EQ(doc.redoCount(), 2);
+    EXPECT_EQ(doc.undoStack().redoCount(), 2);
     doc.redo();
-    EXPECT_EQ(doc.redoCount(), 1);
+    EXPECT_EQ(doc.undoStack().redoCount(), 1);
     a.setDocWidth(33);
-    EXPECT_EQ(doc.redoCount(), 0);
+    EXPECT_EQ(doc.undoStack().redoCount(), 0);
 }
 
 TEST_F(DocumentUndo, GroupedAlignmentUndoesInOneStep)
@@ -105,14 +105,14 @@ TEST_F(DocumentUndo, GroupedAlignmentUndoesInOneStep)
     add(10, 10);
     add(30, 20);
     add(50, 40);
-    doc.clearUndo();
+    doc.undoStack().clear();
     const std::string before = pageXml();
     selectAll();
     doc.alignLeft();
     for (int i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(doc.shape(i)->boundingBox().left, 10);
     doc.undo();
-    EXPECT_EQ(doc.undoCount(), 0);
+    EXPECT_EQ(doc.undoStack().undoCount(), 0);
     EXPECT_EQ(pageXml(), before);
     doc.redo();
     EXPECT_FLOAT_EQ(doc.shape(2)->boundingBox().left, 10);
@@ -125,7 +125,7 @@ TEST_F(DocumentUndo, DeletionComesBackAtItsIndexWithItsIdAndRedoDeletesAgain)
     test::RectTestShape &b = add(20, 10, "b");
     add(30, 10, "c");
     const std::uint32_t id = b.shapeId();
-    doc.clearUndo();
+    doc.undoStack().clear();
     const std::string before = pageXml();
     b.select(true);
     doc.deleteSelection();
@@ -144,7 +144,7 @@ TEST_F(DocumentUndo, UndoAfterReorderingRemovesTheShapeThatWasAdded)
 {
     add(10, 10, "A");
     add(20, 10, "B");
-    doc.clearUndo();
+    doc.undoStack().clear();
     const std::string before = pageXml();
     test::RectTestShape &c = add(30, 10, "C");
     c.select(true);
@@ -171,29 +171,29 @@ TEST_F(DocumentUndo, TheCapDropsWholeGroupsAndUndoStopsOnAnEmptyList)
         doc.addUndo(big(100 + i)); // one action of three commands, 9 MiB
     doc.endUndo();
     doc.addUndo(big(200)); // 12 MiB: the whole first action goes
-    ASSERT_EQ(doc.undoCount(), 1);
-    EXPECT_FALSE(doc.undoList().front().continues);
-    EXPECT_LE(doc.undoSize(), kUndoSizeCap);
+    ASSERT_EQ(doc.undoStack().undoCount(), 1);
+    EXPECT_FALSE(doc.undoStack().undoList().front().continues);
+    EXPECT_LE(doc.undoStack().undoSize(), kUndoSizeCap);
     doc.undo();
     doc.undo();
-    EXPECT_EQ(doc.undoCount(), 0);
-    EXPECT_EQ(doc.undoSize(), 0u);
+    EXPECT_EQ(doc.undoStack().undoCount(), 0);
+    EXPECT_EQ(doc.undoStack().undoSize(), 0u);
 }
 
 TEST_F(DocumentUndo, DisablingUndoClearsTheListsAndSuspensionOnlyStopsRecording)
 {
     test::RectTestShape &a = add(10, 10);
-    EXPECT_GT(doc.undoCount(), 0);
-    doc.suspendUndo();
+    EXPECT_GT(doc.undoStack().undoCount(), 0);
+    doc.undoStack().suspend();
     a.setDocLeft(30);
-    doc.resumeUndo();
-    const int count = doc.undoCount();
+    doc.undoStack().resume();
+    const int count = doc.undoStack().undoCount();
     a.setDocLeft(40);
-    EXPECT_EQ(doc.undoCount(), count + 1);
-    doc.setUndoEnabled(false);
-    EXPECT_EQ(doc.undoCount(), 0);
+    EXPECT_EQ(doc.undoStack().undoCount(), count + 1);
+    doc.undoStack().setEnabled(false);
+    EXPECT_EQ(doc.undoStack().undoCount(), 0);
     a.setDocLeft(50);
-    EXPECT_EQ(doc.undoCount(), 0);
+    EXPECT_EQ(doc.undoStack().undoCount(), 0);
 }
 
 TEST_F(DocumentUndo, PastingTwiceOnTheCopiedPageCascades)
