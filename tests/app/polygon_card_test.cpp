@@ -3,14 +3,12 @@
 #include "model/page.h"
 #include "model/vlx_file.h"
 #include "shapes/polygon_shape_kinds.h"
+#include "support/cli_runner.h"
 #include "support/golden.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace vellora {
@@ -48,13 +46,12 @@ TEST(PolygonCardTest, CardBuiltInMemoryDrawsLikeTheFiledOne)
 
 TEST(PolygonCardTest, CliRendersTheSampleCard)
 {
-    const auto out = std::filesystem::temp_directory_path() / ("polygon-card-" + std::to_string(::getpid()) + ".png");
-    const std::string command = std::string("\"") + VELLORA_CLI_PATH + "\" render \"" + VELLORA_RESOURCES_DIR +
-                                "/samples/polygon-card.vlx\" --dpi 150 -o \"" + out.string() + "\" > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const Bitmap32 rendered = loadPng(out.string());
-    std::filesystem::remove(out);
-    expectClose(rendered, loadPng(std::string(VELLORA_TEST_DATA_DIR) + "/golden/polygon/card-150.png"), "CLI");
+    test::TempDir dir;
+    const test::CliRun run = test::runCli({"render", std::string(VELLORA_RESOURCES_DIR) + "/samples/polygon-card.vlx",
+                                           "--dpi", "150", "-o", dir.file("card.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectClose(loadPng(dir.file("card.png")),
+                loadPng(std::string(VELLORA_TEST_DATA_DIR) + "/golden/polygon/card-150.png"), "CLI");
 }
 
 } // namespace

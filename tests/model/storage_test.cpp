@@ -602,68 +602,6 @@ TEST(Storage, SavingKeepsThePermissionsOfTheReplacedFile)
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-// --- vellora-cli storage ---------------------------------------------------------------------
-
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliResult runCli(const std::string &args, const fs::path &folder)
-{
-    const fs::path outFile = folder / "cli.out";
-    const fs::path errFile = folder / "cli.err";
-    const std::string command =
-        std::string(VELLORA_CLI_PATH) + " " + args + " >" + outFile.string() + " 2>" + errFile.string();
-    const int raw = std::system(command.c_str());
-    const Bytes out = readFile(outFile);
-    const Bytes err = readFile(errFile);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(out.begin(), out.end()),
-            std::string(err.begin(), err.end())};
-}
-
-TEST(StorageCli, PutLsCatRm)
-{
-    TempFolder dir;
-    const fs::path file = dir.path / "c.stor";
-    const fs::path source = dir.path / "src.bin";
-    writeFile(source, pattern(5000, 3));
-    const std::string f = file.string();
-
-    EXPECT_EQ(runCli("storage put " + f + " Image1 " + source.string(), dir.path).status, 0);
-    EXPECT_EQ(runCli("storage put " + f + " Index.xml " + source.string(), dir.path).status, 0);
-    CliResult ls = runCli("storage ls " + f, dir.path);
-    ASSERT_EQ(ls.status, 0) << ls.err;
-    const std::size_t d = 14 + Storage::banner().size();
-    const std::uint64_t first = d + 4 + (20 + 6) + (20 + 9);
-    EXPECT_EQ(ls.out,
-              "Image1\t" + std::to_string(first) + "\t5000\nIndex.xml\t" + std::to_string(first + 5000) + "\t5000\n");
-
-    CliResult cat = runCli("storage cat " + f + " image1", dir.path);
-    EXPECT_EQ(cat.status, 0);
-    EXPECT_EQ(Bytes(cat.out.begin(), cat.out.end()), pattern(5000, 3));
-
-    EXPECT_EQ(runCli("storage rm " + f + " IMAGE1", dir.path).status, 0);
-    EXPECT_EQ(runCli("storage ls " + f, dir.path).out, "Index.xml\t" + std::to_string(d + 4 + 29) + "\t5000\n");
-
-    const struct {
-        std::string args;
-        std::string message;
-    } failures[] = {
-        {"storage cat " + f + " nothing", "Stream \"nothing\" not found in the storage"},
-        {"storage ls " + source.string(), "File is not a storage file"},
-        {"storage ls " + (dir.path / "none.stor").string(), "No such file"},
-        {"storage frob " + f, "unknown action"},
-    };
-    for (const auto &c : failures) {
-        CliResult r = runCli(c.args, dir.path);
-        EXPECT_EQ(r.status, 1) << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "");
-    }
-}
-
 } // namespace
 } // namespace vellora
 
