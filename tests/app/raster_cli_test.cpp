@@ -1,7 +1,7 @@
 #include "raster/image_filer.h"
 
-#include "raster/raster_test_util.h"
 #include "support/cli_runner.h"
+#include "support/raster_pictures.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,16 +2,16 @@
 #include "print/paper_build.h"
 #include "print/paper_database.h"
 
+#include "support/files.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-
-#include <sys/wait.h>
 
 namespace vellora {
 namespace {
@@ -20,16 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kProducts = fs::path(VELLORA_RESOURCES_DIR) / "paper" / "paper-products.csv";
 const fs::path kStandards = fs::path(VELLORA_RESOURCES_DIR) / "paper" / "standard-formats.csv";
-
-struct TempFolder {
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "paper_build_test_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    fs::path path;
-};
 
 double paperWidthOf(const PaperLayout &l)
 {
@@ -184,24 +174,23 @@ TEST(PaperBuild, ProductLayoutRules)
 
 TEST(PaperBuild, BadSourcesFailWithoutLeavingADatabase)
 {
-    TempFolder dir;
-    const fs::path out = dir.path / "data2.EDB";
-    const fs::path broken = dir.path / "broken.csv";
-    std::ifstream in(kProducts);
-    std::string header;
-    std::getline(in, header);
-    std::ofstream(broken) << header << "\nV,P,d,A4,210,297,False,85,55,0,two,5,10,10,0,0\n";
+    test::TempDir dir;
+    const fs::path out = dir.path() / "data2.EDB";
+    const fs::path broken = dir.path() / "broken.csv";
+    const std::string products = test::readFileText(kProducts);
+    const std::string header = products.substr(0, products.find('\n'));
+    test::writeFile(broken, header + "\nV,P,d,A4,210,297,False,85,55,0,two,5,10,10,0,0\n");
     try {
         buildPaperDatabase(broken, kStandards, out);
         ADD_FAILURE();
     } catch (const data::DatabaseError &e) {
         EXPECT_NE(std::string(e.what()).find("column cols"), std::string::npos) << e.what();
     }
-    std::ofstream(broken)
-        << header << "\nV,P,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\nv,p,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\n";
+    test::writeFile(broken, header + "\nV,P,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\n"
+                                     "v,p,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\n");
     EXPECT_THROW(buildPaperDatabase(broken, kStandards, out), PaperError); // one format named twice
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "gfx/bitmap32.h"
 #include "raster/raster.h"
-#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <cstdint>
