@@ -15,6 +15,7 @@ namespace vellora {
 namespace {
 
 using test::expectClose;
+using test::expectMatchesGolden;
 using test::loadPng;
 
 TEST(PolygonCardTest, SampleFileRendersLikeItsGoldenImages)
@@ -24,12 +25,9 @@ TEST(PolygonCardTest, SampleFileRendersLikeItsGoldenImages)
     ASSERT_GE(doc.pageCount(), 1);
     doc.loadPage(*doc.page(0));
     EXPECT_EQ(doc.page(0)->childCount(), 28);
-    const std::string golden = std::string(VELLORA_TEST_DATA_DIR) + "/golden/polygon/";
-    for (const double dpi : {150.0, 600.0}) {
-        const Bitmap32 page = doc.renderPage(0, float(dpiToDpm(dpi)), dtPrinter);
-        expectClose(page, loadPng(golden + "card-" + std::to_string(int(dpi)) + ".png"),
-                    std::to_string(int(dpi)) + " DPI");
-    }
+    for (const double dpi : {150.0, 600.0})
+        expectMatchesGolden(doc.renderPage(0, float(dpiToDpm(dpi)), dtPrinter),
+                            "polygon/card-" + std::to_string(int(dpi)));
 }
 
 TEST(PolygonCardTest, CardBuiltInMemoryDrawsLikeTheFiledOne)
@@ -50,8 +48,7 @@ TEST(PolygonCardTest, CliRendersTheSampleCard)
     const test::CliRun run = test::runCli({"render", std::string(VELLORA_RESOURCES_DIR) + "/samples/polygon-card.vlx",
                                            "--dpi", "150", "-o", dir.file("card.png")});
     ASSERT_EQ(run.status, 0) << run.err;
-    expectClose(loadPng(dir.file("card.png")),
-                loadPng(std::string(VELLORA_TEST_DATA_DIR) + "/golden/polygon/card-150.png"), "CLI");
+    expectMatchesGolden(loadPng(dir.file("card.png")), "polygon/card-150");
 }
 
 } // namespace
