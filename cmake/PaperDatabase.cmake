@@ -15,7 +15,10 @@ add_custom_command(
 add_custom_target(paper_database ALL DEPENDS ${VELLORA_PAPER_DATABASE})
 
 target_compile_definitions(vellora_print PUBLIC VELLORA_PAPER_DATABASE_BUILT="${VELLORA_PAPER_DATABASE}")
-if(TARGET print_tests)
-  add_dependencies(print_tests paper_database)
-endif()
+# The print suite reads it, the app suite's CLI tests copy it on first use.
+foreach(suite print_tests app_tests)
+  if(TARGET ${suite})
+    add_dependencies(${suite} paper_database)
+  endif()
+endforeach()
 install(FILES ${VELLORA_PAPER_DATABASE} DESTINATION share/vellora/paper)

@@ -7,15 +7,15 @@ namespace vellora {
 
 namespace {
 std::atomic<VectorLevel> g_cap{VectorLevel::Avx512};
+} // namespace
 
-VectorLevel processorLevel()
+VectorLevel processorVectorLevel()
 {
     static const VectorLevel level = cpuHasAvx512() ? VectorLevel::Avx512
                                      : cpuHasAvx2() ? VectorLevel::Avx2
                                                     : VectorLevel::Baseline;
     return level;
 }
-} // namespace
 
 bool cpuHasAvx2()
 {
@@ -39,9 +39,11 @@ bool cpuHasAvx512()
 #endif
 }
 
-VectorLevel vectorLevel() { return std::min(g_cap.load(std::memory_order_relaxed), processorLevel()); }
+VectorLevel vectorLevel() { return std::min(g_cap.load(std::memory_order_relaxed), processorVectorLevel()); }
 
 void setVectorLevelCap(VectorLevel cap) { g_cap.store(cap, std::memory_order_relaxed); }
+
+VectorLevel vectorLevelCap() { return g_cap.load(std::memory_order_relaxed); }
 
 bool wideVectorsEnabled() { return vectorLevel() >= VectorLevel::Avx2; }
 

@@ -1,14 +1,14 @@
 #include "raster/image_filer.h"
 
-#include "raster/raster_test_util.h"
-
 #include "support/cli_runner.h"
+#include "support/raster_pictures.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vellora {
 namespace {
@@ -22,11 +22,11 @@ TEST(RasterCli, ConvertsThroughTheRegistry)
     const Bitmap32 picture = test::photoLike(40, 30, 5, true);
     saveBitmapToFile(dir.file("in.png"), picture);
 
-    CliRun r = runCli("convert " + dir.file("in.png") + " " + dir.file("out.hck"));
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("(40x30"), std::string::npos) << r.output;
-    r = runCli("convert " + dir.file("out.hck") + " " + dir.file("small.png") + " --max 20x20");
-    ASSERT_EQ(r.status, 0) << r.output;
+    CliRun r = runCli({"convert", dir.file("in.png"), dir.file("out.hck")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(40x30"), std::string::npos) << r.out;
+    r = runCli({"convert", dir.file("out.hck"), dir.file("small.png"), "--max", "20x20"});
+    ASSERT_EQ(r.status, 0) << r.err;
 
     ImageFiler back;
     back.setFileName(dir.file("out.hck"));
@@ -44,29 +44,29 @@ TEST(RasterCli, ReportsErrorsInOneLine)
     test::TempDir dir;
     saveBitmapToFile(dir.file("in.png"), test::photoLike(4, 4, 1));
     const struct {
-        std::string args;
+        std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {"convert " + dir.file("in.png") + " " + dir.file("out.tif"), "Cannot save format \".tif\""},
-        {"convert " + dir.file("in.png") + " " + dir.file("out.png") + " --page 1", "Requested non-existing page"},
-        {"convert " + dir.file("in.png"), "needs an input and an output file"},
-        {"convert a.png b.png --max 10", "--max takes WIDTHxHEIGHT"},
-        {"convert a.png b.png --page x", "invalid page 'x'"},
+        {{"convert", dir.file("in.png"), dir.file("out.tif")}, "Cannot save format \".tif\""},
+        {{"convert", dir.file("in.png"), dir.file("out.png"), "--page", "1"}, "Requested non-existing page"},
+        {{"convert", dir.file("in.png")}, "needs an input and an output file"},
+        {{"convert", "a.png", "b.png", "--max", "10"}, "--max takes WIDTHxHEIGHT"},
+        {{"convert", "a.png", "b.png", "--page", "x"}, "invalid page 'x'"},
     };
     for (const auto &c : cases) {
         const CliRun r = runCli(c.args);
-        EXPECT_EQ(r.status, 1) << c.args;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(c.args);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
 
 TEST(RasterCli, FormatsListsTheRegistryInOrder)
 {
-    const CliRun r = runCli("formats");
-    ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 7);
-    EXPECT_EQ(r.output.find("TdtpBmpFormat\tWindows Bitmap\t.bmp;.dib;\t0x000F"), 0u) << r.output;
-    EXPECT_NE(r.output.find("TJ2KImage\tJPeg2000 Image\t.jp2;\t0x000A\topen,save\n"), std::string::npos);
+    const CliRun r = runCli({"formats"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7);
+    EXPECT_EQ(r.out.find("TdtpBmpFormat\tWindows Bitmap\t.bmp;.dib;\t0x000F"), 0u) << r.out;
+    EXPECT_NE(r.out.find("TJ2KImage\tJPeg2000 Image\t.jp2;\t0x000A\topen,save\n"), std::string::npos);
 }
 
 } // namespace

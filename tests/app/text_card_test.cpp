@@ -5,14 +5,13 @@
 #include "model/vlx_file.h"
 #include "shapes/text/polygon_memo.h"
 #include "support/cli_runner.h"
+#include "support/files.h"
 #include "support/golden.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace vellora {
@@ -46,15 +45,15 @@ TEST_F(TextCardTest, SampleFileIsWhatTheBuilderMakes)
 
 TEST_F(TextCardTest, InfoListsTheTextOfEveryTextShape)
 {
-    const test::CliRun run = test::runCli("info " + samplePath());
-    ASSERT_EQ(run.status, 0) << run.output;
+    const test::CliRun run = test::runCli({"info", samplePath()});
+    ASSERT_EQ(run.status, 0) << run.err;
     for (const char *line : {"| Amelia Hartwell", "| Senior Product Designer", "| Tel +44 117 496 0321",
                              "| www.northwind.example", "| NORTHWIND", "| STUDIO", "Fonts.dat"})
-        EXPECT_NE(run.output.find(line), std::string::npos) << line;
+        EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 
 // A document holding outline text, saved with or without its fonts embedded.
-std::filesystem::path writeOutlineDocument(const std::string &tag, bool embed)
+std::filesystem::path writeOutlineDocument(const test::TempDir &dir, const std::string &tag, bool embed)
 {
     Document doc;
     doc.setDefaultPageWidth(60);
@@ -69,8 +68,7 @@ std::filesystem::path writeOutlineDocument(const std::string &tag, bool embed)
     memo.setFontName("Times New Roman");
     memo.setFontHeight(7);
     memo.setText(u"Embedded \u0644\u0627");
-    const auto path =
-        std::filesystem::temp_directory_path() / ("embedded-" + tag + "-" + std::to_string(::getpid()) + ".vlx");
+    const auto path = dir.path() / ("embedded-" + tag + ".vlx");
     saveVlxFile(doc, path.string());
     return path;
 }
@@ -80,15 +78,14 @@ Bitmap32 renderWithCli(const std::filesystem::path &file, bool noFonts)
 {
     const auto dir = file.parent_path();
     const auto png = dir / (file.stem().string() + (noFonts ? "-bare" : "-full") + ".png");
-    std::string env;
+    test::Environment env;
     if (noFonts) {
-        const auto conf = dir / ("empty-fonts-" + std::to_string(::getpid()) + ".conf");
-        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-        env = "FONTCONFIG_FILE=" + conf.string() + " ";
+        const auto conf = dir / "empty-fonts.conf";
+        test::writeFile(conf, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+        env["FONTCONFIG_FILE"] = conf.string();
     }
-    const std::string command =
-        env + VELLORA_CLI_PATH + " render " + file.string() + " --dpi 300 -o " + png.string() + " > /dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const test::CliRun run = test::runCli({"render", file.string(), "--dpi", "300", "-o", png.string()}, env);
+    EXPECT_EQ(run.status, 0) << run.err;
     Bitmap32 out = test::loadPng(png.string());
     std::filesystem::remove(png);
     return out;
@@ -105,7 +102,8 @@ bool hasInk(const Bitmap32 &page)
 
 TEST_F(TextCardTest, EmbeddedFontDrawsTheSameWhereTheTypefaceIsMissing)
 {
-    const auto embedded = writeOutlineDocument("with", true);
+    test::TempDir dir;
+    const auto embedded = writeOutlineDocument(dir, "with", true);
     const Bitmap32 here = renderWithCli(embedded, false);
     const Bitmap32 bare = renderWithCli(embedded, true);
     ASSERT_TRUE(hasInk(here));
@@ -116,10 +114,8 @@ TEST_F(TextCardTest, EmbeddedFontDrawsTheSameWhereTheTypefaceIsMissing)
             ASSERT_EQ(bare.pixel(x, y), here.pixel(x, y)) << x << ", " << y;
 
     // Without the embedded fonts the same machine has nothing to draw the letters from.
-    const auto plain = writeOutlineDocument("without", false);
+    const auto plain = writeOutlineDocument(dir, "without", false);
     EXPECT_FALSE(hasInk(renderWithCli(plain, true)));
-    std::filesystem::remove(embedded);
-    std::filesystem::remove(plain);
 }
 
 TEST_F(TextCardTest, DamagedFontStreamStillOpensTheDocument)

@@ -1,26 +1,18 @@
 #include "data/database.h"
 #include "data/text_fold.h"
 
+#include "support/files.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace vellora::data {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "table_test_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    fs::path path;
-};
 
 const std::vector<FieldDef> kContactFields = {
     {"COMPANY", FieldType::Text, 40, true}, {"NAME", FieldType::Text, 20, false},
@@ -41,7 +33,7 @@ class TableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Database db = Database::create(dir.path / "data.EDB");
+        Database db = Database::create(dir.path() / "data.EDB");
         db.createTable("data.", kContactFields);
         Table t = db.table("DATA.");
         addContact(t, "Joe's Cards", "Joe", std::int64_t(40));
@@ -51,8 +43,8 @@ protected:
                    "\xC3\x9C"
                    "li"); // Ärger GmbH, Üli
     }
-    fs::path file() const { return dir.path / "data.EDB"; }
-    TempFolder dir;
+    fs::path file() const { return dir.path() / "data.EDB"; }
+    test::TempDir dir;
 };
 
 TEST_F(TableTest, TablesAndFieldsAreFoundWithoutRegardToCase)
@@ -241,18 +233,18 @@ TEST_F(TableTest, TransactionsCommitOrRollBack)
 
 TEST(Database, FilesThatAreNotDatabasesAreReported)
 {
-    TempFolder dir;
-    const fs::path junk = dir.path / "junk.EDB";
-    std::ofstream(junk) << "this is not a database, just some text that is long enough to have a header";
+    test::TempDir dir;
+    const fs::path junk = dir.path() / "junk.EDB";
+    test::writeFile(junk, "this is not a database, just some text that is long enough to have a header");
     try {
         Database::open(junk);
         ADD_FAILURE();
     } catch (const DatabaseError &e) {
         EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
     }
-    EXPECT_THROW(Database::open(dir.path / "missing.EDB"), DatabaseError);
-    EXPECT_FALSE(fs::exists(dir.path / "missing.EDB"));
-    Database db = Database::create(dir.path / "new.EDB");
+    EXPECT_THROW(Database::open(dir.path() / "missing.EDB"), DatabaseError);
+    EXPECT_FALSE(fs::exists(dir.path() / "missing.EDB"));
+    Database db = Database::create(dir.path() / "new.EDB");
     db.createTable("t", {{"A", FieldType::Text, 10, false}});
     EXPECT_THROW(db.createTable("T", {{"A", FieldType::Text, 10, false}}), DatabaseError);
     EXPECT_THROW(db.createTable("u", {{"A"}, {"a"}}), DatabaseError);

@@ -1,5 +1,6 @@
 #include "gfx/blend.h"
 #include "gfx/cpu_features.h"
+#include "support/vector_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -110,22 +111,23 @@ TEST(Merge, AgreesWithCompositingInRealNumbers)
     }
 }
 
-TEST(CombineSpan, SolidMergeEqualsThePixelRule)
+// Every kernel level against the per-pixel rule, the baseline included.
+class CombineSpanAtLevel : public test::VectorLevelTest {};
+class MergeAtLevel : public test::VectorLevelTest {};
+
+TEST_P(CombineSpanAtLevel, SolidMergeEqualsThePixelRule)
 {
     std::vector<Color32> base;
     for (std::uint32_t i = 0; i < 77; ++i)
         base.push_back(withAlpha(0x123456u * i, (i * 37) & 0xFF));
-    for (VectorLevel level : {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Baseline}) {
-        setVectorLevelCap(level);
-        for (std::uint32_t cover : {255u, 128u, 3u}) {
-            std::vector<Color32> row = base;
-            combineSolidSpan(0xC08040FF, cover, row.data(), int(row.size()), cmMerge);
-            const Color32 f = withAlpha(0xC08040FF, (0xC0 * cover + 127) / 255);
-            for (std::size_t i = 0; i < row.size(); ++i)
-                ASSERT_EQ(row[i], mergePixel(f, base[i])) << i << " cover " << cover;
-        }
+    const ScopedCpuLevelCap cap(GetParam());
+    for (std::uint32_t cover : {255u, 128u, 3u}) {
+        std::vector<Color32> row = base;
+        combineSolidSpan(0xC08040FF, cover, row.data(), int(row.size()), cmMerge);
+        const Color32 f = withAlpha(0xC08040FF, (0xC0 * cover + 127) / 255);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            ASSERT_EQ(row[i], mergePixel(f, base[i])) << i << " cover " << cover;
     }
-    setVectorLevelCap(VectorLevel::Avx512);
 }
 
 TEST(CombineSpan, CoverageScalesAlphaAndFullOpaqueCoverageCopies)
@@ -143,7 +145,7 @@ TEST(CombineSpan, CoverageScalesAlphaAndFullOpaqueCoverageCopies)
     EXPECT_EQ(opaque[0], opaque[1]);
 }
 
-TEST(Merge, LineEqualsPixelRuleOnEveryPath)
+TEST_P(MergeAtLevel, LineEqualsPixelRuleOnEveryPath)
 {
     // The line routine takes a two-pixel fast path; it must agree with the per-pixel rule
     // bit for bit, shortcuts included.
@@ -160,21 +162,17 @@ TEST(Merge, LineEqualsPixelRuleOnEveryPath)
     }
     for (std::size_t i = 64; i < 96; ++i)
         src[i] = withAlpha(src[i], 0); // whole transparent blocks take the shortcut
-    for (VectorLevel level : {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Baseline}) {
-        setVectorLevelCap(level);
-        for (std::uint32_t master : {255u, 200u, 128u, 1u, 0u}) {
-            std::vector<Color32> line = dst;
-            mergeLine(src.data(), line.data(), int(line.size()) - 3, master); // an odd tail too
-            for (std::size_t i = 0; i + 3 < line.size(); ++i)
-                ASSERT_EQ(line[i], mergePixel(src[i], dst[i], master))
-                    << "pixel " << i << " master " << master << " level " << int(level);
-            EXPECT_EQ(line.back(), dst.back());
-        }
+    const ScopedCpuLevelCap cap(GetParam());
+    for (std::uint32_t master : {255u, 200u, 128u, 1u, 0u}) {
+        std::vector<Color32> line = dst;
+        mergeLine(src.data(), line.data(), int(line.size()) - 3, master); // an odd tail too
+        for (std::size_t i = 0; i + 3 < line.size(); ++i)
+            ASSERT_EQ(line[i], mergePixel(src[i], dst[i], master)) << "pixel " << i << " master " << master;
+        EXPECT_EQ(line.back(), dst.back());
     }
-    setVectorLevelCap(VectorLevel::Avx512);
 }
 
-TEST(Merge, LineEqualsPixelRuleForEveryAlphaPair)
+TEST_P(MergeAtLevel, LineEqualsPixelRuleForEveryAlphaPair)
 {
     // Every source and destination alpha meet once, so the resulting alpha (and with it the
     // reciprocal each wide kernel finds its own way) takes every value it can.
@@ -189,15 +187,19 @@ TEST(Merge, LineEqualsPixelRuleForEveryAlphaPair)
         src.push_back(withAlpha(0x9A0F37u * (i + 1), i % 256));
         dst.push_back(withAlpha(0x3C71E5u * (i + 3), 255));
     }
-    for (VectorLevel level : {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Baseline}) {
-        setVectorLevelCap(level);
-        for (std::uint32_t master : {255u, 200u, 1u, 0u}) {
-            std::vector<Color32> line = dst;
-            mergeLine(src.data(), line.data(), int(line.size()), master);
-            for (std::size_t i = 0; i < line.size(); ++i)
-                ASSERT_EQ(line[i], mergePixel(src[i], dst[i], master))
-                    << "alphas " << i / 256 << "/" << i % 256 << " master " << master << " level " << int(level);
-        }
+    const ScopedCpuLevelCap cap(GetParam());
+    for (std::uint32_t master : {255u, 200u, 1u, 0u}) {
+        std::vector<Color32> line = dst;
+        mergeLine(src.data(), line.data(), int(line.size()), master);
+        for (std::size_t i = 0; i < line.size(); ++i)
+            ASSERT_EQ(line[i], mergePixel(src[i], dst[i], master))
+                << "alphas " << i / 256 << "/" << i % 256 << " master " << master;
     }
-    setVectorLevelCap(VectorLevel::Avx512);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, CombineSpanAtLevel,
+                         ::testing::Values(VectorLevel::Baseline, VectorLevel::Avx2, VectorLevel::Avx512),
+                         test::VectorLevelParamName());
+INSTANTIATE_TEST_SUITE_P(Levels, MergeAtLevel,
+                         ::testing::Values(VectorLevel::Baseline, VectorLevel::Avx2, VectorLevel::Avx512),
+                         test::VectorLevelParamName());

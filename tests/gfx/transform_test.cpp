@@ -1,6 +1,7 @@
 #include "gfx/cpu_features.h"
 #include "gfx/map_sampler.h"
 #include "gfx/transform.h"
+#include "support/vector_levels.h"
 
 #include "base/error.h"
 #include "gfx/blend.h"
@@ -336,7 +337,10 @@ TEST(MapSampler, RenderEqualsCompositingWholeRows)
         }
 }
 
-TEST(MapSampler, VectorKernelsGiveTheSameBits)
+// Each wide level against the baseline.
+class MapSamplerAtLevel : public test::VectorLevelTest {};
+
+TEST_P(MapSamplerAtLevel, VectorKernelsGiveTheBaselineBits)
 {
     // The interior kernels differ by processor; each must give the baseline's bits. Noise in
     // every channel (alpha too) makes any slip in a channel, weight or pixel pair show. The
@@ -357,9 +361,9 @@ TEST(MapSampler, VectorKernelsGiveTheSameBits)
         AffineTransform t;
         t.scale(c.sx, c.sy);
         t.rotate(c.angle, 26 * c.sx, 20 * c.sy);
-        std::vector<Color32> rows[3];
-        for (VectorLevel level : {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Baseline}) {
-            setVectorLevelCap(level);
+        auto sample = [&](VectorLevel level) {
+            const ScopedCpuLevelCap cap(level);
+            std::vector<Color32> rows;
             Bitmap32 dst(1, 1);
             MapSampler s;
             s.setDestination(dst);
@@ -368,12 +372,17 @@ TEST(MapSampler, VectorKernelsGiveTheSameBits)
             for (int y = 0; y < 70; ++y)
                 for (int count : {67, 66, 65, 64}) {
                     const Color32 *line = s.scanline(-3, y, count);
-                    rows[int(level)].insert(rows[int(level)].end(), line, line + count);
+                    rows.insert(rows.end(), line, line + count);
                 }
-        }
-        setVectorLevelCap(VectorLevel::Avx512);
-        for (int level : {1, 2})
-            for (std::size_t i = 0; i < rows[0].size(); ++i)
-                ASSERT_EQ(rows[level][i], rows[0][i]) << "angle " << c.angle << " level " << level << " at " << i;
+            return rows;
+        };
+        const std::vector<Color32> baseline = sample(VectorLevel::Baseline);
+        const std::vector<Color32> wide = sample(GetParam());
+        ASSERT_EQ(wide.size(), baseline.size());
+        for (std::size_t i = 0; i < baseline.size(); ++i)
+            ASSERT_EQ(wide[i], baseline[i]) << "angle " << c.angle << " at " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, MapSamplerAtLevel, ::testing::Values(VectorLevel::Avx2, VectorLevel::Avx512),
+                         test::VectorLevelParamName());

@@ -12,9 +12,9 @@ namespace vellora {
 namespace {
 
 using test::decodedCopy;
-using test::fileBytes;
 using test::photoLike;
 using test::pictureFile;
+using test::readFileBytes;
 using test::samePixels;
 using test::TempDir;
 
@@ -208,7 +208,7 @@ TEST_F(ResourceFiling, ArchiveUsesTheFullPathAsStreamNameAndReadsItBack)
     r.setStorage(ResourceStorage::Archive);
     EXPECT_EQ(r.archiveName(), r.fileName());
     EXPECT_TRUE(container.streamExists(r.fileName()));
-    EXPECT_EQ(container.readStream(r.fileName()), fileBytes(path));
+    EXPECT_EQ(container.readStream(r.fileName()), readFileBytes(path));
     EXPECT_FALSE(r.isDataDirty());
     // Released completely, then read back from the container on demand.
     r.release();

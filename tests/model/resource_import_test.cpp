@@ -19,9 +19,9 @@ namespace {
 
 using test::decodedCopy;
 using test::endsWith;
-using test::fileBytes;
 using test::photoLike;
 using test::pictureFile;
+using test::readFileBytes;
 using test::samePixels;
 using test::TempDir;
 
@@ -69,7 +69,7 @@ TEST_F(ResourceImport, StreamReadableFormatIsKeptByteForByte)
     r.setOnDataChange([&](Resource &) { ++dataChanges; });
     r.setOnBitmapChange([&](Resource &) { ++bitmapChanges; });
     r.loadFromFile(path);
-    EXPECT_EQ(r.data(), fileBytes(path));
+    EXPECT_EQ(r.data(), readFileBytes(path));
     EXPECT_EQ(r.fileName(), std::filesystem::path(path).lexically_normal().string());
     EXPECT_TRUE(r.isDataDirty()); // embedded: the bytes must go into the document
     EXPECT_TRUE(r.isDataLoaded());
@@ -95,7 +95,7 @@ TEST_F(ResourceImport, RecolouredPictureIsReencodedAsItsFlagsSay)
             endsWith(c.name, ".tif") ? tiffFile(dir.file(c.name), original) : pictureFile(dir, c.name, original);
         BitmapResource r(trimmer);
         r.loadFromFile(path);
-        EXPECT_EQ(r.data(), fileBytes(path));
+        EXPECT_EQ(r.data(), readFileBytes(path));
         Bitmap32 expected;
         {
             ResourceLock lock(r);
@@ -107,7 +107,7 @@ TEST_F(ResourceImport, RecolouredPictureIsReencodedAsItsFlagsSay)
             r.markModified();
         }
         EXPECT_TRUE(endsWith(r.fileName(), c.extensionAfter)) << r.fileName();
-        EXPECT_NE(r.data(), fileBytes(path));
+        EXPECT_NE(r.data(), readFileBytes(path));
         r.release();
         EXPECT_TRUE(samePixels(decodedCopy(r), expected));
     }
@@ -123,8 +123,8 @@ TEST_F(ResourceImport, FormatReadOnlyFromFilesIsConvertedToHck)
     r.loadFromFile(path);
     EXPECT_TRUE(endsWith(r.fileName(), "art.hck")) << r.fileName();
     ASSERT_GT(r.dataSize(), 4u);
-    EXPECT_EQ(r.data()[0], fileBytes(test::fixturePath("grey.hck"))[0]); // the HCK signature
-    EXPECT_TRUE(samePixels(decodedCopy(r), original));                   // lossless JP2 in, lossless HCK out
+    EXPECT_EQ(r.data()[0], readFileBytes(test::fixturePath("grey.hck"))[0]); // the HCK signature
+    EXPECT_TRUE(samePixels(decodedCopy(r), original));                       // lossless JP2 in, lossless HCK out
 }
 
 TEST_F(ResourceImport, UnknownExtensionIsReadByContentAndStoredAsHck)
@@ -177,9 +177,7 @@ TEST_F(ResourceImport, FifoAndHugeSparseFileAreRefusedWithoutWaiting)
     const std::string fifo = dir.file("pipe.png");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string huge = dir.file("huge.png");
-    {
-        std::ofstream out(huge, std::ios::binary);
-    }
+    test::writeFile(huge, "");
     std::filesystem::resize_file(huge, std::uintmax_t(5) << 30); // sparse: no disk used
 
     const auto started = std::chrono::steady_clock::now();
@@ -232,7 +230,7 @@ TEST_F(ResourceImport, LinkedFilesAreNeverWritten)
 {
     const Bitmap32 picture = photoLike(10, 10, 8);
     const std::string existing = pictureFile(dir, "existing.png", photoLike(4, 4, 9));
-    const auto before = fileBytes(existing);
+    const auto before = readFileBytes(existing);
     const std::string absent = dir.file("absent.png");
     for (const std::string &target : {existing, absent}) {
         SCOPED_TRACE(target);
@@ -250,7 +248,7 @@ TEST_F(ResourceImport, LinkedFilesAreNeverWritten)
         EXPECT_TRUE(r.isDataDirty()); // kept in memory instead
         EXPECT_TRUE(samePixels(decodedCopy(r), picture));
     }
-    EXPECT_EQ(fileBytes(existing), before);
+    EXPECT_EQ(readFileBytes(existing), before);
     EXPECT_FALSE(std::filesystem::exists(absent));
 }
 

@@ -1,22 +1,16 @@
 #pragma once
 
-#include "raster/raster_test_util.h"
+#include "support/files.h"
+#include "support/raster_pictures.h"
+#include "support/temp_dir.h"
 
 #include "model/resources/bitmap_resource.h"
 #include "raster/image_filer.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace vellora::test {
-
-inline std::vector<std::uint8_t> fileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A picture file written through the raster registry in the format its name says.
 inline std::string pictureFile(const TempDir &dir, const std::string &name, const Bitmap32 &picture)

@@ -1,16 +1,16 @@
 #include "model/storage.h"
 
+#include "support/files.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -23,37 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-struct TempFolder {
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "storage_test_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    fs::path path;
-};
-
-// Points TMPDIR somewhere for one test and puts it back whatever happens.
-struct TmpDirOverride {
-    explicit TmpDirOverride(const std::string &value)
-    {
-        const char *old = std::getenv("TMPDIR");
-        hadOld = old != nullptr;
-        if (old)
-            saved = old;
-        ::setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~TmpDirOverride()
-    {
-        if (hadOld)
-            ::setenv("TMPDIR", saved.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    bool hadOld = false;
-    std::string saved;
-};
-
 Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 Bytes pattern(std::size_t n, std::uint8_t seed)
@@ -62,18 +31,6 @@ Bytes pattern(std::size_t n, std::uint8_t seed)
     for (std::size_t i = 0; i < n; ++i)
         b[i] = std::uint8_t(seed + i * 7 + (i >> 8));
     return b;
-}
-
-Bytes readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path &p, const Bytes &b)
-{
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
 }
 
 std::uint64_t le64At(const Bytes &b, std::size_t at)
@@ -205,7 +162,7 @@ TEST(Storage, DamagedDirectoriesAreRejectedAndLeaveTheContainerCleared)
         cases.emplace_back("offset that overflows with its size", b);
     }
 
-    TempFolder dir;
+    test::TempDir dir;
     for (const auto &[what, bytes] : cases) {
         SCOPED_TRACE(what);
         Storage s;
@@ -213,8 +170,8 @@ TEST(Storage, DamagedDirectoriesAreRejectedAndLeaveTheContainerCleared)
         EXPECT_THROW(s.loadFromBytes(bytes), StorageError);
         EXPECT_EQ(s.streamCount(), 0);
 
-        const fs::path file = dir.path / "damaged.stor";
-        writeFile(file, bytes);
+        const fs::path file = dir.path() / "damaged.stor";
+        test::writeFile(file, bytes);
         EXPECT_THROW(s.openFile(file), StorageError);
         EXPECT_EQ(s.streamCount(), 0);
         EXPECT_TRUE(s.fileName().empty());
@@ -375,8 +332,8 @@ TEST(Storage, UniqueAndTemporaryStreamNames)
 
 TEST(Storage, OpenFileServesReadsFromTheSourceAndSavesOverItWhileOpen)
 {
-    TempFolder dir;
-    const fs::path file = dir.path / "card.stor";
+    test::TempDir dir;
+    const fs::path file = dir.path() / "card.stor";
     {
         Storage s;
         s.writeStream("Index.xml", bytesOf("<index/>"));
@@ -409,18 +366,18 @@ TEST(Storage, OpenFileServesReadsFromTheSourceAndSavesOverItWhileOpen)
 
 TEST(Storage, OpeningAMissingFileLeavesAnEmptyContainer)
 {
-    TempFolder dir;
+    test::TempDir dir;
     Storage s;
     s.writeStream("x", bytesOf("1"));
-    s.openFile(dir.path / "missing.stor");
+    s.openFile(dir.path() / "missing.stor");
     EXPECT_EQ(s.streamCount(), 0);
     EXPECT_TRUE(s.fileName().empty());
 }
 
 TEST(Storage, WorkingStreamSpillsToATemporaryFileAndBack)
 {
-    TempFolder dir;
-    TmpDirOverride tmp(dir.path.string());
+    test::TempDir dir;
+    const test::ScopedEnv tmp("TMPDIR", dir.path().string());
 
     Storage s;
     s.setMemoryCache(4096);
@@ -429,7 +386,7 @@ TEST(Storage, WorkingStreamSpillsToATemporaryFileAndBack)
     s.writeStream("large", pattern(20000, 2));
     const std::string temp = s.temporaryFileName();
     ASSERT_FALSE(temp.empty());
-    EXPECT_EQ(fs::path(temp).parent_path(), dir.path);
+    EXPECT_EQ(fs::path(temp).parent_path(), dir.path());
     EXPECT_TRUE(fs::path(temp).filename().string().starts_with("~TMP"));
     struct stat st {};
     ASSERT_EQ(::stat(temp.c_str(), &st), 0);
@@ -454,7 +411,7 @@ TEST(Storage, WorkingStreamSpillsToATemporaryFileAndBack)
 
 TEST(Storage, FailedSpillClearsTheContainerWithItsMessage)
 {
-    TmpDirOverride tmp("/nonexistent/folder/for/storage/test");
+    const test::ScopedEnv tmp("TMPDIR", "/nonexistent/folder/for/storage/test");
     Storage s;
     s.setMemoryCache(2000);
     s.writeStream("a", pattern(10, 1));
@@ -469,8 +426,8 @@ TEST(Storage, FailedSpillClearsTheContainerWithItsMessage)
 
 TEST(Storage, DirectModeWritesTheWorkingLayoutIntoTheFile)
 {
-    TempFolder dir;
-    const fs::path file = dir.path / "direct.stor";
+    test::TempDir dir;
+    const fs::path file = dir.path() / "direct.stor";
     {
         Storage s;
         s.setAutoSave(true);
@@ -479,7 +436,7 @@ TEST(Storage, DirectModeWritesTheWorkingLayoutIntoTheFile)
         s.writeStream("A", bytesOf("hello"));
         s.saveToFile(file); // its own file: nothing to do
     }
-    const Bytes bytes = readFile(file);
+    const Bytes bytes = test::readFileBytes(file);
     EXPECT_EQ(le64At(bytes, 6), 14u);
     EXPECT_EQ(le32At(bytes, 14), 1u);
     EXPECT_EQ(le64At(bytes, 18), 12u + 512u);
@@ -487,7 +444,7 @@ TEST(Storage, DirectModeWritesTheWorkingLayoutIntoTheFile)
     EXPECT_EQ(std::string(bytes.end() - 5, bytes.end()), "hello");
 
     // A compact file opened directly is edited in place and keeps its other streams.
-    const fs::path compact = dir.path / "compact.stor";
+    const fs::path compact = dir.path() / "compact.stor";
     {
         Storage s;
         s.writeStream("keep", pattern(5000, 1));
@@ -521,8 +478,8 @@ TEST(Storage, DirectModeWritesTheWorkingLayoutIntoTheFile)
 
 TEST(Storage, DirectModeHoldsTheFileAgainstOtherWriters)
 {
-    TempFolder dir;
-    const fs::path file = dir.path / "held.stor";
+    test::TempDir dir;
+    const fs::path file = dir.path() / "held.stor";
     Storage writer;
     writer.openDirect(file);
     Storage other;
@@ -548,14 +505,14 @@ TEST(Storage, ReentryFromInsideAnOperationIsRefused)
 // A write that fails half-way (file size limit reached) must leave the old file as it was.
 TEST(Storage, FailureMidSaveLeavesTheOldFileByteIdentical)
 {
-    TempFolder dir;
-    const fs::path file = dir.path / "old.stor";
+    test::TempDir dir;
+    const fs::path file = dir.path() / "old.stor";
     {
         Storage s;
         s.writeStream("Index.xml", pattern(3000, 1));
         s.saveToFile(file);
     }
-    const Bytes before = readFile(file);
+    const Bytes before = test::readFileBytes(file);
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -582,86 +539,24 @@ TEST(Storage, FailureMidSaveLeavesTheOldFileByteIdentical)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(test::readFileBytes(file), before);
     // Nothing half-written stays behind.
     int entries = 0;
-    for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir.path))
+    for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir.path()))
         ++entries;
     EXPECT_EQ(entries, 1);
 }
 
 TEST(Storage, SavingKeepsThePermissionsOfTheReplacedFile)
 {
-    TempFolder dir;
-    const fs::path file = dir.path / "perm.stor";
+    test::TempDir dir;
+    const fs::path file = dir.path() / "perm.stor";
     Storage s;
     s.saveToFile(file);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     s.writeStream("a", bytesOf("x"));
     s.saveToFile(file);
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-// --- vellora-cli storage ---------------------------------------------------------------------
-
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliResult runCli(const std::string &args, const fs::path &folder)
-{
-    const fs::path outFile = folder / "cli.out";
-    const fs::path errFile = folder / "cli.err";
-    const std::string command =
-        std::string(VELLORA_CLI_PATH) + " " + args + " >" + outFile.string() + " 2>" + errFile.string();
-    const int raw = std::system(command.c_str());
-    const Bytes out = readFile(outFile);
-    const Bytes err = readFile(errFile);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(out.begin(), out.end()),
-            std::string(err.begin(), err.end())};
-}
-
-TEST(StorageCli, PutLsCatRm)
-{
-    TempFolder dir;
-    const fs::path file = dir.path / "c.stor";
-    const fs::path source = dir.path / "src.bin";
-    writeFile(source, pattern(5000, 3));
-    const std::string f = file.string();
-
-    EXPECT_EQ(runCli("storage put " + f + " Image1 " + source.string(), dir.path).status, 0);
-    EXPECT_EQ(runCli("storage put " + f + " Index.xml " + source.string(), dir.path).status, 0);
-    CliResult ls = runCli("storage ls " + f, dir.path);
-    ASSERT_EQ(ls.status, 0) << ls.err;
-    const std::size_t d = 14 + Storage::banner().size();
-    const std::uint64_t first = d + 4 + (20 + 6) + (20 + 9);
-    EXPECT_EQ(ls.out,
-              "Image1\t" + std::to_string(first) + "\t5000\nIndex.xml\t" + std::to_string(first + 5000) + "\t5000\n");
-
-    CliResult cat = runCli("storage cat " + f + " image1", dir.path);
-    EXPECT_EQ(cat.status, 0);
-    EXPECT_EQ(Bytes(cat.out.begin(), cat.out.end()), pattern(5000, 3));
-
-    EXPECT_EQ(runCli("storage rm " + f + " IMAGE1", dir.path).status, 0);
-    EXPECT_EQ(runCli("storage ls " + f, dir.path).out, "Index.xml\t" + std::to_string(d + 4 + 29) + "\t5000\n");
-
-    const struct {
-        std::string args;
-        std::string message;
-    } failures[] = {
-        {"storage cat " + f + " nothing", "Stream \"nothing\" not found in the storage"},
-        {"storage ls " + source.string(), "File is not a storage file"},
-        {"storage ls " + (dir.path / "none.stor").string(), "No such file"},
-        {"storage frob " + f, "unknown action"},
-    };
-    for (const auto &c : failures) {
-        CliResult r = runCli(c.args, dir.path);
-        EXPECT_EQ(r.status, 1) << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "");
-    }
 }
 
 } // namespace
@@ -686,8 +581,8 @@ TEST(StorageEmptyStreams, AnEmptyStreamReadsBackAsNothing)
 
 TEST(StorageEmptyStreams, AFifoIsRefusedWithoutWaitingForAWriter)
 {
-    TempFolder folder;
-    const fs::path fifo = folder.path / "pipe.vlx";
+    test::TempDir folder;
+    const fs::path fifo = folder.path() / "pipe.vlx";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Storage storage;
     EXPECT_THROW(storage.openFile(fifo), Error);

@@ -2,16 +2,16 @@
 #include "print/paper_build.h"
 #include "print/paper_database.h"
 
+#include "support/files.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-
-#include <sys/wait.h>
 
 namespace vellora {
 namespace {
@@ -20,16 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kProducts = fs::path(VELLORA_RESOURCES_DIR) / "paper" / "paper-products.csv";
 const fs::path kStandards = fs::path(VELLORA_RESOURCES_DIR) / "paper" / "standard-formats.csv";
-
-struct TempFolder {
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "paper_build_test_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    fs::path path;
-};
 
 double paperWidthOf(const PaperLayout &l)
 {
@@ -184,85 +174,23 @@ TEST(PaperBuild, ProductLayoutRules)
 
 TEST(PaperBuild, BadSourcesFailWithoutLeavingADatabase)
 {
-    TempFolder dir;
-    const fs::path out = dir.path / "data2.EDB";
-    const fs::path broken = dir.path / "broken.csv";
-    std::ifstream in(kProducts);
-    std::string header;
-    std::getline(in, header);
-    std::ofstream(broken) << header << "\nV,P,d,A4,210,297,False,85,55,0,two,5,10,10,0,0\n";
+    test::TempDir dir;
+    const fs::path out = dir.path() / "data2.EDB";
+    const fs::path broken = dir.path() / "broken.csv";
+    const std::string products = test::readFileText(kProducts);
+    const std::string header = products.substr(0, products.find('\n'));
+    test::writeFile(broken, header + "\nV,P,d,A4,210,297,False,85,55,0,two,5,10,10,0,0\n");
     try {
         buildPaperDatabase(broken, kStandards, out);
         ADD_FAILURE();
     } catch (const data::DatabaseError &e) {
         EXPECT_NE(std::string(e.what()).find("column cols"), std::string::npos) << e.what();
     }
-    std::ofstream(broken)
-        << header << "\nV,P,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\nv,p,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\n";
+    test::writeFile(broken, header + "\nV,P,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\n"
+                                     "v,p,d,A4,210,297,False,85,55,0,2,5,10,10,0,0\n");
     EXPECT_THROW(buildPaperDatabase(broken, kStandards, out), PaperError); // one format named twice
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
-}
-
-// --- vellora-cli paper -------------------------------------------------------------------------
-
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-CliResult runCli(const std::string &args, const fs::path &folder, const std::string &env = "")
-{
-    const std::string command = env + " " + VELLORA_CLI_PATH + " " + args + " >" + (folder / "out").string() + " 2>" +
-                                (folder / "err").string();
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(folder / "out"), slurp(folder / "err")};
-}
-
-TEST(PaperCli, ListsFromTheShippedDatabaseCopiedOnFirstUse)
-{
-    TempFolder dir;
-    const std::string env = "XDG_CONFIG_HOME='" + (dir.path / "config").string() + "'";
-    CliResult vendors = runCli("paper vendors", dir.path, env);
-    ASSERT_EQ(vendors.status, 0) << vendors.err;
-    EXPECT_TRUE(vendors.out.starts_with("Standard\nAgipa\nAPLI\nAvery\n"));
-    EXPECT_TRUE(fs::exists(dir.path / "config/Tarnwick/Vellora/data/data2.EDB"));
-
-    CliResult formats = runCli("paper formats Russian", dir.path, env);
-    EXPECT_EQ(formats.out, "Russian A3 5x9\nRussian A4 5x9\n");
-    CliResult layouts = runCli("paper layouts 'staples eu bc supreme'", dir.path, env);
-    EXPECT_EQ(layouts.out, "A4 2x5\tA4\t85x55 mm\tmargins 15,10\tgaps 10,0\n");
-    CliResult json = runCli("paper layouts 'Standard 85x55' --json", dir.path, env);
-    EXPECT_TRUE(json.out.starts_with("[{\"name\": \"A4 2x5 centred\", \"vendor\": \"Standard\""));
-    EXPECT_NE(json.out.find("\"cut\": true"), std::string::npos);
-    CliResult jsonVendors = runCli("paper vendors --json", dir.path, env);
-    EXPECT_TRUE(jsonVendors.out.starts_with("[\"Standard\", \"Agipa\""));
-}
-
-TEST(PaperCli, ErrorsPrintOneLineAndExitOne)
-{
-    TempFolder dir;
-    std::ofstream(dir.path / "junk.EDB") << "no database here, only a few words of plain text";
-    const std::string cases[] = {
-        "paper vendors --db " + (dir.path / "missing.EDB").string(),
-        "paper vendors --db " + (dir.path / "junk.EDB").string(),
-    };
-    for (const std::string &args : cases) {
-        CliResult r = runCli(args, dir.path);
-        EXPECT_EQ(r.status, 1) << args;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_TRUE(r.err.starts_with("vellora-cli paper: ")) << r.err;
-    }
-    EXPECT_EQ(runCli("paper frob", dir.path).status, 1);
-    EXPECT_EQ(runCli("paper formats", dir.path).status, 1);
-    EXPECT_EQ(runCli("paper vendors --db", dir.path).status, 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 } // namespace

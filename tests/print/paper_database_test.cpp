@@ -1,11 +1,13 @@
 #include "print/paper_database.h"
 #include "print/paper_files.h"
 
+#include "support/files.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace vellora {
 namespace {
@@ -14,16 +16,6 @@ namespace fs = std::filesystem;
 using data::FieldDef;
 using data::FieldType;
 using data::Value;
-
-struct TempFolder {
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "paper_test_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    fs::path path;
-};
 
 void addRow(data::Table &t, const std::vector<std::pair<std::string, Value>> &values)
 {
@@ -116,8 +108,8 @@ void makePackage(const fs::path &file, const std::string &id, const std::string 
 
 TEST(PaperDatabase, VendorsFormatsAndLayouts)
 {
-    TempFolder dir;
-    PaperDatabase paper = PaperDatabase::open(makePaperDatabase(dir.path));
+    test::TempDir dir;
+    PaperDatabase paper = PaperDatabase::open(makePaperDatabase(dir.path()));
     EXPECT_EQ(paper.vendors(), (std::vector<std::string>{"Standard", "Joe's"}));
 
     const auto formats = paper.formats("Joe's");
@@ -143,8 +135,8 @@ TEST(PaperDatabase, VendorsFormatsAndLayouts)
 
 TEST(PaperDatabase, LayoutEditAndDeleteLast)
 {
-    TempFolder dir;
-    const fs::path file = makePaperDatabase(dir.path);
+    test::TempDir dir;
+    const fs::path file = makePaperDatabase(dir.path());
     {
         PaperDatabase paper = PaperDatabase::open(file);
         PaperLayout l = paper.layouts("Joe's Cards").at(0);
@@ -171,21 +163,21 @@ TEST(PaperDatabase, LayoutEditAndDeleteLast)
 
 TEST(PaperDatabase, MissingDatabaseFailsToOpen)
 {
-    TempFolder dir;
-    EXPECT_THROW(PaperDatabase::open(dir.path / PaperDatabase::kFileName), data::DatabaseError);
+    test::TempDir dir;
+    EXPECT_THROW(PaperDatabase::open(dir.path() / PaperDatabase::kFileName), data::DatabaseError);
 }
 
 TEST(PaperMerge, AppliedOnceAndThePackageDeletedEachTime)
 {
-    TempFolder dir;
-    const fs::path file = makePaperDatabase(dir.path, false);
+    test::TempDir dir;
+    const fs::path file = makePaperDatabase(dir.path(), false);
     PaperDatabase paper = PaperDatabase::open(file);
-    EXPECT_FALSE(paper.mergeUpdate(dir.path).packageFound);
+    EXPECT_FALSE(paper.mergeUpdate(dir.path()).packageFound);
 
     // The package file name differs in case from the one looked for.
-    const fs::path package = dir.path / "update.edb";
+    const fs::path package = dir.path() / "update.edb";
     makePackage(package, "2026-12 formats");
-    PaperMergeResult first = paper.mergeUpdate(dir.path);
+    PaperMergeResult first = paper.mergeUpdate(dir.path());
     EXPECT_TRUE(first.packageFound);
     EXPECT_TRUE(first.merged);
     EXPECT_TRUE(first.messages.empty());
@@ -202,7 +194,7 @@ TEST(PaperMerge, AppliedOnceAndThePackageDeletedEachTime)
     EXPECT_FALSE(paper.layoutTable().hasField("EXTRA"));
 
     makePackage(package, "2026-12 formats"); // copied in again by the user
-    PaperMergeResult second = paper.mergeUpdate(dir.path);
+    PaperMergeResult second = paper.mergeUpdate(dir.path());
     EXPECT_TRUE(second.packageFound);
     EXPECT_FALSE(second.merged);
     EXPECT_FALSE(fs::exists(package));
@@ -211,19 +203,19 @@ TEST(PaperMerge, AppliedOnceAndThePackageDeletedEachTime)
 
     // The identifier is kept across a restart.
     PaperDatabase reopened = PaperDatabase::open(file);
-    makePackage(dir.path / "UPDATE.EDB", "2026-12 formats");
-    EXPECT_FALSE(reopened.mergeUpdate(dir.path).merged);
-    makePackage(dir.path / "update.EDB", "2027-01 formats");
-    EXPECT_TRUE(reopened.mergeUpdate(dir.path).merged);
+    makePackage(dir.path() / "UPDATE.EDB", "2026-12 formats");
+    EXPECT_FALSE(reopened.mergeUpdate(dir.path()).merged);
+    makePackage(dir.path() / "update.EDB", "2027-01 formats");
+    EXPECT_TRUE(reopened.mergeUpdate(dir.path()).merged);
     EXPECT_EQ(reopened.layouts("Newco 123").size(), 2u);
 }
 
 TEST(PaperMerge, ARowThatDoesNotFitIsReportedAndStillPosted)
 {
-    TempFolder dir;
-    PaperDatabase paper = PaperDatabase::open(makePaperDatabase(dir.path));
-    makePackage(dir.path / "update.EDB", "long names", std::string(300, 'L'));
-    PaperMergeResult result = paper.mergeUpdate(dir.path);
+    test::TempDir dir;
+    PaperDatabase paper = PaperDatabase::open(makePaperDatabase(dir.path()));
+    makePackage(dir.path() / "update.EDB", "long names", std::string(300, 'L'));
+    PaperMergeResult result = paper.mergeUpdate(dir.path());
     EXPECT_TRUE(result.merged);
     EXPECT_EQ(result.messages, (std::vector<std::string>{"Could not copy record from data2 to data2."}));
     const auto layouts = paper.layouts("Newco 123");
@@ -234,11 +226,11 @@ TEST(PaperMerge, ARowThatDoesNotFitIsReportedAndStillPosted)
 
 TEST(PaperMerge, ABrokenPackageChangesNothing)
 {
-    TempFolder dir;
-    PaperDatabase paper = PaperDatabase::open(makePaperDatabase(dir.path));
-    const fs::path package = dir.path / "update.EDB";
-    std::ofstream(package) << "not a database at all, but long enough to look like one might";
-    EXPECT_THROW(paper.mergeUpdate(dir.path), data::DatabaseError);
+    test::TempDir dir;
+    PaperDatabase paper = PaperDatabase::open(makePaperDatabase(dir.path()));
+    const fs::path package = dir.path() / "update.EDB";
+    test::writeFile(package, "not a database at all, but long enough to look like one might");
+    EXPECT_THROW(paper.mergeUpdate(dir.path()), data::DatabaseError);
     EXPECT_EQ(paper.vendors().size(), 2u);
 
     fs::remove(package);
@@ -248,7 +240,7 @@ TEST(PaperMerge, ABrokenPackageChangesNothing)
         data::Table t = db.table("datavend");
         addRow(t, {{"VENDOR", std::string("Half")}});
     }
-    EXPECT_THROW(paper.mergeUpdate(dir.path), data::DatabaseError);
+    EXPECT_THROW(paper.mergeUpdate(dir.path()), data::DatabaseError);
     EXPECT_EQ(paper.vendors().size(), 2u);
     EXPECT_TRUE(fs::exists(package));
 }
@@ -298,9 +290,9 @@ TEST(PaperFiles, DataFolderFollowsTheConfigHome)
 
 TEST(PaperFiles, FirstStartCopiesTheShippedDatabaseOnce)
 {
-    TempFolder dir;
-    const fs::path shipped = makePaperDatabase(dir.path);
-    const fs::path dataFolder = dir.path / "config" / "Tarnwick" / "Vellora" / "data";
+    test::TempDir dir;
+    const fs::path shipped = makePaperDatabase(dir.path());
+    const fs::path dataFolder = dir.path() / "config" / "Tarnwick" / "Vellora" / "data";
     const fs::path copy = ensurePaperDatabase(dataFolder, shipped);
     EXPECT_EQ(copy, dataFolder / "data2.EDB");
     {
@@ -311,19 +303,19 @@ TEST(PaperFiles, FirstStartCopiesTheShippedDatabaseOnce)
     // A later start keeps the user's own changes.
     ensurePaperDatabase(dataFolder, shipped);
     EXPECT_EQ(PaperDatabase::open(copy).layouts("Joe's Cards").size(), 1u);
-    EXPECT_THROW(ensurePaperDatabase(dir.path / "other", dir.path / "missing.EDB"), PaperError);
-    EXPECT_FALSE(fs::exists(dir.path / "other" / "data2.EDB"));
+    EXPECT_THROW(ensurePaperDatabase(dir.path() / "other", dir.path() / "missing.EDB"), PaperError);
+    EXPECT_FALSE(fs::exists(dir.path() / "other" / "data2.EDB"));
 }
 
 TEST(PaperFiles, FindFileIgnoringCasePrefersTheExactName)
 {
-    TempFolder dir;
-    EXPECT_FALSE(findFileIgnoringCase(dir.path, "update.EDB"));
-    std::ofstream(dir.path / "UPDATE.edb") << "x";
-    EXPECT_EQ(findFileIgnoringCase(dir.path, "update.EDB"), dir.path / "UPDATE.edb");
-    std::ofstream(dir.path / "update.EDB") << "x";
-    EXPECT_EQ(findFileIgnoringCase(dir.path, "update.EDB"), dir.path / "update.EDB");
-    EXPECT_FALSE(findFileIgnoringCase(dir.path, "update.ED"));
+    test::TempDir dir;
+    EXPECT_FALSE(findFileIgnoringCase(dir.path(), "update.EDB"));
+    test::writeFile(dir.path() / "UPDATE.edb", "x");
+    EXPECT_EQ(findFileIgnoringCase(dir.path(), "update.EDB"), dir.path() / "UPDATE.edb");
+    test::writeFile(dir.path() / "update.EDB", "x");
+    EXPECT_EQ(findFileIgnoringCase(dir.path(), "update.EDB"), dir.path() / "update.EDB");
+    EXPECT_FALSE(findFileIgnoringCase(dir.path(), "update.ED"));
 }
 
 } // namespace

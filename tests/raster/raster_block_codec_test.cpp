@@ -2,7 +2,7 @@
 #include "raster/raster_error.h"
 #include "raster/raster_io.h"
 
-#include "raster/raster_test_util.h"
+#include "support/raster_pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 #include "raster/raster_io.h"
 #include "raster/raster_registry.h"
 
-#include "raster/raster_test_util.h"
+#include "support/files.h"
+#include "support/raster_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -183,9 +184,7 @@ TEST(RasterBmp, FixtureFilesShowTheSamePicture)
     for (const auto &entry : std::filesystem::directory_iterator(test::fixturePath(""))) {
         if (entry.path().extension() != ".bmp")
             continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(in), {});
-        const Bitmap32 b = readBmp(bytes);
+        const Bitmap32 b = readBmp(test::readFileText(entry.path()));
         if (entry.path().filename() == "core.bmp")
             EXPECT_EQ(pixelsOf(b), (std::vector<Color32>{R, Bl}));
         else

@@ -6,11 +6,12 @@
 #include "raster/raster_error.h"
 #include "raster/tiff_image.h"
 
-#include "raster/raster_test_util.h"
+#include "support/files.h"
+#include "support/raster_pictures.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <openjpeg.h>
 #include <tiffio.h>
 
@@ -154,8 +155,7 @@ std::string writeTiff(const std::string &path, int pages, bool withAlpha)
         TIFFWriteDirectory(tif);
     }
     TIFFClose(tif);
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test::readFileText(path);
 }
 
 TEST(RasterTiff, ReadsEveryPageAndCountsThem)
@@ -226,10 +226,9 @@ TEST(RasterJ2k, DamagedFilesFail)
     test::TempDir dir;
     J2kImage writer;
     writer.writeFile(dir.file("p.jp2"), test::photoLike(40, 40, 4));
-    std::ifstream in(dir.file("p.jp2"), std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = test::readFileText(dir.file("p.jp2"));
     for (std::size_t cut : {std::size_t(5), std::size_t(40), bytes.size() / 2}) {
-        std::ofstream(dir.file("cut.jp2"), std::ios::binary) << bytes.substr(0, cut);
+        test::writeFile(dir.file("cut.jp2"), bytes.substr(0, cut));
         Bitmap32 b;
         EXPECT_THROW(J2kImage().readFile(dir.file("cut.jp2"), b, 0, {}), RasterError) << cut;
     }

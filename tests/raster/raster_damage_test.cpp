@@ -7,11 +7,12 @@
 #include "raster/raster_error.h"
 #include "raster/tiff_image.h"
 
-#include "raster/raster_test_util.h"
+#include "support/files.h"
+#include "support/raster_pictures.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <tiffio.h>
 
@@ -34,7 +35,7 @@ Outcome readDamaged(const Format &format, const std::string &bytes, const test::
     try {
         if (format.fileOnly) {
             const std::string path = dir.file("damaged");
-            std::ofstream(path, std::ios::binary) << bytes;
+            test::writeFile(path, bytes);
             raster->readFile(path, b, 0, {4000, 4000});
         } else {
             std::istringstream in(bytes);
@@ -74,14 +75,7 @@ std::string tiffBytes(const test::TempDir &dir, const Bitmap32 &picture)
         TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
     }
     TIFFClose(tif);
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string fileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test::readFileText(path);
 }
 
 class RasterDamage : public ::testing::Test {
@@ -97,7 +91,7 @@ protected:
         m_cases.push_back({{"PNG", &kPngFormatClass}, encoded(PngFormat()), false});
         m_cases.push_back({{"TIFF", &kTiffImageClass}, tiffBytes(m_dir, picture), false});
         J2kImage().writeFile(m_dir.file("source.jp2"), picture);
-        m_cases.push_back({{"JPEG 2000", &kJ2kImageClass, true}, fileBytes(m_dir.file("source.jp2")), false});
+        m_cases.push_back({{"JPEG 2000", &kJ2kImageClass, true}, test::readFileText(m_dir.file("source.jp2")), false});
     }
 
     struct Case {

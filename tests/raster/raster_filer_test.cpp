@@ -5,11 +5,11 @@
 #include "raster/raster_error.h"
 #include "raster/raster_registry.h"
 
-#include "raster/raster_test_util.h"
+#include "support/files.h"
+#include "support/raster_pictures.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace vellora {
 namespace {
@@ -24,8 +24,6 @@ std::string messageOf(F f)
     }
     return "(no error)";
 }
-
-void writeBytes(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(RasterFiler, SavesAndLoadsByFileName)
 {
@@ -71,7 +69,7 @@ TEST(RasterFiler, HckNameWithoutMagicIsOfferedToEveryFormat)
 {
     // The bitmap format accepts anything and then fails on data that are not a bitmap.
     test::TempDir dir;
-    writeBytes(dir.file("fake.hck"), "this is not a picture at all");
+    test::writeFile(dir.file("fake.hck"), "this is not a picture at all");
     ImageFiler filer;
     filer.setFileName(dir.file("fake.hck"));
     Bitmap32 b;
@@ -84,7 +82,7 @@ TEST(RasterFiler, ContentDecidesWhenTheNameSaysNothing)
     HckImage hck;
     const std::string bytes = test::encodeWith(hck, test::randomBitmap(3, 2, 1));
     test::TempDir dir;
-    writeBytes(dir.file("noext"), bytes);
+    test::writeFile(dir.file("noext"), bytes);
     // No extension: every format is asked in order; HCK is third, but bitmaps accept
     // everything, so a name without an extension reads as a bitmap...
     ImageFiler byName;
@@ -136,15 +134,14 @@ TEST(RasterFiler, SavingReplacesTheOldFileOnlyWhenComplete)
 {
     test::TempDir dir;
     const std::string path = dir.file("keep.png");
-    writeBytes(path, "old contents");
+    test::writeFile(path, "old contents");
     // A GIF cannot hold an empty picture, so its writer fails half-way.
     ImageFiler gif;
     gif.setFileName(dir.file("keep.gif"));
-    writeBytes(dir.file("keep.gif"), "old gif");
+    test::writeFile(dir.file("keep.gif"), "old gif");
     Bitmap32 empty;
     EXPECT_THROW(gif.save(&empty), RasterError);
-    std::ifstream in(dir.file("keep.gif"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old gif");
+    EXPECT_EQ(test::readFileText(dir.file("keep.gif")), "old gif");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
                             std::filesystem::directory_iterator()),
               2); // no temporary left behind

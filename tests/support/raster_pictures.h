@@ -3,12 +3,12 @@
 #include "gfx/bitmap32.h"
 #include "raster/raster.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace vellora::test {
@@ -82,25 +82,6 @@ inline double meanChannelDifference(const Bitmap32 &a, const Bitmap32 &b)
             sum += std::abs(int((a.bits()[i] >> s) & 0xFF) - int((b.bits()[i] >> s) & 0xFF));
     return sum / (3.0 * a.width() * a.height());
 }
-
-// A folder of its own for one test, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vellora-raster-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string file(const std::string &name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 inline std::string fixturePath(const std::string &name)
 {
