@@ -33,29 +33,49 @@ void Effect::afterChange()
         m_shape->effectsChanged();
 }
 
+const Effect::Properties &Effect::propertyTable()
+{
+    static const Properties table(
+        nullptr,
+        {
+            prop::recorded<Effect, &Effect::m_enabled, &Effect::setEnabled>(PropertyType::Bool, "Enabled", 0),
+            prop::recorded<Effect, &Effect::m_source, &Effect::setSource>(PropertyType::Int, "Source", kSourceNone),
+        });
+    return table;
+}
+
+const Effect::Properties &Effect::properties() const { return propertyTable(); }
+
 void Effect::setPropertyByName(std::string_view name, std::string_view value)
 {
-    if (equalsIgnoreAsciiCase(name, "Source")) {
-        std::int32_t v = 0;
-        if (parseInt32(value, v))
-            setSource(v);
-    } else if (equalsIgnoreAsciiCase(name, "Enabled")) {
-        setEnabled(value == "True");
-    }
+    setPropertyFromText(properties(), *this, name, value);
 }
+
+namespace {
+
+// The chain of tables of an effect, the base's first: effects file every table in order.
+std::vector<const Effect::Properties *> tableChain(const Effect &effect)
+{
+    std::vector<const Effect::Properties *> chain;
+    for (const Effect::Properties *t = &effect.properties(); t; t = t->parent())
+        chain.insert(chain.begin(), t);
+    return chain;
+}
+
+} // namespace
 
 void Effect::loadFromXml(const XmlElement &node)
 {
-    m_enabled = node.readBool("Enabled", false);
-    m_source = node.readInt("Source", kSourceNone);
+    for (const Properties *t : tableChain(*this))
+        t->load(*this, node);
 }
 
 void Effect::saveToXml(XmlElement &node) const
 {
     // Written unconditionally: a file without it names no class at all.
     node.childOrAdd("ClassName").setText(className());
-    node.writeBool("Enabled", m_enabled, false);
-    node.writeInt("Source", m_source, kSourceNone);
+    for (const Properties *t : tableChain(*this))
+        t->save(*this, node);
 }
 
 void Effect::assign(const Effect &source)
@@ -73,7 +93,7 @@ void Effect::setEnabled(bool value)
 {
     if (value == m_enabled)
         return;
-    recordProperty("Enabled", m_enabled ? "True" : "False");
+    recordProperty("Enabled");
     m_enabled = value;
     afterChange();
     if (m_shape)
@@ -84,7 +104,7 @@ void Effect::setSource(std::int32_t value)
 {
     if (value == m_source)
         return;
-    recordProperty("Source", intText(m_source).view());
+    recordProperty("Source");
     m_source = value;
     commonChange();
 }
@@ -97,15 +117,18 @@ void Effect::commonChange()
         m_shape->changed();
 }
 
-void Effect::recordProperty(std::string_view name, std::string_view oldValue)
+void Effect::recordProperty(std::string_view name)
 {
     if (!m_shape || !m_shape->document())
         return;
+    const Property<Effect> *p = properties().find(name);
+    if (!p || !p->recordsUndo)
+        throw PropertyError("Undo record for an undeclared effect property \"" + std::string(name) + "\"");
     ShapeCommand c;
     c.kind = sckEffectProperty;
     c.shapeId = m_shape->shapeId();
     c.propertyName = std::string(intText(indexInShape()).view()) + "." + std::string(name);
-    c.value = std::string(oldValue);
+    c.value = undoText(*p, *this);
     c.childId = m_effectId;
     m_shape->addEffectCommand(std::move(c));
 }

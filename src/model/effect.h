@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gfx/bitmap32.h"
+#include "model/property_table.h"
 #include "model/shape_geometry.h"
 #include "model/value_types.h"
 
@@ -21,10 +22,13 @@ constexpr std::int32_t kSourcePreEffect = -1;
 
 // One image effect in a shape's list. It changes the shape's rendered raster in place
 // and may widen the shape's margins for what it paints outside the box. Concrete
-// effects override apply(), update(), adjustMargins() and the XML pair, and register
-// themselves with registerEffectClass().
+// effects override apply(), update() and adjustMargins(), declare their parameters in
+// a property table (filing and undo replay read it), and are registered by
+// registerBuiltins().
 class Effect {
 public:
+    using Properties = PropertyTable<Effect>;
+
     Effect() = default;
     virtual ~Effect() = default;
     Effect(const Effect &) = delete;
@@ -40,10 +44,15 @@ public:
     virtual void update();
     virtual void setShape(EffectShape *shape) { m_shape = shape; }
     virtual void adjustMargins(Margins &margins) const;
-    // Replays an undo record: "Source" (decimal) and "Enabled" ("True"); descendants add
-    // their own names and pass the rest on.
-    virtual void setPropertyByName(std::string_view name, std::string_view value);
+    // The effect's parameters; a kind with parameters of its own chains its table to its
+    // parent's and returns it here.
+    virtual const Properties &properties() const;
+    static const Properties &propertyTable();
+    // Replays an undo record through the property table; an undeclared name is an error.
+    void setPropertyByName(std::string_view name, std::string_view value);
     virtual void listStreams(std::vector<std::string> &names) const;
+    // Files every table of the kind, the base's first; a kind overrides these only for
+    // what its table cannot express, and calls them first.
     virtual void loadFromXml(const XmlElement &node);
     virtual void saveToXml(XmlElement &node) const;
     virtual void afterChange();
@@ -70,8 +79,9 @@ public:
 protected:
     // update(), afterChange(), then the shape's changed(): every parameter setter ends here.
     void commonChange();
-    // Records the old value of a property under "<index>.<name>".
-    void recordProperty(std::string_view name, std::string_view oldValue);
+    // Records the current (old) value of a property of the table under "<index>.<name>";
+    // call it before the field changes.
+    void recordProperty(std::string_view name);
 
 private:
     friend class EffectShape;

@@ -288,54 +288,89 @@ bool Page::hasOwnPicture() const
 
 // ---- Filing -----------------------------------------------------------------------------------
 
+const Shape::Properties &Page::propertyTable()
+{
+    // A page in default mode takes its format from the document and files nothing of it.
+    constexpr auto own = [](const Shape &s) { return !static_cast<const Page &>(s).m_isDefaultPage; };
+    static const Properties table(
+        &Shape::propertyTable(),
+        {
+            prop::number<Shape, &Page::m_isDefaultPage, &Page::setDefaultPage>(PropertyType::Bool, "IsDefaultPage", 1),
+            prop::when(
+                prop::number<Shape, &Page::m_marginLeft, &Page::setMarginLeft>(PropertyType::Float, "MarginLeft", 0),
+                +own),
+            prop::when(
+                prop::number<Shape, &Page::m_marginTop, &Page::setMarginTop>(PropertyType::Float, "MarginTop", 0),
+                +own),
+            prop::when(
+                prop::number<Shape, &Page::m_marginRight, &Page::setMarginRight>(PropertyType::Float, "MarginRight", 0),
+                +own),
+            prop::when(prop::number<Shape, &Page::m_marginBottom, &Page::setMarginBottom>(PropertyType::Float,
+                                                                                          "MarginBottom", 0),
+                       +own),
+            prop::when(prop::number<Shape, &Page::m_gridSize, &Page::setGridSize>(PropertyType::Float, "GridSize", 0),
+                       +own),
+            prop::when(
+                prop::number<Shape, &Page::m_gridColor, &Page::setGridColor>(PropertyType::Hex, "GridColor", 0, 8),
+                +own),
+            prop::when(prop::number<Shape, &Page::m_pageColor, &Page::setPageColor>(PropertyType::Color, "PageColor",
+                                                                                    kDefaultPageColor),
+                       +own),
+            prop::when(prop::block<Shape>("PageSize", &Page::saveSize, &Page::loadSize), +own),
+            prop::when(prop::block<Shape>("BackgroundImage", &Page::saveBackground, &Page::loadBackground), +own),
+            prop::when(prop::number<Shape, &Page::m_backgroundTiled, &Page::setBackgroundTiled>(PropertyType::Bool,
+                                                                                                "BackgroundTiled", 0),
+                       +own),
+        });
+    return table;
+}
+
+void Page::saveSize(const Shape &shape, XmlElement &node)
+{
+    node.writeFloat("PageWidth", shape.docWidth(), 0);
+    node.writeFloat("PageHeight", shape.docHeight(), 0);
+}
+
+void Page::loadSize(Shape &shape, const XmlElement &node)
+{
+    const float w = node.readFloat("PageWidth", 0), h = node.readFloat("PageHeight", 0);
+    // A missing size keeps the one the shape base read.
+    if (w > 0 && h > 0 && (w != shape.docWidth() || h != shape.docHeight()))
+        shape.Shape::setDocBounds(shape.docLeft(), shape.docTop(), w, h, shape.docAngle());
+}
+
+void Page::saveBackground(const Shape &shape, XmlElement &node)
+{
+    const auto &page = static_cast<const Page &>(shape);
+    if (page.hasOwnPicture()) {
+        XmlElement e = node.childOrAdd("BackgroundImage");
+        page.m_background->saveToXml(e);
+    }
+}
+
+void Page::loadBackground(Shape &shape, const XmlElement &node)
+{
+    auto &page = static_cast<Page &>(shape);
+    if (const XmlElement bg = node.child("BackgroundImage")) {
+        if (isInlineImageElement(bg)) {
+            Bitmap32 picture = decodeInlineImage(bg);
+            page.m_background->setBitmapObject(std::move(picture));
+        } else {
+            page.m_background->loadFromXml(bg);
+        }
+    }
+}
+
 void Page::saveToXml(XmlElement &node) const
 {
-    node.writeBool("IsDefaultPage", m_isDefaultPage, true);
-    if (!m_isDefaultPage) {
-        node.writeFloat("MarginLeft", m_marginLeft, 0);
-        node.writeFloat("MarginTop", m_marginTop, 0);
-        node.writeFloat("MarginRight", m_marginRight, 0);
-        node.writeFloat("MarginBottom", m_marginBottom, 0);
-        node.writeFloat("GridSize", m_gridSize, 0);
-        node.writeHex("GridColor", m_gridColor, 8, 0);
-        node.writeColor("PageColor", m_pageColor, kDefaultPageColor);
-        node.writeFloat("PageWidth", docWidth(), 0);
-        node.writeFloat("PageHeight", docHeight(), 0);
-        if (hasOwnPicture()) {
-            XmlElement e = node.childOrAdd("BackgroundImage");
-            m_background->saveToXml(e);
-        }
-        node.writeBool("BackgroundTiled", m_backgroundTiled, false);
-    }
+    propertyTable().save(*this, node);
     Shape::saveToXml(node);
 }
 
 void Page::loadFromXml(const XmlElement &node)
 {
     Shape::loadFromXml(node);
-    m_isDefaultPage = node.readBool("IsDefaultPage", true);
-    if (!m_isDefaultPage) {
-        m_marginLeft = node.readFloat("MarginLeft", 0);
-        m_marginTop = node.readFloat("MarginTop", 0);
-        m_marginRight = node.readFloat("MarginRight", 0);
-        m_marginBottom = node.readFloat("MarginBottom", 0);
-        m_gridSize = node.readFloat("GridSize", 0);
-        m_gridColor = node.readHex("GridColor", 0);
-        m_pageColor = node.readColor("PageColor", kDefaultPageColor);
-        const float w = node.readFloat("PageWidth", 0), h = node.readFloat("PageHeight", 0);
-        // A missing size keeps the one the shape base read.
-        if (w > 0 && h > 0 && (w != docWidth() || h != docHeight()))
-            Shape::setDocBounds(docLeft(), docTop(), w, h, docAngle());
-        if (const XmlElement bg = node.child("BackgroundImage")) {
-            if (isInlineImageElement(bg)) {
-                Bitmap32 picture = decodeInlineImage(bg);
-                m_background->setBitmapObject(std::move(picture));
-            } else {
-                m_background->loadFromXml(bg);
-            }
-        }
-        m_backgroundTiled = node.readBool("BackgroundTiled", false);
-    }
+    propertyTable().load(*this, node);
     m_thumbnailStale = false;
 }
 

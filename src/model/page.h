@@ -30,6 +30,8 @@ public:
     ~Page() override;
 
     std::string_view className() const override { return "TdtpPage"; }
+    const Properties &properties() const override { return propertyTable(); }
+    static const Properties &propertyTable();
 
     // ---- Overrides -------------------------------------------------------------------------
     void listStreams(std::vector<std::string> &names) const override;
@@ -90,6 +92,11 @@ public:
     Document *owner() const { return m_owner; }
 
 private:
+    static void saveSize(const Shape &shape, XmlElement &node);
+    static void loadSize(Shape &shape, const XmlElement &node);
+    static void saveBackground(const Shape &shape, XmlElement &node);
+    static void loadBackground(Shape &shape, const XmlElement &node);
+
     void leaveDefaultMode();
     bool hasOwnPicture() const;
     void copyDefaults(bool withBackground);

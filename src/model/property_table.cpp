@@ -128,6 +128,8 @@ template <class Owner>
 void PropertyTable<Owner>::save(const Owner &owner, XmlElement &node) const
 {
     for (const Property<Owner> &p : m_own) {
+        if (p.filedWhen && !p.filedWhen(owner))
+            continue;
         if (p.type == PropertyType::Block) {
             p.saveBlock(owner, node);
             continue;
@@ -164,6 +166,8 @@ template <class Owner>
 void PropertyTable<Owner>::load(Owner &owner, const XmlElement &node) const
 {
     for (const Property<Owner> &p : m_own) {
+        if (p.filedWhen && !p.filedWhen(owner))
+            continue;
         if (p.type == PropertyType::Block) {
             p.loadBlock(owner, node);
             continue;

@@ -56,6 +56,8 @@ struct Property {
     void (*setText)(Owner &, std::string_view) = nullptr;
     void (*saveBlock)(const Owner &, XmlElement &) = nullptr;
     void (*loadBlock)(Owner &, const XmlElement &) = nullptr;
+    // Filed only while this holds (checked after the entries before it were read).
+    bool (*filedWhen)(const Owner &) = nullptr;
 
     bool isNumeric() const { return type != PropertyType::String && type != PropertyType::Block; }
     bool isFiled() const { return !xmlName.empty() || type == PropertyType::Block; }
@@ -211,6 +213,14 @@ Property<Owner> ranged(Property<Owner> p, double minimum, double maximum)
 {
     p.minimum = minimum;
     p.maximum = maximum;
+    return p;
+}
+
+// Files the property only while the predicate holds for the owner.
+template <class Owner>
+Property<Owner> when(Property<Owner> p, bool (*filedWhen)(const Owner &))
+{
+    p.filedWhen = filedWhen;
     return p;
 }
 

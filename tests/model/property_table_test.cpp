@@ -1,6 +1,7 @@
 // Every registered kind against its property table: names are unique, every recorded
 // setter records the value the table reads back, undo replay restores it, and what the
 // table files comes back from the file.
+#include "model/effect.h"
 #include "model/property_table.h"
 #include "model/shape_registry.h"
 #include "model/xml.h"
@@ -16,9 +17,9 @@
 namespace vellora {
 namespace {
 
-// The kinds whose tables are checked: every registered class but the page, which only
-// lives inside a document.
-std::vector<std::string> kindsUnderTest()
+// The kinds whose setters are checked: every registered class but the page, whose
+// setters need the document that owns it.
+std::vector<std::string> kindsWithFreeSetters()
 {
     std::vector<std::string> out;
     for (const std::string &name : registeredShapeClasses())
@@ -53,7 +54,7 @@ double otherNumber(const Property<Shape> &p, double current)
 
 TEST(PropertyTable, NamesAreUniqueInEveryKind)
 {
-    for (const std::string &kind : kindsUnderTest()) {
+    for (const std::string &kind : registeredShapeClasses()) {
         auto shape = createShape(kind);
         std::set<std::string> names, elements;
         for (const Property<Shape> *p : shape->properties().all()) {
@@ -71,7 +72,7 @@ TEST(PropertyTable, NamesAreUniqueInEveryKind)
 
 TEST(PropertyTable, EveryRecordedSetterRecordsItsOldValueAndReplayRestoresIt)
 {
-    for (const std::string &kind : kindsUnderTest()) {
+    for (const std::string &kind : kindsWithFreeSetters()) {
         test::FakeDocument host;
         auto made = createShape(kind);
         made->setBounds(10, 10, 30, 20);
@@ -110,7 +111,7 @@ TEST(PropertyTable, EveryRecordedSetterRecordsItsOldValueAndReplayRestoresIt)
 
 TEST(PropertyTable, WhatATableFilesItReadsBack)
 {
-    for (const std::string &kind : kindsUnderTest()) {
+    for (const std::string &kind : registeredShapeClasses()) {
         auto shape = createShape(kind);
         auto copy = createShape(kind);
         for (const Shape::Properties *table = &shape->properties(); table; table = table->parent()) {
@@ -154,6 +155,14 @@ TEST(PropertyTable, ReplayMatchesNamesIgnoringCaseAndRefusesUnknownOnes)
     EXPECT_EQ(shape.fillColor(), 0xFF000000u);
     EXPECT_THROW(shape.setPropertyByName("FillColour", "1"), PropertyError);
     EXPECT_THROW(shape.setPropertyByName("Polygon", "1"), PropertyError); // a block, not a value
+}
+
+TEST(PropertyTable, EffectReplayRefusesUnknownNames)
+{
+    auto effect = createEffect("TdtpEffect");
+    effect->setPropertyByName("SOURCE", "3");
+    EXPECT_EQ(effect->source(), 3);
+    EXPECT_THROW(effect->setPropertyByName("Sauce", "1"), PropertyError);
 }
 
 TEST(PropertyTable, FontStyleRecordSpellsLetters)

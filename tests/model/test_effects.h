@@ -29,37 +29,25 @@ public:
         if (!stream.empty())
             names.push_back(stream);
     }
-    void setPropertyByName(std::string_view name, std::string_view value) override
+    const Properties &properties() const override
     {
-        if (equalsIgnoreAsciiCase(name, "Color")) {
-            std::int32_t v = 0;
-            if (parseInt32(value, v))
-                setColor(Color32(v));
-        } else {
-            Effect::setPropertyByName(name, value);
-        }
+        static const Properties table(
+            &Effect::propertyTable(),
+            {
+                prop::recorded<Effect, &FillTestEffect::color, &FillTestEffect::setColor>(PropertyType::Hex, "Color", 0,
+                                                                                          8),
+                prop::number<Effect, &FillTestEffect::margin>(PropertyType::Float, "Margin", 0),
+                prop::text<Effect, &FillTestEffect::stream>("Stream", "", false),
+            });
+        return table;
     }
     void setColor(Color32 value)
     {
         if (value == color)
             return;
-        recordProperty("Color", intText(std::int32_t(color)).view());
+        recordProperty("Color");
         color = value;
         commonChange();
-    }
-    void loadFromXml(const XmlElement &node) override
-    {
-        Effect::loadFromXml(node);
-        color = node.readHex("Color", 0);
-        margin = node.readFloat("Margin", 0);
-        stream = node.readString("Stream", "");
-    }
-    void saveToXml(XmlElement &node) const override
-    {
-        Effect::saveToXml(node);
-        node.writeHex("Color", color, 8, 0);
-        node.writeFloat("Margin", margin, 0);
-        node.writeString("Stream", stream, "");
     }
 
     Color32 color = 0;
