@@ -15,7 +15,17 @@ namespace vellora {
 Color32 blendPixel(Color32 f, Color32 b);
 // As blendPixel with F's alpha first scaled by master / 255.
 Color32 blendPixelMaster(Color32 f, Color32 b, std::uint32_t master);
-// F over B, both translucent, with extra opacity master (0..255); non-premultiplied result.
+// F over B, both translucent, with extra opacity master M (0..255); non-premultiplied result.
+// Fa = 0 gives B; Fa = 255 gives F when M = 255 and B when M = 0. Otherwise
+// A = Fa * M / 255 (A = 255 gives F), and Ba = 0 gives F's colour with alpha A. Else, every
+// division an integer one and >> on a signed product flooring:
+//   Ra = Ba + A - A * Ba / 255              the result's alpha
+//   W  = 65536 / Ra
+//   Bp = (Bc * Ba) >> 8                     for each colour channel c
+//   Q  = Bp + (((Fc - Bp) * A) >> 8)
+//   c  = (Q * W) >> 8                       never above 254
+// A = 0 (a faint F under a low master) takes this path too, so B's colour comes back
+// recomputed through Bp rather than untouched.
 Color32 mergePixel(Color32 f, Color32 b, std::uint32_t master = 255);
 
 Color32 combinePixel(Color32 f, Color32 b, std::uint32_t master, CombineMode mode);
