@@ -70,7 +70,7 @@ TEST_F(TableTest, TablesAndFieldsAreFoundWithoutRegardToCase)
     EXPECT_EQ(t.fields()[1].size, 20);
     EXPECT_EQ(t.fields()[2].type, FieldType::Memo);
     EXPECT_EQ(t.fields()[5].type, FieldType::Boolean);
-    EXPECT_THROW(db.table("nothing"), DatabaseError);
+    EXPECT_THROW((void)db.table("nothing"), DatabaseError);
     EXPECT_THROW((void)t.value("nothing"), DatabaseError);
     EXPECT_EQ(t.recordCount(), 4u);
     EXPECT_EQ(t.text("Name"), "Joe");
@@ -139,7 +139,7 @@ TEST_F(TableTest, EditPostCancelDelete)
     {
         Database db = Database::open(file());
         Table t = db.table("data.");
-        t.locate("NAME", std::string("Zoe"));
+        ASSERT_TRUE(t.locate("NAME", std::string("Zoe")));
         t.edit();
         t.setValue("NOTES", std::string("long memo text ") + std::string(500, 'x'));
         t.setValue("ACTIVE", std::string("True"));
@@ -147,13 +147,13 @@ TEST_F(TableTest, EditPostCancelDelete)
         t.next(); // moving on posts the pending edit
         EXPECT_EQ(t.state(), Table::State::Browse);
 
-        t.locate("NAME", std::string("Joe"));
+        ASSERT_TRUE(t.locate("NAME", std::string("Joe")));
         t.edit();
         t.setValue("NAME", std::string("Changed"));
         t.cancel();
         EXPECT_EQ(t.text("NAME"), "Joe");
 
-        t.locate("NAME", std::string("Ann"));
+        ASSERT_TRUE(t.locate("NAME", std::string("Ann")));
         t.deleteRecord();
         EXPECT_EQ(t.recordCount(), 3u);
         EXPECT_THROW(t.setValue("NAME", std::string("x")), DatabaseError); // not editing
@@ -245,12 +245,12 @@ TEST(Database, FilesThatAreNotDatabasesAreReported)
     const fs::path junk = dir.path / "junk.EDB";
     std::ofstream(junk) << "this is not a database, just some text that is long enough to have a header";
     try {
-        Database::open(junk);
+        (void)Database::open(junk); // only the error it raises matters
         ADD_FAILURE();
     } catch (const DatabaseError &e) {
         EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
     }
-    EXPECT_THROW(Database::open(dir.path / "missing.EDB"), DatabaseError);
+    EXPECT_THROW((void)Database::open(dir.path / "missing.EDB"), DatabaseError);
     EXPECT_FALSE(fs::exists(dir.path / "missing.EDB"));
     Database db = Database::create(dir.path / "new.EDB");
     db.createTable("t", {{"A", FieldType::Text, 10, false}});

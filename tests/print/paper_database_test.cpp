@@ -155,7 +155,7 @@ TEST(PaperDatabase, LayoutEditAndDeleteLast)
         l.gapY = -900;
         paper.saveLayout(l);
         const std::int64_t gone = paper.layouts("Joe's Cards").at(1).id;
-        paper.layouts("Standard 85x55"); // another filter: deleting finds the record anyway
+        (void)paper.layouts("Standard 85x55"); // another filter: deleting finds the record anyway
         paper.deleteLayout(gone);
         EXPECT_THROW(paper.deleteLayout(gone), PaperError);
     }
@@ -172,7 +172,7 @@ TEST(PaperDatabase, LayoutEditAndDeleteLast)
 TEST(PaperDatabase, MissingDatabaseFailsToOpen)
 {
     TempFolder dir;
-    EXPECT_THROW(PaperDatabase::open(dir.path / PaperDatabase::kFileName), data::DatabaseError);
+    EXPECT_THROW((void)PaperDatabase::open(dir.path / PaperDatabase::kFileName), data::DatabaseError);
 }
 
 TEST(PaperMerge, AppliedOnceAndThePackageDeletedEachTime)
@@ -238,7 +238,7 @@ TEST(PaperMerge, ABrokenPackageChangesNothing)
     PaperDatabase paper = PaperDatabase::open(makePaperDatabase(dir.path));
     const fs::path package = dir.path / "update.EDB";
     std::ofstream(package) << "not a database at all, but long enough to look like one might";
-    EXPECT_THROW(paper.mergeUpdate(dir.path), data::DatabaseError);
+    EXPECT_THROW((void)paper.mergeUpdate(dir.path), data::DatabaseError);
     EXPECT_EQ(paper.vendors().size(), 2u);
 
     fs::remove(package);
@@ -248,7 +248,7 @@ TEST(PaperMerge, ABrokenPackageChangesNothing)
         data::Table t = db.table("datavend");
         addRow(t, {{"VENDOR", std::string("Half")}});
     }
-    EXPECT_THROW(paper.mergeUpdate(dir.path), data::DatabaseError);
+    EXPECT_THROW((void)paper.mergeUpdate(dir.path), data::DatabaseError);
     EXPECT_EQ(paper.vendors().size(), 2u);
     EXPECT_TRUE(fs::exists(package));
 }
@@ -292,7 +292,7 @@ TEST(PaperFiles, DataFolderFollowsTheConfigHome)
     {
         EnvOverride xdg("XDG_CONFIG_HOME", nullptr);
         EnvOverride home("HOME", nullptr);
-        EXPECT_THROW(userDataFolder(), PaperError);
+        EXPECT_THROW((void)userDataFolder(), PaperError);
     }
 }
 
@@ -309,9 +309,9 @@ TEST(PaperFiles, FirstStartCopiesTheShippedDatabaseOnce)
         paper.deleteLayout(paper.layouts("Joe's Cards").at(0).id);
     }
     // A later start keeps the user's own changes.
-    ensurePaperDatabase(dataFolder, shipped);
+    EXPECT_EQ(ensurePaperDatabase(dataFolder, shipped), copy);
     EXPECT_EQ(PaperDatabase::open(copy).layouts("Joe's Cards").size(), 1u);
-    EXPECT_THROW(ensurePaperDatabase(dir.path / "other", dir.path / "missing.EDB"), PaperError);
+    EXPECT_THROW((void)ensurePaperDatabase(dir.path / "other", dir.path / "missing.EDB"), PaperError);
     EXPECT_FALSE(fs::exists(dir.path / "other" / "data2.EDB"));
 }
 
