@@ -89,9 +89,9 @@ TextExtent fitFontToBox(PixelFont &font, std::u16string_view text, double boxWid
     const int magnitude = std::abs(start);
     const TextExtent first = measure(start);
     // Past the first step every height is a character height, and a character height's
-    // extent never shrinks as it grows (whole-pixel advances and ascent of an em scaled
-    // linearly). So each one-pixel walk stops where a bisection over character heights lands,
-    // and a few measurements stand in for up to kMaxFitHeight of them.
+    // extent never shrinks as it grows (whole-pixel advances, ascent and descent of an em
+    // scaled linearly). So each one-pixel walk stops where a bisection over character
+    // heights lands, and a few measurements stand in for up to kMaxFitHeight of them.
     int height = start;
     if (overflows(first)) {
         // The walk stops at the largest character height below the start that does not
