@@ -19,6 +19,8 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libfribidi-dev fonts-liberation2 fonts-dejavu-core
   # benchmark-only comparison peer
   libcairo2-dev
+  # benchmark tools: the peer-comparison scripts time whole processes
+  hyperfine
 )
 
 missing=()

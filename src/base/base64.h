@@ -18,8 +18,8 @@ public:
 
 // Standard Base64 (RFC 4648 alphabet, "=" padding). With lineLength > 0 a line break
 // is put after every lineLength characters, never after the last one.
-std::string base64Encode(std::span<const std::uint8_t> data, std::size_t lineLength = 0,
-                         std::string_view lineBreak = "\r\n");
+[[nodiscard]] std::string base64Encode(std::span<const std::uint8_t> data, std::size_t lineLength = 0,
+                                       std::string_view lineBreak = "\r\n");
 
 // Decoding skips spaces, tabs, CR and LF anywhere and is strict about everything else:
 // only alphabet characters, a character count that is a multiple of four, and at most two
@@ -27,11 +27,11 @@ std::string base64Encode(std::span<const std::uint8_t> data, std::size_t lineLen
 
 // The exact byte count `text` decodes to, found without allocating, so a caller can
 // check it against a limit or a size field first.
-std::size_t base64DecodedLength(std::string_view text);
+[[nodiscard]] std::size_t base64DecodedLength(std::string_view text);
 
 // Decodes into `out`, whose size must be base64DecodedLength(text).
 void base64DecodeInto(std::string_view text, std::span<std::uint8_t> out);
 
-std::vector<std::uint8_t> base64Decode(std::string_view text);
+[[nodiscard]] std::vector<std::uint8_t> base64Decode(std::string_view text);
 
 } // namespace vellora

@@ -11,18 +11,18 @@ namespace vellora {
 // the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1
 // control characters of the same value, so every byte sequence converts losslessly.
 
-char32_t cp1252ToCodePoint(std::uint8_t byte);
+[[nodiscard]] char32_t cp1252ToCodePoint(std::uint8_t byte);
 
 // The byte of a code point, or -1 when windows-1252 has no byte for it.
-int codePointToCp1252(char32_t codePoint);
+[[nodiscard]] int codePointToCp1252(char32_t codePoint);
 
 // Appends `bytes` (windows-1252) to `out` as UTF-8.
 void appendCp1252AsUtf8(std::string_view bytes, std::string &out);
-std::string cp1252ToUtf8(std::string_view bytes);
+[[nodiscard]] std::string cp1252ToUtf8(std::string_view bytes);
 
 // Decodes one UTF-8 sequence at `p` (p < end) and advances `p`. A malformed, overlong or
 // truncated sequence, or a surrogate, consumes one byte and yields U+FFFD.
-char32_t decodeUtf8(const char *&p, const char *end);
+[[nodiscard]] char32_t decodeUtf8(const char *&p, const char *end);
 
 // Appends a code point as UTF-8.
 void appendUtf8(char32_t codePoint, std::string &out);

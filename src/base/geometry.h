@@ -22,15 +22,15 @@ struct DocRect {
     constexpr float height() const { return bottom - top; }
     constexpr bool isEmpty() const { return !(right > left) || !(bottom > top); }
     // Union takes the smaller left/top and the larger right/bottom.
-    constexpr DocRect united(const DocRect &o) const
+    [[nodiscard]] constexpr DocRect united(const DocRect &o) const
     {
         return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
     }
-    constexpr DocRect intersected(const DocRect &o) const
+    [[nodiscard]] constexpr DocRect intersected(const DocRect &o) const
     {
         return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
     }
-    constexpr bool intersects(const DocRect &o) const { return !intersected(o).isEmpty(); }
+    [[nodiscard]] constexpr bool intersects(const DocRect &o) const { return !intersected(o).isEmpty(); }
     friend constexpr bool operator==(const DocRect &, const DocRect &) = default;
 };
 

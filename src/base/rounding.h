@@ -10,7 +10,7 @@ namespace vellora {
 
 // The one way a float becomes an integer: nearest, ties to even. Values come from files,
 // so non-finite and out-of-range input is detected instead of being undefined behaviour.
-inline bool tryRoundEven32(double value, std::int32_t &out)
+[[nodiscard]] inline bool tryRoundEven32(double value, std::int32_t &out)
 {
     if (!std::isfinite(value))
         return false;
@@ -22,7 +22,7 @@ inline bool tryRoundEven32(double value, std::int32_t &out)
 }
 
 // Throws Error("Number out of range") for NaN, infinities and values beyond 32 bits.
-inline std::int32_t roundEven32(double value)
+[[nodiscard]] inline std::int32_t roundEven32(double value)
 {
     std::int32_t out = 0;
     if (!tryRoundEven32(value, out))
@@ -31,7 +31,7 @@ inline std::int32_t roundEven32(double value)
 }
 
 // For pixel arithmetic that must never throw: saturates at the 32-bit limits and maps NaN to 0.
-inline std::int32_t roundEven32Saturated(double value)
+[[nodiscard]] inline std::int32_t roundEven32Saturated(double value)
 {
     if (std::isnan(value))
         return 0;

@@ -13,18 +13,18 @@ namespace vellora::data {
 // Quoted fields may hold commas, doubled quotes and line breaks.
 class CsvFile {
 public:
-    static CsvFile read(const std::filesystem::path &path);
-    static CsvFile parse(std::string_view text, const std::string &sourceName);
+    [[nodiscard]] static CsvFile read(const std::filesystem::path &path);
+    [[nodiscard]] static CsvFile parse(std::string_view text, const std::string &sourceName);
 
     const std::vector<std::string> &header() const { return m_header; }
     std::size_t rowCount() const { return m_rows.size(); }
     // Column by header name (exact); DatabaseError naming the file when missing.
-    std::size_t column(std::string_view name) const;
-    const std::string &cell(std::size_t row, std::size_t column) const;
+    [[nodiscard]] std::size_t column(std::string_view name) const;
+    [[nodiscard]] const std::string &cell(std::size_t row, std::size_t column) const;
     // Parsed cells; DatabaseError naming file, line and column when not a number.
-    double number(std::size_t row, std::size_t column) const;
-    long integer(std::size_t row, std::size_t column) const;
-    bool boolean(std::size_t row, std::size_t column) const; // True / False
+    [[nodiscard]] double number(std::size_t row, std::size_t column) const;
+    [[nodiscard]] long integer(std::size_t row, std::size_t column) const;
+    [[nodiscard]] bool boolean(std::size_t row, std::size_t column) const; // True / False
 
 private:
     [[noreturn]] void bad(std::size_t row, std::size_t column, const char *what) const;

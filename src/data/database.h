@@ -35,24 +35,24 @@ private:
 class Database {
 public:
     // An existing database file; DatabaseError when it is missing or not a database.
-    static Database open(const std::filesystem::path &path, bool readOnly = false);
+    [[nodiscard]] static Database open(const std::filesystem::path &path, bool readOnly = false);
     // Opens the file, creating an empty database when there is none.
-    static Database create(const std::filesystem::path &path);
+    [[nodiscard]] static Database create(const std::filesystem::path &path);
 
     const std::filesystem::path &path() const;
-    std::vector<std::string> tableNames() const;
-    bool tableExists(std::string_view name) const;
+    [[nodiscard]] std::vector<std::string> tableNames() const;
+    [[nodiscard]] bool tableExists(std::string_view name) const;
     // The table's name as stored, found case-insensitively; DatabaseError when missing.
-    std::string resolveTableName(std::string_view name) const;
-    std::vector<FieldDef> fields(std::string_view table) const;
+    [[nodiscard]] std::string resolveTableName(std::string_view name) const;
+    [[nodiscard]] std::vector<FieldDef> fields(std::string_view table) const;
 
-    Table table(std::string_view name);
+    [[nodiscard]] Table table(std::string_view name);
     void createTable(std::string_view name, const std::vector<FieldDef> &fields);
     // Gives the table a new field list: existing fields stay (text fields may get
     // longer), new fields are added empty. Fields may not be dropped or narrowed.
     void restructure(std::string_view table, const std::vector<FieldDef> &fields);
 
-    Transaction transaction();
+    [[nodiscard]] Transaction transaction();
 
 private:
     explicit Database(std::shared_ptr<Connection> connection);

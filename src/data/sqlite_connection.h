@@ -26,7 +26,7 @@ public:
     const std::filesystem::path &path() const { return m_path; }
     void exec(const std::string &sql);
     [[noreturn]] void fail(const std::string &context) const;
-    int nextSavepoint() { return ++m_savepoints; }
+    [[nodiscard]] int nextSavepoint() { return ++m_savepoints; }
 
 private:
     sqlite3 *m_db = nullptr;
@@ -44,9 +44,9 @@ public:
     void bind(int index, const Value &value);
     bool step(); // true while a row is ready
     void reset();
-    int columnCount() const;
-    std::string columnName(int index) const;
-    Value column(int index) const;
+    [[nodiscard]] int columnCount() const;
+    [[nodiscard]] std::string columnName(int index) const;
+    [[nodiscard]] Value column(int index) const;
 
 private:
     Connection &m_connection;

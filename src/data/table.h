@@ -27,8 +27,8 @@ public:
 
     const std::string &name() const { return m_name; }
     const std::vector<FieldDef> &fields() const { return m_fields; }
-    int fieldIndex(std::string_view field) const { return findField(m_fields, field); }
-    bool hasField(std::string_view field) const { return fieldIndex(field) >= 0; }
+    [[nodiscard]] int fieldIndex(std::string_view field) const { return findField(m_fields, field); }
+    [[nodiscard]] bool hasField(std::string_view field) const { return fieldIndex(field) >= 0; }
 
     // Only records whose field equals the value, whole value; the value is always
     // bound as a parameter.
@@ -48,17 +48,17 @@ public:
     void moveTo(std::size_t index);
     // Moves to the first record (in the current view) whose field matches; false leaves
     // the current record where it was.
-    bool locate(std::string_view field, const Value &value, LocateOptions options = {});
+    [[nodiscard]] bool locate(std::string_view field, const Value &value, LocateOptions options = {});
     // Moves to the record with this row id when the current view shows it.
-    bool locateRow(std::int64_t rowId);
+    [[nodiscard]] bool locateRow(std::int64_t rowId);
 
-    Value value(std::string_view field) const;
-    Value value(int field) const;
-    std::string text(std::string_view field) const { return toText(value(field)); }
-    double number(std::string_view field) const { return toNumber(value(field)); }
-    std::int64_t integer(std::string_view field) const { return toInteger(value(field)); }
-    bool boolean(std::string_view field) const { return toBoolean(value(field)); }
-    std::int64_t rowId() const;
+    [[nodiscard]] Value value(std::string_view field) const;
+    [[nodiscard]] Value value(int field) const;
+    [[nodiscard]] std::string text(std::string_view field) const { return toText(value(field)); }
+    [[nodiscard]] double number(std::string_view field) const { return toNumber(value(field)); }
+    [[nodiscard]] std::int64_t integer(std::string_view field) const { return toInteger(value(field)); }
+    [[nodiscard]] bool boolean(std::string_view field) const { return toBoolean(value(field)); }
+    [[nodiscard]] std::int64_t rowId() const;
 
     State state() const { return m_state; }
     void append();

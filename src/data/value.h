@@ -29,23 +29,23 @@ struct FieldDef {
     bool indexed = false; // an index on the field
 };
 
-inline bool isNull(const Value &v) { return std::holds_alternative<std::monostate>(v); }
+[[nodiscard]] inline bool isNull(const Value &v) { return std::holds_alternative<std::monostate>(v); }
 
 // Lenient readers: null reads as empty text, 0 or false.
-std::string toText(const Value &v);
-double toNumber(const Value &v);
-std::int64_t toInteger(const Value &v);
-bool toBoolean(const Value &v);
+[[nodiscard]] std::string toText(const Value &v);
+[[nodiscard]] double toNumber(const Value &v);
+[[nodiscard]] std::int64_t toInteger(const Value &v);
+[[nodiscard]] bool toBoolean(const Value &v);
 
 // The value as the field stores it ("True"/"False" become 1/0, numbers held as text are
 // parsed, ...). DatabaseError when it does not fit, text longer than the field included.
-Value coerceToField(const FieldDef &field, const Value &v);
+[[nodiscard]] Value coerceToField(const FieldDef &field, const Value &v);
 
 // Field names match without regard to ASCII letter case, as SQL identifiers do.
-bool fieldNamesEqual(std::string_view a, std::string_view b);
-int findField(const std::vector<FieldDef> &fields, std::string_view name);
+[[nodiscard]] bool fieldNamesEqual(std::string_view a, std::string_view b);
+[[nodiscard]] int findField(const std::vector<FieldDef> &fields, std::string_view name);
 
 // An identifier quoted for SQL, inner quotes doubled.
-std::string quoteIdentifier(std::string_view name);
+[[nodiscard]] std::string quoteIdentifier(std::string_view name);
 
 } // namespace vellora::data

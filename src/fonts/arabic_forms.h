@@ -15,8 +15,8 @@ struct ArabicForms {
 };
 
 // The 79 rows, ascending by letter.
-std::span<const ArabicForms> arabicFormsTable();
+[[nodiscard]] std::span<const ArabicForms> arabicFormsTable();
 // The row of a letter (including the four lam-alef ligatures), or null.
-const ArabicForms *arabicForms(char16_t letter);
+[[nodiscard]] const ArabicForms *arabicForms(char16_t letter);
 
 } // namespace vellora

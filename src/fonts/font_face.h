@@ -43,7 +43,7 @@ public:
     // names resolve to their metric-compatible free fonts. A name the machine lacks gets
     // fontconfig's substitute (isExactMatch() false); only a machine with no usable font at
     // all throws FontError.
-    static std::shared_ptr<FontFace> open(std::string_view name, std::uint8_t style);
+    [[nodiscard]] static std::shared_ptr<FontFace> open(std::string_view name, std::uint8_t style);
 
     // Whether the face found is the requested typeface (or its metric-compatible stand-in)
     // rather than a substitute.
@@ -56,7 +56,7 @@ public:
 
     // The glyph of a UTF-16 code unit (an unpaired surrogate or a character the face lacks
     // yields the face's missing-glyph shape with its metrics).
-    virtual GlyphShape glyph(char16_t code) const = 0;
+    [[nodiscard]] virtual GlyphShape glyph(char16_t code) const = 0;
 };
 
 } // namespace vellora

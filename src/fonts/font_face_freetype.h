@@ -31,11 +31,12 @@ public:
     static constexpr std::int64_t kMaxCachedGlyphPixels = std::int64_t(1) << 20;
 
     // The rounded advance in font units at an em of 1000, without making the outline.
-    virtual std::int32_t advance(char16_t code) const = 0;
+    [[nodiscard]] virtual std::int32_t advance(char16_t code) const = 0;
 
     // The coverage image at an em of em64 / 64 pixels (cached); null for a glyph without
     // ink, and null with tooLarge set when the image would exceed kMaxCachedGlyphPixels.
-    virtual std::shared_ptr<const GlyphImage> glyphImage(char16_t code, std::int32_t em64, bool &tooLarge) const = 0;
+    [[nodiscard]] virtual std::shared_ptr<const GlyphImage> glyphImage(char16_t code, std::int32_t em64,
+                                                                       bool &tooLarge) const = 0;
 
     // Renders the glyph straight into the target, pen at (penX, baseline), clipped to clip:
     // alpha grows by the coverage (saturating) and the colour bits become rgb.
@@ -44,7 +45,7 @@ public:
 };
 
 // FontFace::open, typed for callers inside the text engine.
-std::shared_ptr<FreeTypeFace> openFreeTypeFace(std::string_view name, std::uint8_t style);
+[[nodiscard]] std::shared_ptr<FreeTypeFace> openFreeTypeFace(std::string_view name, std::uint8_t style);
 
 // Lays a coverage row onto target pixels: alpha := min(255, alpha + coverage), colour := rgb
 // wherever coverage is non-zero.

@@ -19,13 +19,13 @@ struct FontMatch {
     bool italic = false;
 };
 
-std::mutex &fontLibraryMutex();
+[[nodiscard]] std::mutex &fontLibraryMutex();
 
 // The metric-compatible free family standing in for a common proprietary one, or empty.
-std::string_view metricStandIn(std::string_view family);
+[[nodiscard]] std::string_view metricStandIn(std::string_view family);
 
 // Resolves a family and style bits; throws FontError when nothing usable is found.
 // The caller holds fontLibraryMutex(). Results are remembered per (name, style).
-FontMatch lookupFont(std::string_view name, std::uint8_t style);
+[[nodiscard]] FontMatch lookupFont(std::string_view name, std::uint8_t style);
 
 } // namespace vellora

@@ -70,7 +70,7 @@ public:
     FontManager &operator=(const FontManager &) = delete;
 
     // Null for an empty name. See the usage-count rules in the implementation.
-    Font *acquireFont(std::string_view name, std::uint8_t style, Font *previous);
+    [[nodiscard]] Font *acquireFont(std::string_view name, std::uint8_t style, Font *previous);
     // A holder lets go of its font (a shape leaving the document); a font nobody holds
     // goes at once, so it is not embedded with the document any more.
     void releaseFont(Font *font);
@@ -80,7 +80,7 @@ public:
     // "Fonts.dat". Loading appends the fonts read; a damaged stream throws FontFileError
     // after keeping the fonts read before the damage.
     void loadFromBytes(std::string_view bytes);
-    std::string saveToBytes() const;
+    [[nodiscard]] std::string saveToBytes() const;
 
 private:
     friend class FontsFile;

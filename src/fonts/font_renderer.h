@@ -33,10 +33,10 @@ public:
     double wordSpacing = 0; // stored by the shapes; not used here
     std::vector<GlyphPlacement> *placements = nullptr;
 
-    double ascent() const;
-    double lineHeight() const;
+    [[nodiscard]] double ascent() const;
+    [[nodiscard]] double lineHeight() const;
     // text.size() + 1 pen positions of the shaped text.
-    std::vector<double> charPositions(std::u16string_view text) const;
+    [[nodiscard]] std::vector<double> charPositions(std::u16string_view text) const;
     void measureText(std::u16string_view text, double &width, double &height) const;
     // Appends the text's contours to the polygon, pen at (x, y) on the baseline, output
     // units = scale × document units.

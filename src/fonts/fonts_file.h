@@ -14,7 +14,7 @@ public:
     // Appends the fonts read. Throws FontFileError on a damaged stream; the fonts read
     // completely before the damage stay appended.
     static void read(FontManager &manager, std::string_view bytes);
-    static std::string write(const FontManager &manager);
+    [[nodiscard]] static std::string write(const FontManager &manager);
 };
 
 } // namespace vellora

@@ -24,8 +24,14 @@ struct OutlinePoint {
 };
 
 // Halving of a + b, truncating towards zero like the integer division it stands for.
-constexpr std::int32_t midpoint(std::int32_t a, std::int32_t b) { return std::int32_t((std::int64_t(a) + b) / 2); }
-constexpr FixedPoint midpoint(FixedPoint a, FixedPoint b) { return {midpoint(a.x, b.x), midpoint(a.y, b.y)}; }
+[[nodiscard]] constexpr std::int32_t midpoint(std::int32_t a, std::int32_t b)
+{
+    return std::int32_t((std::int64_t(a) + b) / 2);
+}
+[[nodiscard]] constexpr FixedPoint midpoint(FixedPoint a, FixedPoint b)
+{
+    return {midpoint(a.x, b.x), midpoint(a.y, b.y)};
+}
 
 // Appends the points of the quadratic segment from c (not added) over control p to e.
 void flattenQuadratic(std::vector<FixedPoint> &out, FixedPoint c, FixedPoint p, FixedPoint e);
@@ -35,7 +41,7 @@ void flattenCubic(std::vector<FixedPoint> &out, FixedPoint c, FixedPoint p1, Fix
 // One closed contour of an outline (y up) as a polygon contour: starts at an on-curve
 // point (or the implied one between two off-curve points), flattens its curves, ends on
 // its start point. Y stays up; the caller negates it afterwards.
-std::vector<FixedPoint> convertContour(std::span<const OutlinePoint> points);
+[[nodiscard]] std::vector<FixedPoint> convertContour(std::span<const OutlinePoint> points);
 
 // Negates every y (font y-up to polygon y-down).
 void flipY(std::vector<std::vector<FixedPoint>> &contours);

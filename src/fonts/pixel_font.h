@@ -34,10 +34,10 @@ public:
     int height() const { return m_height; }
 
     // Width (sum of the whole-pixel advances) and height (the cell height) in pixels.
-    TextExtent extent(std::u16string_view text) const;
+    [[nodiscard]] TextExtent extent(std::u16string_view text) const;
     // Pixel x of every caret boundary of the text in logical order: text.size() + 1
     // entries, the first 0, the last extent().cx.
-    std::vector<int> caretPositions(std::u16string_view text) const;
+    [[nodiscard]] std::vector<int> caretPositions(std::u16string_view text) const;
 
     // Draws the text with the top-left of its first cell at the box's top-left, clipped to
     // the box and to the bitmap: each covered pixel's alpha grows by the coverage

@@ -8,9 +8,9 @@ namespace vellora {
 // Rewrites Arabic letters to their contextual presentation forms (with the lam-alef
 // ligatures, which drop the alef) and puts the result into display order (right-to-left
 // runs reversed). Text without right-to-left characters comes back unchanged.
-std::u16string shapeForDisplay(std::u16string_view text);
+[[nodiscard]] std::u16string shapeForDisplay(std::u16string_view text);
 
 // Only the contextual shaping step, in logical order.
-std::u16string shapeArabic(std::u16string_view text);
+[[nodiscard]] std::u16string shapeArabic(std::u16string_view text);
 
 } // namespace vellora

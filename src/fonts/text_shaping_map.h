@@ -12,6 +12,6 @@ namespace vellora {
 
 // As shapeArabic; source[j] is the index in text of the character output j stands for
 // (a lam-alef ligature stands for its lam; the dropped alef has no output of its own).
-std::u16string shapeArabicMapped(std::u16string_view text, std::vector<std::uint32_t> &source);
+[[nodiscard]] std::u16string shapeArabicMapped(std::u16string_view text, std::vector<std::uint32_t> &source);
 
 } // namespace vellora

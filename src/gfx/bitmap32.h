@@ -30,7 +30,7 @@ public:
 
     // A bitmap over memory it does not own (width * height pixels, rows packed); the
     // memory must outlive it. Resizing a view detaches it into memory of its own.
-    static Bitmap32 view(Color32 *bits, int width, int height);
+    [[nodiscard]] static Bitmap32 view(Color32 *bits, int width, int height);
 
     // Resizes and clears to transparent black; throws Error for negative sizes or sizes
     // beyond kMaxPixels.
@@ -50,7 +50,7 @@ public:
     void setPixel(int x, int y, Color32 c) { scanLine(y)[x] = c; }
     // Checked reads and writes: outside the bitmap a read yields the outer colour and a
     // write does nothing.
-    Color32 pixelS(int x, int y) const;
+    [[nodiscard]] Color32 pixelS(int x, int y) const;
     void setPixelS(int x, int y, Color32 c);
     // Lays c over the pixel with this bitmap's combine mode (checked).
     void combinePixelS(int x, int y, Color32 c);
@@ -65,7 +65,7 @@ public:
 
     // Bilinear sample at a 24.8 fixed-point position; positions on or beyond the outer
     // row or column yield the outer colour, so edges fade into it.
-    Color32 pixelXS(std::int32_t fx, std::int32_t fy) const;
+    [[nodiscard]] Color32 pixelXS(std::int32_t fx, std::int32_t fy) const;
 
     std::uint8_t masterAlpha() const { return m_masterAlpha; }
     void setMasterAlpha(std::uint8_t a) { m_masterAlpha = a; }
@@ -87,7 +87,7 @@ public:
     float stippleCounter() const { return m_stippleCounter; }
     void setStippleCounter(float counter) { m_stippleCounter = counter; }
     // The colour at the counter; advances the counter by the step.
-    Color32 nextStippleColor();
+    [[nodiscard]] Color32 nextStippleColor();
 
     // Transfers the whole bitmap onto dst with its top-left at (x, y), clipped, using
     // this bitmap's draw mode, combine mode and master alpha.

@@ -12,13 +12,23 @@ namespace vellora {
 
 // F over B, B taken as opaque: c = B + (F - B) * Fa / 255 per colour channel, rounded;
 // alpha is the source-over alpha Fa + Ba * (255 - Fa) / 255.
-Color32 blendPixel(Color32 f, Color32 b);
+[[nodiscard]] Color32 blendPixel(Color32 f, Color32 b);
 // As blendPixel with F's alpha first scaled by master / 255.
-Color32 blendPixelMaster(Color32 f, Color32 b, std::uint32_t master);
-// F over B, both translucent, with extra opacity master (0..255); non-premultiplied result.
-Color32 mergePixel(Color32 f, Color32 b, std::uint32_t master = 255);
+[[nodiscard]] Color32 blendPixelMaster(Color32 f, Color32 b, std::uint32_t master);
+// F over B, both translucent, with extra opacity master M (0..255); non-premultiplied result.
+// Fa = 0 gives B; Fa = 255 gives F when M = 255 and B when M = 0. Otherwise
+// A = Fa * M / 255 (A = 255 gives F), and Ba = 0 gives F's colour with alpha A. Else, every
+// division an integer one and >> on a signed product flooring:
+//   Ra = Ba + A - A * Ba / 255              the result's alpha
+//   W  = 65536 / Ra
+//   Bp = (Bc * Ba) >> 8                     for each colour channel c
+//   Q  = Bp + (((Fc - Bp) * A) >> 8)
+//   c  = (Q * W) >> 8                       never above 254
+// A = 0 (a faint F under a low master) takes this path too, so B's colour comes back
+// recomputed through Bp rather than untouched.
+[[nodiscard]] Color32 mergePixel(Color32 f, Color32 b, std::uint32_t master = 255);
 
-Color32 combinePixel(Color32 f, Color32 b, std::uint32_t master, CombineMode mode);
+[[nodiscard]] Color32 combinePixel(Color32 f, Color32 b, std::uint32_t master, CombineMode mode);
 
 // Whole lines: dst[i] = rule(src[i], dst[i]).
 void blendLine(const Color32 *src, Color32 *dst, int count);
@@ -34,7 +44,7 @@ void combineSolidSpan(Color32 color, std::uint32_t cover, Color32 *dst, int coun
 
 // blendPixel(withAlpha(c, cover), d) for an opaque colour c, inline for the edge pixels
 // of fills: two channels per 32-bit word, each rounded exactly as the blend rule rounds.
-inline Color32 blendOpaqueCovered(Color32 c, Color32 d, std::uint32_t cover)
+[[nodiscard]] inline Color32 blendOpaqueCovered(Color32 c, Color32 d, std::uint32_t cover)
 {
     const std::uint32_t inv = 255 - cover;
     std::uint32_t rb = (c & 0x00FF00FFu) * cover + (d & 0x00FF00FFu) * inv + 0x00800080u;
@@ -45,6 +55,6 @@ inline Color32 blendOpaqueCovered(Color32 c, Color32 d, std::uint32_t cover)
 }
 
 // Weighted mix of two pixels per channel: weight 255 gives a, 0 gives b.
-Color32 mixPixel(Color32 a, Color32 b, std::uint32_t weight);
+[[nodiscard]] Color32 mixPixel(Color32 a, Color32 b, std::uint32_t weight);
 
 } // namespace vellora

@@ -7,12 +7,12 @@ namespace vellora {
 enum class VectorLevel { Baseline, Avx2, Avx512 };
 
 // The processor's own level, lowered to the cap.
-VectorLevel vectorLevel();
+[[nodiscard]] VectorLevel vectorLevel();
 // The processor's own level, whatever the cap.
-VectorLevel processorVectorLevel();
+[[nodiscard]] VectorLevel processorVectorLevel();
 // Caps the level (Avx512: no cap). The processor's level still bounds it.
 void setVectorLevelCap(VectorLevel cap);
-VectorLevel vectorLevelCap();
+[[nodiscard]] VectorLevel vectorLevelCap();
 
 // Caps the level for one scope and puts the previous cap back when it ends, so a check that
 // fails half-way cannot leave the rest of the program on narrower kernels.
@@ -28,11 +28,11 @@ private:
 };
 
 // Whether the AVX2 kernels may run (the level is Avx2 or above).
-bool wideVectorsEnabled();
+[[nodiscard]] bool wideVectorsEnabled();
 // true lifts the cap, false caps to the baseline.
 void setWideVectorsEnabled(bool enabled);
-bool cpuHasAvx2();
+[[nodiscard]] bool cpuHasAvx2();
 // AVX-512 with the byte and word, vector-length, doubleword and byte-permute parts.
-bool cpuHasAvx512();
+[[nodiscard]] bool cpuHasAvx512();
 
 } // namespace vellora

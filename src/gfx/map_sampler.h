@@ -24,7 +24,7 @@ public:
     const PixelRect &destRect() const { return m_destRect; }
 
     // count pixels of destination row y from x; valid until the next call.
-    virtual const Color32 *scanline(int x, int y, int count) = 0;
+    [[nodiscard]] virtual const Color32 *scanline(int x, int y, int count) = 0;
     // Draws the source region (source pixel coordinates) into the destination.
     virtual void render(float left, float top, float right, float bottom) = 0;
 
@@ -49,7 +49,7 @@ public:
     void setOversampling(int n);
     int oversampling() const { return m_perAxis; }
 
-    const Color32 *scanline(int x, int y, int count) override;
+    [[nodiscard]] const Color32 *scanline(int x, int y, int count) override;
     void render(float left, float top, float right, float bottom) override;
 
     // Fills table[0..m] with the totals spread evenly: table[0] = 0, table[m] = total and
@@ -63,12 +63,12 @@ private:
     void sampleLineSuper(int x, int y, int count, int first, int last, Color32 *out);
     // The part of a row of count pixels from x0 whose sub-samples can reach inside the
     // source; false when the whole row may (no shortcut is possible).
-    bool reachableSpan(int x0, int y, int count, int &first, int &last) const;
+    [[nodiscard]] bool reachableSpan(int x0, int y, int count, int &first, int &last) const;
     void findInk();
     // Sets the row's offset spreads; false when the row must map every position instead.
     bool affineSteps(int x, int y, int count);
-    static detail::OffsetSpread spreadFor(std::int32_t total, int m, std::vector<std::int32_t> &table);
-    std::ptrdiff_t prefetchAhead() const;
+    [[nodiscard]] static detail::OffsetSpread spreadFor(std::int32_t total, int m, std::vector<std::int32_t> &table);
+    [[nodiscard]] std::ptrdiff_t prefetchAhead() const;
 
     const Bitmap32 *m_source = nullptr;
     // The destination row (pixel 0 of the sampled line) while render samples it.

@@ -15,7 +15,7 @@ struct OffsetSpread {
     bool negative = false;
     const std::int32_t *table = nullptr;
 
-    std::int32_t at(int i) const
+    [[nodiscard]] std::int32_t at(int i) const
     {
         if (table)
             return table[i];
@@ -49,7 +49,7 @@ void sampleInteriorQuads(const QuadRun &run, int first, int last, Color32 *out);
 
 // The AVX-512 kernel for runs whose pixel pairs each fit a 4 x 4 block of the source
 // (blockKernelFits); returns how many pixels from first it sampled, a multiple of eight.
-bool blockKernelFits(const QuadRun &run);
-int sampleQuadBlocksAvx512(const QuadRun &run, int first, int last, Color32 *out);
+[[nodiscard]] bool blockKernelFits(const QuadRun &run);
+[[nodiscard]] int sampleQuadBlocksAvx512(const QuadRun &run, int first, int last, Color32 *out);
 
 } // namespace vellora::detail

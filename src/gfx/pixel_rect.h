@@ -15,11 +15,11 @@ struct PixelRect {
     constexpr std::int32_t width() const { return right - left; }
     constexpr std::int32_t height() const { return bottom - top; }
     constexpr bool isEmpty() const { return right <= left || bottom <= top; }
-    constexpr bool contains(std::int32_t x, std::int32_t y) const
+    [[nodiscard]] constexpr bool contains(std::int32_t x, std::int32_t y) const
     {
         return x >= left && x < right && y >= top && y < bottom;
     }
-    constexpr PixelRect intersected(const PixelRect &o) const
+    [[nodiscard]] constexpr PixelRect intersected(const PixelRect &o) const
     {
         return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
     }

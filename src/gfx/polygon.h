@@ -17,8 +17,8 @@ struct FixedPoint {
 constexpr std::int32_t kFixedOne = 65536;
 
 // Converts a float pixel position to 16.16, saturating instead of overflowing.
-FixedPoint toFixedPoint(double x, double y);
-constexpr double fixedToDouble(std::int32_t v) { return double(v) / kFixedOne; }
+[[nodiscard]] FixedPoint toFixedPoint(double x, double y);
+[[nodiscard]] constexpr double fixedToDouble(std::int32_t v) { return double(v) / kFixedOne; }
 
 // pfAlternate is the even-odd rule, pfWinding the non-zero rule.
 enum PolyFillMode : std::uint8_t { pfAlternate, pfWinding };
@@ -41,7 +41,7 @@ public:
     void clear();
     const std::vector<std::vector<FixedPoint>> &contours() const { return m_contours; }
     std::vector<std::vector<FixedPoint>> &contours() { return m_contours; }
-    std::size_t pointCount() const;
+    [[nodiscard]] std::size_t pointCount() const;
     bool isEmpty() const { return pointCount() == 0; }
 
     // Fills the contours with the colour, laid on with the bitmap's combine mode.
@@ -54,11 +54,11 @@ public:
 
     // The outline of the contours: growing it yields the band around every edge (both
     // sides, closed contours joined round), filled with the non-zero rule.
-    Polygon32 outline() const;
+    [[nodiscard]] Polygon32 outline() const;
     // Offsets the contours by delta (16.16 pixels): a closed polygon grows outwards for a
     // positive delta; an outline becomes the band of width 2 * delta. Edge sharpness 0..1
     // decides how far a sharp corner may reach out before it is cut off.
-    Polygon32 grow(std::int32_t delta, float edgeSharpness = 0.0f) const;
+    [[nodiscard]] Polygon32 grow(std::int32_t delta, float edgeSharpness = 0.0f) const;
 
 private:
     std::vector<std::vector<FixedPoint>> m_contours;

@@ -14,7 +14,7 @@ void stretchTransfer(Bitmap32 &dst, const PixelRect &dstRect, const PixelRect &d
 
 // The kernel of a filter at distance x (in source pixels at unit scale) and its support
 // radius; exposed for tests and for callers that build their own weights.
-double stretchKernel(StretchFilter filter, double x);
-double stretchKernelRadius(StretchFilter filter);
+[[nodiscard]] double stretchKernel(StretchFilter filter, double x);
+[[nodiscard]] double stretchKernelRadius(StretchFilter filter);
 
 } // namespace vellora

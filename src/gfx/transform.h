@@ -16,10 +16,10 @@ public:
     // Copies what the source holds that this kind understands; the base copies nothing.
     virtual void assign(const Transform &source);
     // A new transform of this one's own kind holding the same values.
-    virtual std::unique_ptr<Transform> clone() const = 0;
+    [[nodiscard]] virtual std::unique_ptr<Transform> clone() const = 0;
     virtual bool isAffine() const { return false; }
     virtual void invert() = 0;
-    virtual DocPoint transformPoint(DocPoint p) const = 0;
+    [[nodiscard]] virtual DocPoint transformPoint(DocPoint p) const = 0;
 
     // Maps the points in place, first to last.
     void transformPoints(DocPoint *points, std::size_t count) const;
@@ -38,12 +38,12 @@ public:
     explicit AffineTransform(const Matrix &m) : m_matrix(m) {}
 
     void assign(const Transform &source) override;
-    std::unique_ptr<Transform> clone() const override;
+    [[nodiscard]] std::unique_ptr<Transform> clone() const override;
     bool isAffine() const override { return true; }
     // Replaces the matrix by its inverse; a singular matrix becomes all zeros, which maps
     // everything onto the origin (callers check isInvertible first).
     void invert() override;
-    DocPoint transformPoint(DocPoint p) const override;
+    [[nodiscard]] DocPoint transformPoint(DocPoint p) const override;
 
     void translate(double dx, double dy);
     void scale(double sx, double sy);
@@ -53,8 +53,8 @@ public:
 
     const Matrix &matrix() const { return m_matrix; }
     void setMatrix(const Matrix &m) { m_matrix = m; }
-    double determinant() const { return m_matrix.m11 * m_matrix.m22 - m_matrix.m12 * m_matrix.m21; }
-    bool isInvertible() const;
+    [[nodiscard]] double determinant() const { return m_matrix.m11 * m_matrix.m22 - m_matrix.m12 * m_matrix.m21; }
+    [[nodiscard]] bool isInvertible() const;
 
 private:
     void multiply(const Matrix &op);

@@ -36,14 +36,14 @@ struct StandardFormat {
     std::string notes;
 };
 
-std::vector<PaperProduct> readPaperProducts(const std::filesystem::path &csv);
-std::vector<StandardFormat> readStandardFormats(const std::filesystem::path &csv);
+[[nodiscard]] std::vector<PaperProduct> readPaperProducts(const std::filesystem::path &csv);
+[[nodiscard]] std::vector<StandardFormat> readStandardFormats(const std::filesystem::path &csv);
 
 // The layouts of one product. Rows of the same product that are single columns of one
 // grid, evenly spaced, become one layout; every other row is a layout of its own.
-std::vector<PaperLayout> productLayouts(const std::vector<PaperProduct> &rowsOfProduct);
+[[nodiscard]] std::vector<PaperLayout> productLayouts(const std::vector<PaperProduct> &rowsOfProduct);
 // A4 and Letter layouts with as many cards as fit inside 10 mm margins, centred, cut marks on.
-std::vector<PaperLayout> standardLayouts(const StandardFormat &format);
+[[nodiscard]] std::vector<PaperLayout> standardLayouts(const StandardFormat &format);
 
 // Writes the paper database from the two lists; the file appears only when complete.
 void buildPaperDatabase(const std::filesystem::path &productsCsv, const std::filesystem::path &standardCsv,

@@ -65,25 +65,25 @@ public:
     static constexpr const char *kUpdateFileName = "update.EDB";
 
     // Opens "datavend", "dataname" and "data2"; a missing file is an error.
-    static PaperDatabase open(const std::filesystem::path &file);
+    [[nodiscard]] static PaperDatabase open(const std::filesystem::path &file);
     // Creates the tables of an empty paper database (used by the build and by tests).
     static void createSchema(data::Database &db);
-    static std::vector<data::FieldDef> vendorFields();
-    static std::vector<data::FieldDef> formatFields();
-    static std::vector<data::FieldDef> layoutFields();
-    static std::vector<data::FieldDef> updateFields();
+    [[nodiscard]] static std::vector<data::FieldDef> vendorFields();
+    [[nodiscard]] static std::vector<data::FieldDef> formatFields();
+    [[nodiscard]] static std::vector<data::FieldDef> layoutFields();
+    [[nodiscard]] static std::vector<data::FieldDef> updateFields();
 
-    std::vector<std::string> vendors();
+    [[nodiscard]] std::vector<std::string> vendors();
     // Formats of a vendor in LOCNAME order.
-    std::vector<PaperFormat> formats(const std::string &vendor);
+    [[nodiscard]] std::vector<PaperFormat> formats(const std::string &vendor);
     // Layouts whose LOCNAME equals the format name, whole value, without regard to case.
-    std::vector<PaperLayout> layouts(const std::string &format);
+    [[nodiscard]] std::vector<PaperLayout> layouts(const std::string &format);
     void saveLayout(const PaperLayout &layout);
     void deleteLayout(std::int64_t id);
 
     // Merges "update.EDB" of the data folder (found whatever the case of its name) once:
     // all rows in one transaction, the package deleted after the commit.
-    PaperMergeResult mergeUpdate(const std::filesystem::path &dataFolder);
+    [[nodiscard]] PaperMergeResult mergeUpdate(const std::filesystem::path &dataFolder);
 
     data::Database &database() { return m_db; }
     data::Table &vendorTable() { return m_vendors; }
@@ -92,7 +92,7 @@ public:
 
 private:
     explicit PaperDatabase(data::Database db);
-    PaperLayout currentLayout() const;
+    [[nodiscard]] PaperLayout currentLayout() const;
 
     data::Database m_db;
     data::Table m_vendors;

@@ -8,11 +8,12 @@ namespace vellora {
 
 // The program's own lossless block codec: delta, class code, run-length code and class
 // code again. The block records every length it needs, so it can be expanded alone.
-std::vector<std::uint8_t> compressBlock(const std::uint8_t *data, std::size_t size);
+[[nodiscard]] std::vector<std::uint8_t> compressBlock(const std::uint8_t *data, std::size_t size);
 
 // Undoes compressBlock. Any damage (lengths, offsets or codes outside the block, or an
 // expanded size above maxSize) throws RasterError("Unable to decompress").
-std::vector<std::uint8_t> expandBlock(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize);
+[[nodiscard]] std::vector<std::uint8_t> expandBlock(const std::uint8_t *block, std::size_t blockSize,
+                                                    std::size_t maxSize);
 // The same into a buffer whose memory may be reused.
 void expandBlockInto(const std::uint8_t *block, std::size_t blockSize, std::size_t maxSize,
                      std::vector<std::uint8_t> &out);
@@ -31,8 +32,8 @@ void runLengthEncode(const std::uint8_t *data, std::size_t size, std::vector<std
 // Decodes at most maxSize bytes.
 void runLengthDecode(const std::uint8_t *data, std::size_t size, std::size_t maxSize, std::vector<std::uint8_t> &out);
 // Worst-case outputs of the coders for n input bytes.
-constexpr std::uint64_t classBound(std::uint64_t n) { return n + n / 4 + 272; }
-constexpr std::uint64_t runLengthBound(std::uint64_t n) { return n + (n + 2) / 3 + 2; }
+[[nodiscard]] constexpr std::uint64_t classBound(std::uint64_t n) { return n + n / 4 + 272; }
+[[nodiscard]] constexpr std::uint64_t runLengthBound(std::uint64_t n) { return n + (n + 2) / 3 + 2; }
 } // namespace block_codec
 
 } // namespace vellora

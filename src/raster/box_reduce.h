@@ -15,7 +15,7 @@ struct SplitPart {
 
 // Count parts covering total, the remainder spread evenly: 10 into 4 gives 2, 3, 2, 3.
 // An empty list for count <= 0.
-std::vector<SplitPart> splitEven(std::int32_t total, std::int32_t count);
+[[nodiscard]] std::vector<SplitPart> splitEven(std::int32_t total, std::int32_t count);
 
 // Area-average reduction of srcRect into dstRect: each destination pixel is, byte by
 // byte, the truncated mean of its block of source pixels. Only reduction is meant; it

@@ -27,8 +27,8 @@ public:
 
 protected:
     // Compression codes other than none and the block codec.
-    virtual std::vector<std::uint8_t> expandOther(int compression, const std::uint8_t *source, std::size_t size,
-                                                  std::uint64_t expandedSize);
+    [[nodiscard]] virtual std::vector<std::uint8_t> expandOther(int compression, const std::uint8_t *source,
+                                                                std::size_t size, std::uint64_t expandedSize);
 
 private:
     std::array<std::uint8_t, kHeaderSize> m_header{};

@@ -17,7 +17,7 @@ public:
     void writeFile(const std::string &fileName, const Bitmap32 &bitmap) override;
 
     // Whether this build contains the JPEG 2000 codec.
-    static bool isAvailable();
+    [[nodiscard]] static bool isAvailable();
 };
 
 extern const RasterClass kJ2kImageClass;

@@ -17,7 +17,7 @@ public:
     void writeStream(std::ostream *stream, const Bitmap32 &bitmap) override;
 
     // The decoder's reduction for a picture and maximum: 1, 2, 4 or 8.
-    static int scaleFor(int width, int height, MaxSize maxSize);
+    [[nodiscard]] static int scaleFor(int width, int height, MaxSize maxSize);
 
 private:
     int m_quality = 90;

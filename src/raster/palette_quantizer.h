@@ -17,6 +17,6 @@ struct PalettePicture {
     int colorCount = 0; // entries in use by the palette
 };
 
-PalettePicture quantizeToPalette(const Bitmap32 &bitmap, std::uint32_t alphaThreshold);
+[[nodiscard]] PalettePicture quantizeToPalette(const Bitmap32 &bitmap, std::uint32_t alphaThreshold);
 
 } // namespace vellora

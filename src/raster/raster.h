@@ -37,7 +37,7 @@ struct RasterClass {
 };
 
 // Formats that need no look at the data accept everything.
-bool canReadAnything(std::istream *data);
+[[nodiscard]] bool canReadAnything(std::istream *data);
 
 // One picture being decoded or encoded in one format. Page is zero-based.
 class Raster {

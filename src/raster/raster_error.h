@@ -35,6 +35,6 @@ inline constexpr const char *kStreamWriteFailed = "Cannot write picture data";
 } // namespace raster_msg
 
 // The message with its one "%s" replaced by arg.
-std::string rasterMessage(const char *format, const std::string &arg);
+[[nodiscard]] std::string rasterMessage(const char *format, const std::string &arg);
 
 } // namespace vellora

@@ -17,12 +17,12 @@ inline constexpr std::uint64_t kMaxRasterInputBytes = std::uint64_t(1) << 30;
 
 // Reads everything from the stream's position to its end (at most kMaxRasterInputBytes,
 // else RasterError with tooLargeMessage). The stream is left at its end.
-std::vector<std::uint8_t> readRemaining(std::istream &stream);
+[[nodiscard]] std::vector<std::uint8_t> readRemaining(std::istream &stream);
 // The same into a buffer whose memory may be reused.
 void readRemaining(std::istream &stream, std::vector<std::uint8_t> &into);
 
 // Bytes between the stream's position and its end, or -1 when it cannot seek.
-std::int64_t remainingBytes(std::istream &stream);
+[[nodiscard]] std::int64_t remainingBytes(std::istream &stream);
 
 // Throws RasterError(kImageTooLarge) unless width and height are positive and their
 // product fits Bitmap32's pixel cap. Returns the pixel count.
@@ -58,26 +58,26 @@ public:
         require(count);
         m_pos += std::size_t(count);
     }
-    const std::uint8_t *take(std::uint64_t count)
+    [[nodiscard]] const std::uint8_t *take(std::uint64_t count)
     {
         require(count);
         const std::uint8_t *p = m_data + m_pos;
         m_pos += std::size_t(count);
         return p;
     }
-    std::uint8_t u8() { return *take(1); }
-    std::uint16_t u16()
+    [[nodiscard]] std::uint8_t u8() { return *take(1); }
+    [[nodiscard]] std::uint16_t u16()
     {
         const std::uint8_t *p = take(2);
         return std::uint16_t(p[0] | (p[1] << 8));
     }
-    std::uint32_t u32()
+    [[nodiscard]] std::uint32_t u32()
     {
         const std::uint8_t *p = take(4);
         return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
                (std::uint32_t(p[3]) << 24);
     }
-    std::int32_t i32() { return std::int32_t(u32()); }
+    [[nodiscard]] std::int32_t i32() { return std::int32_t(u32()); }
 
     [[noreturn]] void fail() const { throw RasterError(m_message); }
 
@@ -94,7 +94,7 @@ inline void putU32(std::vector<std::uint8_t> &out, std::uint32_t v)
     out.insert(out.end(), b, b + 4);
 }
 
-inline std::uint32_t getU32(const std::uint8_t *p)
+[[nodiscard]] inline std::uint32_t getU32(const std::uint8_t *p)
 {
     std::uint32_t v;
     std::memcpy(&v, p, 4);

@@ -24,20 +24,21 @@ class RasterRegistry {
 public:
     void registerFormat(const RasterClass &rasterClass, const std::string &description, const std::string &extensions,
                         std::uint16_t flags);
-    std::vector<RasterClassHolder> entries() const;
+    [[nodiscard]] std::vector<RasterClassHolder> entries() const;
 
-    std::string openFilter() const;
-    std::string saveFilter() const;
+    [[nodiscard]] std::string openFilter() const;
+    [[nodiscard]] std::string saveFilter() const;
     // The first format whose extension list contains the name's lower-cased extension
     // followed by ";"; null for a name without an extension.
-    const RasterClass *classForFile(const std::string &fileName) const;
+    [[nodiscard]] const RasterClass *classForFile(const std::string &fileName) const;
     // The first format whose list contains the lower-cased extension text plus ";" and
     // whose flags include all of requiredFlags.
-    const RasterClass *classForExtension(const std::string &extension, std::uint16_t requiredFlags = 0) const;
-    std::uint16_t flagsOf(const RasterClass &rasterClass) const;
+    [[nodiscard]] const RasterClass *classForExtension(const std::string &extension,
+                                                       std::uint16_t requiredFlags = 0) const;
+    [[nodiscard]] std::uint16_t flagsOf(const RasterClass &rasterClass) const;
 
     // The process-wide registry; entry points fill it once at start-up.
-    static RasterRegistry &global();
+    [[nodiscard]] static RasterRegistry &global();
 
 private:
     mutable std::mutex m_mutex;
@@ -45,10 +46,10 @@ private:
 };
 
 // ".bmp;.dib;" → "*.bmp;*.dib"; items without a closing ";" are dropped.
-std::string rasterPatternList(const std::string &extensions);
+[[nodiscard]] std::string rasterPatternList(const std::string &extensions);
 // The extension of a file name with its point (".png"), or "" when it has none.
-std::string rasterFileExtension(const std::string &fileName);
-std::string asciiLower(std::string text);
+[[nodiscard]] std::string rasterFileExtension(const std::string &fileName);
+[[nodiscard]] std::string asciiLower(std::string text);
 
 // Registers the standard formats in their order (see standard_formats.cpp).
 void registerStandardRasterFormats(RasterRegistry &registry);
@@ -56,9 +57,9 @@ void registerStandardRasterFormats(RasterRegistry &registry);
 // The process-wide operations.
 void registerRasterFormat(const RasterClass &rasterClass, const std::string &description, const std::string &extensions,
                           std::uint16_t flags);
-std::string rasterOpenFilter();
-std::string rasterSaveFilter();
-const RasterClass *rasterClassForFile(const std::string &fileName);
-std::uint16_t rasterFormatFlags(const RasterClass &rasterClass);
+[[nodiscard]] std::string rasterOpenFilter();
+[[nodiscard]] std::string rasterSaveFilter();
+[[nodiscard]] const RasterClass *rasterClassForFile(const std::string &fileName);
+[[nodiscard]] std::uint16_t rasterFormatFlags(const RasterClass &rasterClass);
 
 } // namespace vellora

@@ -17,7 +17,7 @@ public:
     void readStream(std::istream *stream, Bitmap32 &bitmap, int page, MaxSize maxSize) override;
 
     // Whether this build contains the TIFF codec.
-    static bool isAvailable();
+    [[nodiscard]] static bool isAvailable();
 
 private:
     void readMemory(const std::uint8_t *data, std::size_t size, Bitmap32 &bitmap, int page);

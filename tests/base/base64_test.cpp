@@ -52,8 +52,8 @@ TEST(Base64, WhitespaceIsSkippedAnythingElseRejected)
     EXPECT_EQ(base64Decode("Zm9vYg=\n="), bytes("foob"));
     for (const char *bad :
          {"Zm9", "Zm9v=", "Z=9v", "Zm9v!", "Zg===", "=Zg=", "Zg==Zg==", "Zm9v-_", "Zg=a", "\xC3\xA9Zm9"}) {
-        EXPECT_THROW(base64DecodedLength(bad), Base64Error) << bad;
-        EXPECT_THROW(base64Decode(bad), Base64Error) << bad;
+        EXPECT_THROW((void)base64DecodedLength(bad), Base64Error) << bad;
+        EXPECT_THROW((void)base64Decode(bad), Base64Error) << bad;
     }
     std::vector<std::uint8_t> wrong(2);
     EXPECT_THROW(base64DecodeInto("Zm9v", wrong), Base64Error);

@@ -62,7 +62,7 @@ TEST_F(TableTest, TablesAndFieldsAreFoundWithoutRegardToCase)
     EXPECT_EQ(t.fields()[1].size, 20);
     EXPECT_EQ(t.fields()[2].type, FieldType::Memo);
     EXPECT_EQ(t.fields()[5].type, FieldType::Boolean);
-    EXPECT_THROW(db.table("nothing"), DatabaseError);
+    EXPECT_THROW((void)db.table("nothing"), DatabaseError);
     EXPECT_THROW((void)t.value("nothing"), DatabaseError);
     EXPECT_EQ(t.recordCount(), 4u);
     EXPECT_EQ(t.text("Name"), "Joe");
@@ -131,7 +131,7 @@ TEST_F(TableTest, EditPostCancelDelete)
     {
         Database db = Database::open(file());
         Table t = db.table("data.");
-        t.locate("NAME", std::string("Zoe"));
+        ASSERT_TRUE(t.locate("NAME", std::string("Zoe")));
         t.edit();
         t.setValue("NOTES", std::string("long memo text ") + std::string(500, 'x'));
         t.setValue("ACTIVE", std::string("True"));
@@ -139,13 +139,13 @@ TEST_F(TableTest, EditPostCancelDelete)
         t.next(); // moving on posts the pending edit
         EXPECT_EQ(t.state(), Table::State::Browse);
 
-        t.locate("NAME", std::string("Joe"));
+        ASSERT_TRUE(t.locate("NAME", std::string("Joe")));
         t.edit();
         t.setValue("NAME", std::string("Changed"));
         t.cancel();
         EXPECT_EQ(t.text("NAME"), "Joe");
 
-        t.locate("NAME", std::string("Ann"));
+        ASSERT_TRUE(t.locate("NAME", std::string("Ann")));
         t.deleteRecord();
         EXPECT_EQ(t.recordCount(), 3u);
         EXPECT_THROW(t.setValue("NAME", std::string("x")), DatabaseError); // not editing
@@ -237,7 +237,7 @@ TEST(Database, FilesThatAreNotDatabasesAreReported)
     const fs::path junk = dir.path() / "junk.EDB";
     test::writeFile(junk, "this is not a database, just some text that is long enough to have a header");
     try {
-        Database::open(junk);
+        (void)Database::open(junk); // only the error it raises matters
         ADD_FAILURE();
     } catch (const DatabaseError &e) {
         EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();

@@ -106,7 +106,7 @@ TEST(FontsFile, SaveLoadSaveIsByteIdentical)
 TEST(FontsFile, LoadingAppendsAndSortsGlyphsForLookup)
 {
     FontManager manager;
-    manager.acquireFont("Liberation Sans", 0, nullptr);
+    ASSERT_NE(manager.acquireFont("Liberation Sans", 0, nullptr), nullptr);
     FontSpec unsorted{"Vellora No Such Face", 0, 700, 300, 1, {}};
     for (char16_t c : {u'q', u'b', u'z', u'a'})
         unsorted.glyphs.push_back({c, 100 + c, 0, 0, 0, 0, false, {}});

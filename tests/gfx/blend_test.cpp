@@ -89,6 +89,8 @@ TEST(Merge, FollowsTheIntegerRuleOnHandComputedPairs)
         // Transparent background takes the source with alpha Fa * M div 255.
         {0xFF112233, 0x00445566, 128, 0x80112233},
         {0x80112233, 0x00445566, 255, 0x80112233},
+        // A = 1 * 128 div 255 = 0 still runs the rule: Ra 128, W 512; green Bp 42 -> 84.
+        {0x01112233, 0x80445566, 128, 0x80445466},
     };
     for (const Case &c : cases)
         EXPECT_EQ(mergePixel(c.f, c.b, c.m), c.expected) << std::hex << c.f << " over " << c.b;

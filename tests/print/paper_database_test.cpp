@@ -147,7 +147,7 @@ TEST(PaperDatabase, LayoutEditAndDeleteLast)
         l.gapY = -900;
         paper.saveLayout(l);
         const std::int64_t gone = paper.layouts("Joe's Cards").at(1).id;
-        paper.layouts("Standard 85x55"); // another filter: deleting finds the record anyway
+        (void)paper.layouts("Standard 85x55"); // another filter: deleting finds the record anyway
         paper.deleteLayout(gone);
         EXPECT_THROW(paper.deleteLayout(gone), PaperError);
     }
@@ -284,7 +284,7 @@ TEST(PaperFiles, DataFolderFollowsTheConfigHome)
     {
         EnvOverride xdg("XDG_CONFIG_HOME", nullptr);
         EnvOverride home("HOME", nullptr);
-        EXPECT_THROW(userDataFolder(), PaperError);
+        EXPECT_THROW((void)userDataFolder(), PaperError);
     }
 }
 
@@ -301,7 +301,7 @@ TEST(PaperFiles, FirstStartCopiesTheShippedDatabaseOnce)
         paper.deleteLayout(paper.layouts("Joe's Cards").at(0).id);
     }
     // A later start keeps the user's own changes.
-    ensurePaperDatabase(dataFolder, shipped);
+    EXPECT_EQ(ensurePaperDatabase(dataFolder, shipped), copy);
     EXPECT_EQ(PaperDatabase::open(copy).layouts("Joe's Cards").size(), 1u);
     EXPECT_THROW(ensurePaperDatabase(dir.path() / "other", dir.path() / "missing.EDB"), PaperError);
     EXPECT_FALSE(fs::exists(dir.path() / "other" / "data2.EDB"));

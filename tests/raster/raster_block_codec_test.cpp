@@ -148,9 +148,9 @@ TEST(RasterBlockCodec, DamagedBlocksFailCleanly)
     const Bytes block = compressBlock(bytes, size);
     // Every truncation fails.
     for (std::size_t cut = 0; cut < block.size(); cut += 1 + cut / 16)
-        EXPECT_THROW(expandBlock(block.data(), cut, size), RasterError) << cut;
+        EXPECT_THROW((void)expandBlock(block.data(), cut, size), RasterError) << cut;
     // A block that expands to more than asked for fails.
-    EXPECT_THROW(expandBlock(block.data(), block.size(), size - 1), RasterError);
+    EXPECT_THROW((void)expandBlock(block.data(), block.size(), size - 1), RasterError);
     // Bit flips either fail with RasterError or give some bytes of at most the size.
     std::mt19937 rng(11);
     for (int i = 0; i < 2000; ++i) {
@@ -169,7 +169,7 @@ TEST(RasterBlockCodec, HostileLengthsAreRefusedBeforeAllocating)
     Bytes block(40, 0);
     setU32(&block[0], 0xFFFFFFFFu);
     block[12] = 19;
-    EXPECT_THROW(expandBlock(block.data(), block.size(), 1 << 20), RasterError);
+    EXPECT_THROW((void)expandBlock(block.data(), block.size(), 1 << 20), RasterError);
     // Offsets outside the block.
     const Bytes data(1000, 3);
     Bytes good;

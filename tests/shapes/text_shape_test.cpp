@@ -1,15 +1,20 @@
 #include "base/shift_state.h"
+#include "fonts/font_lookup.h"
 #include "fonts/font_manager.h"
+#include "fonts/pixel_font.h"
 #include "model/document.h"
 #include "model/page.h"
 #include "model/xml.h"
+#include "shapes/text/caret_map.h"
 #include "shapes/text/placeholder.h"
 #include "shapes/text/polygon_memo.h"
 #include "shapes/text/text_shape.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace vellora {
 namespace {
@@ -338,6 +343,158 @@ TEST_F(TextShapeTest, MemoEditingTakesEnterAndMovesAcrossLines)
     doc.editKeyDown(kKeyF2, 0);
     EXPECT_FALSE(memo.isEditing());
     EXPECT_EQ(memo.text(), u"ab\r\nc\r\nabcdef");
+}
+
+// How text output fits a line into its box, one pixel per step and nothing skipped: the
+// reference every faster fit has to land on. Heights above kMaxFitHeight fit nothing.
+// A line never ends up overflowing its box unless even the smallest height does.
+int walkFontFit(PixelFont &font, std::u16string_view text, double bw, double bh)
+{
+    auto measure = [&](int h) {
+        if (std::abs(h) > kMaxFitHeight)
+            return TextExtent{INT_MAX, INT_MAX};
+        font.setHeight(h);
+        return font.extent(text);
+    };
+    int h = font.height();
+    TextExtent e = measure(h);
+    if (e.cx > bw || e.cy > bh) {
+        while (std::abs(h) > 0 && (bw < e.cx || bh < e.cy)) {
+            h = 1 - std::abs(h);
+            e = measure(h);
+        }
+    } else if (e.cx < bw && e.cy < bh) {
+        while (bw > e.cx && bh > e.cy) {
+            h = -(std::abs(h) + 1);
+            e = measure(h);
+        }
+        h = 1 - std::abs(h);
+        // The step back can land on a height never measured (a character height from a
+        // cell-height start); where that overflows, shrink on rather than draw clipped.
+        e = measure(h);
+        while (std::abs(h) > 0 && (bw < e.cx || bh < e.cy)) {
+            h = 1 - std::abs(h);
+            e = measure(h);
+        }
+    }
+    return h;
+}
+
+TEST_F(TextShapeTest, FontFitLandsWhereTheOnePixelWalkStops)
+{
+    struct Face {
+        const char *name;
+        std::uint8_t style;
+    };
+    const Face faces[] = {{"Liberation Sans", 0}, {"Liberation Serif", fsItalic}, {"DejaVu Sans", fsBold}};
+    const std::u16string texts[] = {
+        u"W", u"Hi", u"Amelia Hartwell",
+        u"Tel +44 117 496 0321 \u00b7 www.northwind.example \u00b7 Senior Product Designer, Bristol",
+        u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"};
+    const double dpis[] = {72, 150, 300, 600, 1200};
+    const float fontHeights[] = {0.2f, 3.5f, 12, 40}; // mm
+    // Boxes in mm, from below a pixel to far beyond any line, wide and flat or narrow and tall.
+    const std::pair<float, float> boxes[] = {{0, 0},   {0.05f, 0.05f}, {2, 1},    {20, 4},
+                                             {60, 12}, {6, 30},        {250, 40}, {1000, 1000}};
+    // Every way a walk can end must turn up, or the table proves less than it seems to.
+    int shrunkToNothing = 0, shrunk = 0, grown = 0, grownToCeiling = 0, kept = 0, steppedBackTooFar = 0;
+    for (const Face &face : faces) {
+        {
+            std::lock_guard lock(fontLibraryMutex());
+            const FontMatch match = lookupFont(face.name, face.style);
+            ASSERT_EQ(match.family, face.name); // the table means these faces, not a substitute
+        }
+        PixelFont font;
+        font.setFont(face.name, face.style, -10);
+        for (const std::u16string &text : texts) {
+            for (const float fontHeight : fontHeights) {
+                TextShape laidOut; // the box a layout stores for this line
+                laidOut.setFontName(face.name);
+                laidOut.setFontStyle(face.style);
+                laidOut.setFontHeight(fontHeight);
+                laidOut.setText(text);
+                ASSERT_EQ(laidOut.spanCount(), 1);
+                for (const double dpi : dpis) {
+                    const double dpm = dpi / 25.4;
+                    const int h0 = std::clamp(int(std::lround(fontHeight * dpm)), 0, kMaxFitHeight);
+                    font.setHeight(h0);
+                    const TextExtent atStart = font.extent(text);
+                    std::vector<std::pair<double, double>> pixelBoxes{
+                        {laidOut.span(0)->width * dpm, laidOut.span(0)->height * dpm},
+                        {atStart.cx, atStart.cy}, // touching the start's extent: the height stays
+                        {atStart.cx + 0.5, atStart.cy + 40.0},
+                    };
+                    for (auto [w, h] : boxes)
+                        pixelBoxes.emplace_back(w * dpm, h * dpm);
+                    // Drawing starts at a cell height, the caret at a character height.
+                    for (const int start : {h0, -h0}) {
+                        for (auto [bw, bh] : pixelBoxes) {
+                            font.setHeight(start);
+                            const TextExtent first = font.extent(text);
+                            const int walked = walkFontFit(font, text, bw, bh);
+                            font.setHeight(walked);
+                            const TextExtent there = font.extent(text);
+                            font.setHeight(start);
+                            const TextExtent fitted = fitFontToBox(font, text, bw, bh);
+                            ASSERT_EQ(font.height(), walked)
+                                << face.name << " '" << std::string(text.begin(), text.end()) << "' " << fontHeight
+                                << " mm at " << dpi << " DPI from " << start << ", box " << bw << " x " << bh;
+                            ASSERT_EQ(fitted.cx, there.cx);
+                            ASSERT_EQ(fitted.cy, there.cy);
+                            if (walked != 0) {
+                                ASSERT_LE(there.cx, bw) << "drawn clipped";
+                                ASSERT_LE(there.cy, bh) << "drawn clipped";
+                            }
+                            if (start > 0 && first.cx < bw && first.cy < bh && -walked < start)
+                                ++steppedBackTooFar; // the step back overflowed and shrank on
+                            if (first.cx > bw || first.cy > bh)
+                                ++(walked == 0 ? shrunkToNothing : shrunk);
+                            else if (first.cx < bw && first.cy < bh)
+                                ++(walked == -kMaxFitHeight ? grownToCeiling : grown);
+                            else
+                                ++kept;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(shrunkToNothing, 0);
+    EXPECT_GT(shrunk, 0);
+    EXPECT_GT(grown, 0);
+    EXPECT_GT(grownToCeiling, 0);
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(steppedBackTooFar, 0);
+}
+
+TEST_F(TextShapeTest, CaretFitStartsFromACharacterHeight)
+{
+    Document doc;
+    auto owned = std::make_unique<MemoShape>();
+    MemoShape &memo = *owned;
+    doc.addShape(std::move(owned));
+    memo.setFontName("Liberation Serif");
+    memo.setFontStyle(fsBold);
+    memo.setFontHeight(5.2f);
+    memo.setText(u"Amelia Hartwell\r\nSenior Product Designer\r\nTel +44 117 496 0321");
+    ASSERT_EQ(memo.spanCount(), 3);
+    memo.computeCharPositions();
+
+    const double dpm = doc.screenDpm();
+    const int h0 = int(std::lround(memo.fontHeight() * dpm));
+    PixelFont font;
+    font.setFont(memo.fontName(), memo.fontStyle(), -h0);
+    for (int i = 0; i < memo.spanCount(); ++i) {
+        const TextSpan &span = *memo.span(i);
+        const std::u16string text = memo.spanText(span);
+        const double bw = span.width * dpm, bh = span.height * dpm;
+        const int walked = walkFontFit(font, text, bw, bh); // from where the previous line ended
+        font.setHeight(walked);
+        const std::vector<int> px = font.caretPositions(text);
+        for (int k = 0; k <= span.charCount; ++k)
+            EXPECT_NEAR(memo.caretMap().boundary(span.charPos - 1 + k).x, span.x + px[std::size_t(k)] / dpm, 1e-9)
+                << "line " << i << " boundary " << k;
+    }
 }
 
 TEST_F(TextShapeTest, PlaceholderShowsWhileTheTextIsEmpty)

@@ -11,10 +11,6 @@ namespace vellora {
 
 namespace {
 
-// Text output never asks for more than this; a hostile font height cannot make the fit
-// search run away.
-constexpr int kMaxFitHeight = 20000;
-
 // The measuring raster's font: one per thread, only text measuring uses it. It remembers
 // what it was last set to, so a layout pass selects its typeface once.
 struct MeasuringFont {
@@ -81,61 +77,84 @@ void TextShape::measureRun(int charPos, int count, float &height, float &width)
     height = float(e.cy / kMeasureDpm);
 }
 
-int TextShape::fitFont(PixelFont &font, const TextSpan &span, double dpm, double &slack) const
+TextExtent fitFontToBox(PixelFont &font, std::u16string_view text, double boxWidth, double boxHeight)
 {
-    slack = 0;
-    const std::u16string text = spanText(span);
-    const double bw = double(span.width) * dpm, bh = double(span.height) * dpm;
-    if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw) || !std::isfinite(bh))
-        return 0;
     auto measure = [&](int h) {
         font.setHeight(h);
         return font.extent(text);
     };
-    auto fitsLoosely = [&](int h) {
-        const TextExtent e = measure(h);
-        return !(bw < e.cx || bh < e.cy);
-    };
-    auto fitsStrictly = [&](int h) {
-        const TextExtent e = measure(h);
-        return bw > e.cx && bh > e.cy;
-    };
-    int h = std::clamp(roundEven32Saturated(double(fontHeight()) * dpm), 1, kMaxFitHeight);
-    const TextExtent first = measure(h);
-    // Extents grow with the height, so searching gives the height a one-pixel walk would
-    // stop at, without walking.
-    if (first.cx > bw || first.cy > bh) {
-        if (!fitsLoosely(1))
-            return 0;       // not even one pixel fits: draw nothing
-        int lo = 1, hi = h; // lo fits, hi does not
+    auto overflows = [&](const TextExtent &e) { return boxWidth < e.cx || boxHeight < e.cy; };
+    auto inside = [&](const TextExtent &e) { return boxWidth > e.cx && boxHeight > e.cy; };
+    const int start = std::clamp(font.height(), -kMaxFitHeight, kMaxFitHeight);
+    const int magnitude = std::abs(start);
+    const TextExtent first = measure(start);
+    // Past the first step every height is a character height, and a character height's
+    // extent never shrinks as it grows (whole-pixel advances, ascent and descent of an em
+    // scaled linearly). So each one-pixel walk stops where a bisection over character
+    // heights lands, and a few measurements stand in for up to kMaxFitHeight of them.
+    // The shrinking walk from a height of that magnitude stops at the largest character
+    // height below it that does not overflow, or at 0 (then lo stays 0).
+    auto shrinkBelow = [&](int limit) {
+        int lo = 0, hi = limit;
         while (hi - lo > 1) {
             const int mid = lo + (hi - lo) / 2;
-            (fitsLoosely(mid) ? lo : hi) = mid;
+            (overflows(measure(-mid)) ? hi : lo) = mid;
         }
-        h = lo;
-    } else if (first.cx < bw && first.cy < bh) {
-        int lo = h, step = 1, hi = h;
-        for (;;) { // gallop to a height that does not fit
-            hi = int(std::min<std::int64_t>(std::int64_t(lo) + step, kMaxFitHeight + 1));
-            if (hi > kMaxFitHeight || !fitsStrictly(hi))
+        return -lo;
+    };
+    int height = start;
+    if (overflows(first)) {
+        height = shrinkBelow(magnitude);
+    } else if (inside(first)) {
+        // The walk passes the start and every larger character height still inside and
+        // steps back from the first one that is not: the start itself when its next height
+        // is not inside. Gallop up to a height that is not, then bisect.
+        int lo = magnitude, hi = magnitude, step = 1;
+        for (;;) {
+            hi = lo + step;
+            if (hi > kMaxFitHeight) {
+                hi = kMaxFitHeight + 1;
+                break;
+            }
+            if (!inside(measure(-hi)))
                 break;
             lo = hi;
             step *= 2;
         }
         while (hi - lo > 1) {
             const int mid = lo + (hi - lo) / 2;
-            (fitsStrictly(mid) ? lo : hi) = mid;
+            (inside(measure(-mid)) ? lo : hi) = mid;
         }
-        h = lo;
+        height = -lo;
+        // Stepping back from a cell-height start whose first step up already left the box
+        // lands on the character height of the same number, which was never measured and
+        // is larger than the cell height that fitted. Where it overflows, the walk shrinks
+        // on as from a start that overflows: a line is never drawn clipped.
+        if (lo == magnitude && start > 0 && overflows(measure(height)))
+            height = shrinkBelow(lo);
     }
-    const TextExtent e = measure(h);
+    return measure(height);
+}
+
+int TextShape::startHeight(double dpm) const
+{
+    return std::clamp(roundEven32Saturated(double(fontHeight()) * dpm), 0, kMaxFitHeight);
+}
+
+bool TextShape::fitFont(PixelFont &font, const TextSpan &span, double dpm, double &slack) const
+{
+    slack = 0;
+    const double bw = double(span.width) * dpm, bh = double(span.height) * dpm;
+    if (!std::isfinite(bw) || !std::isfinite(bh))
+        return false;
+    const TextExtent e = fitFontToBox(font, spanText(span), bw, bh);
     double s = (bw - e.cx) / dpm;
     if (alignment() == taLeft)
         s = 0;
     else if (alignment() == taCenter)
         s /= 2;
     slack = s;
-    return h;
+    return true;
 }
 
 void TextShape::paint(Bitmap32 &bitmap, const RenderInfo &info)
@@ -145,7 +164,8 @@ void TextShape::paint(Bitmap32 &bitmap, const RenderInfo &info)
     const double dpm = info.dpm;
     if (!(dpm > 0) || !std::isfinite(dpm))
         return;
-    if (!selectFont(*m_drawFont, m_drawFontName, m_drawFontStyle, m_drawFontUsable, 1))
+    // A cell height to begin with; each line's fit then starts where the previous one ended.
+    if (!selectFont(*m_drawFont, m_drawFontName, m_drawFontStyle, m_drawFontUsable, startHeight(dpm)))
         return;
     PixelFont &font = *m_drawFont;
     const AffineTransform::Matrix &m = drawMatrix();
@@ -157,7 +177,7 @@ void TextShape::paint(Bitmap32 &bitmap, const RenderInfo &info)
         if (span.charCount <= 0)
             continue;
         double s = 0;
-        if (fitFont(font, span, dpm, s) == 0)
+        if (!fitFont(font, span, dpm, s))
             continue;
         const auto [l, t] = toPixel(span.x + s, span.y);
         const auto [r, b] = toPixel(span.x + s + span.width, span.y + span.height);
@@ -165,14 +185,22 @@ void TextShape::paint(Bitmap32 &bitmap, const RenderInfo &info)
     }
 }
 
+void TextShape::prepareCaretFont(double dpm)
+{
+    // The caret's fit begins at a character height, where drawing begins at a cell height;
+    // the lines then carry the height on from one to the next as drawing does.
+    const int h = std::isfinite(dpm) && dpm > 0 ? startHeight(dpm) : 0;
+    selectFont(*m_drawFont, m_drawFontName, m_drawFontStyle, m_drawFontUsable, -h);
+}
+
 void TextShape::computeSpanPositions(const TextSpan &span, double dpm, std::vector<double> &out)
 {
     out.assign(std::size_t(std::max(span.charCount, 0)) + 1, 0.0);
-    if (!selectFont(*m_drawFont, m_drawFontName, m_drawFontStyle, m_drawFontUsable, 1))
+    if (!m_drawFontUsable || !(dpm > 0))
         return;
     PixelFont &font = *m_drawFont;
     double s = 0;
-    if (fitFont(font, span, dpm, s) == 0)
+    if (!fitFont(font, span, dpm, s))
         return;
     const std::vector<int> px = font.caretPositions(spanText(span));
     for (std::size_t i = 0; i < out.size(); ++i)

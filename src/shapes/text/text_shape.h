@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fonts/pixel_font.h"
 #include "shapes/text/text_base_shape.h"
 
 #include <memory>
@@ -7,8 +8,6 @@
 #include <vector>
 
 namespace vellora {
-
-class PixelFont;
 
 // One line of text drawn by raster text output into the shape's raster and turned into
 // an alpha mask in the font colour. Resizing an auto-sized line scales its font.
@@ -21,15 +20,19 @@ public:
     void measureRun(int charPos, int count, float &height, float &width) override;
     void paint(Bitmap32 &bitmap, const RenderInfo &info) override;
 
-    // The whole-pixel font height that fits the span's stored box at dpm pixels per mm,
-    // and the horizontal slack s (mm, already placed by the alignment). 0: nothing fits.
-    int fitFont(PixelFont &font, const TextSpan &span, double dpm, double &slack) const;
+    // Fits the font to the span's stored box at dpm pixels per mm, starting from the height
+    // the font has (see fitFontToBox), and gives the horizontal slack s (mm, already placed
+    // by the alignment). False when the stored box is no finite size: nothing is drawn.
+    bool fitFont(PixelFont &font, const TextSpan &span, double dpm, double &slack) const;
 
 protected:
     void prepareMeasureFont() override;
+    void prepareCaretFont(double dpm) override;
     void computeSpanPositions(const TextSpan &span, double dpm, std::vector<double> &out) override;
 
 private:
+    // The height a line's fitting starts from at dpm: round(FontHeight * dpm) pixels.
+    int startHeight(double dpm) const;
     // Points the font at this shape's typeface when it shows another one; false when no
     // typeface can be had at all.
     bool selectFont(PixelFont &font, std::string &name, std::uint8_t &style, bool &usable, int height) const;
@@ -54,5 +57,20 @@ public:
 
 // Pixels per millimetre of the resolution text is measured at (300 DPI).
 constexpr double kMeasureDpm = 11.8110236220472440945;
+
+// Text output never asks for a taller font than this; a hostile font height or box cannot
+// make a fit run away. A height above it counts as too big for any box.
+constexpr int kMaxFitHeight = 20000;
+
+// Fits the font to a box of boxWidth x boxHeight pixels the way text output does it, one
+// pixel at a time from the font's current height (> 0 a cell height, < 0 a character
+// height, within kMaxFitHeight): when the text overflows the box, character heights one
+// pixel smaller each until it no longer overflows or the height reaches 0; when it is
+// strictly inside, character heights one pixel larger each until it is not, then one pixel
+// back; when it touches an edge without overflowing, the height stays. The pixel back is
+// not measured again: from a cell height that fitted, it lands on the character height of
+// the same size, which can overflow (the text is clipped to the box). Leaves the font at
+// that height and returns the text's extent there.
+TextExtent fitFontToBox(PixelFont &font, std::u16string_view text, double boxWidth, double boxHeight);
 
 } // namespace vellora
