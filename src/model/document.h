@@ -250,8 +250,8 @@ public:
     bool isLoading() const override { return m_loading > 0; }
     void beginUpdate() override { ++m_updateCount; }
     void endUpdate() override;
-    DocPoint docToScreen(DocPoint p) const override { return m_view.docToScreen(p); }
-    DocPoint screenToDoc(DocPoint p) const override { return m_view.screenToDoc(p); }
+    WindowPoint docToScreen(DocPoint p) const override { return m_view.docToScreen(p); }
+    DocPoint screenToDoc(WindowPoint p) const override { return m_view.screenToDoc(p); }
     float screenDpm() const override { return m_view.screenDpm(); }
     void invalidateRect(const PixelRect &) override {}
     void setCursor(CursorId cursor) override { m_cursor = cursor; }

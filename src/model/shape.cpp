@@ -567,7 +567,7 @@ void Shape::updateHandles()
         m_view.handlePainter->updateHandles(*this);
 }
 
-HandleKind Shape::handleAt(DocPoint screenPoint)
+HandleKind Shape::handleAt(WindowPoint screenPoint)
 {
     updateHandles();
     return m_view.handlePainter ? m_view.handlePainter->handleAt(*this, screenPoint) : kNoHandle;

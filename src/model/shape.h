@@ -246,9 +246,13 @@ public:
     void setBoundsCallback(Callback cb) { m_boundsCallback = std::move(cb); }
 
     // ---- Hit testing (window pixels) -------------------------------------------------------
-    bool hitTestPixel(DocPoint screenPoint) const;
-    bool containsPoint(DocPoint screenPoint) const;
-    bool shapeAt(DocPoint screenPoint, Shape *&found);
+    // Document points and window points through the document's view; a shape without a
+    // document has no view and maps them one to one.
+    WindowPoint docToWindow(DocPoint p) const;
+    DocPoint windowToDoc(WindowPoint p) const;
+    bool hitTestPixel(WindowPoint screenPoint) const;
+    bool containsPoint(WindowPoint screenPoint) const;
+    bool shapeAt(WindowPoint screenPoint, Shape *&found);
     PixelRect screenRect();
     PixelRect screenBounds() const;
     ScreenPolygon screenRegion() const;
@@ -296,7 +300,7 @@ public:
     void endEdit(bool accept) override;
     // Tells the edit-closed listener that the session ended.
     void endEditNotify();
-    HandleKind handleAt(DocPoint screenPoint) override;
+    HandleKind handleAt(WindowPoint screenPoint) override;
     void updateHandles() override;
     void applyDrag() override;
     virtual void paintHandles(Bitmap32 &canvas);
@@ -337,8 +341,8 @@ private:
     void adoptChild(Shape &child);
     void releaseChild(Shape &child);
     void anchorChildren(float oldWidth, float oldHeight, float newWidth, float newHeight);
-    DocPoint screenToLocal(DocPoint screenPoint) const;
-    std::array<DocPoint, 4> screenCorners() const;
+    DocPoint screenToLocal(WindowPoint screenPoint) const;
+    std::array<WindowPoint, 4> screenCorners() const;
 
     // ---- Persistent fields (filed through the property table) ------------------------------
     bool m_allowEdit = true;

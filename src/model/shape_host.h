@@ -43,7 +43,7 @@ public:
     virtual void updateHandles(Shape &shape) = 0;
     // Window-pixel rectangles of the current handles.
     virtual std::vector<PixelRect> handleRects() const = 0;
-    virtual HandleKind handleAt(const Shape &shape, DocPoint screenPoint) const = 0;
+    virtual HandleKind handleAt(const Shape &shape, WindowPoint screenPoint) const = 0;
     virtual void paintHandles(const Shape &shape, Bitmap32 &canvas) = 0;
     virtual void paintSelection(const Shape &shape, Bitmap32 &canvas) = 0;
 };
@@ -65,8 +65,8 @@ public:
     virtual void endUpdate() = 0;
 
     // Screen: document millimetres ↔ window pixels, and repainting.
-    virtual DocPoint docToScreen(DocPoint p) const = 0;
-    virtual DocPoint screenToDoc(DocPoint p) const = 0;
+    virtual WindowPoint docToScreen(DocPoint p) const = 0;
+    virtual DocPoint screenToDoc(WindowPoint p) const = 0;
     virtual void invalidateRect(const PixelRect &rect) = 0;
     virtual void setCursor(CursorId cursor) = 0;
     virtual CursorId cursor() const = 0;

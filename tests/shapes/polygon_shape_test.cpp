@@ -159,7 +159,7 @@ TEST(PolygonShapeTest, OutlineRegionFollowsTheContoursUnderEvenOdd)
     EXPECT_FALSE(region.contains({10 + 20, 5 + 15}));
     EXPECT_TRUE(region.contains({10 + 20, 5 + 3}));
     EXPECT_FALSE(region.contains({10 + 1, 5 + 1})) << "the box's corner is not the outline";
-    for (const DocPoint &p : region.contours[0])
+    for (const WindowPoint &p : region.contours[0])
         EXPECT_EQ(p.x, std::round(p.x)) << "whole pixels";
 }
 

@@ -25,8 +25,8 @@ public:
     void endUpdate() override { --updateDepth; }
 
     // One millimetre is `scale` window pixels, origin at the window's corner.
-    DocPoint docToScreen(DocPoint p) const override { return {p.x * scale, p.y * scale}; }
-    DocPoint screenToDoc(DocPoint p) const override { return {p.x / scale, p.y / scale}; }
+    WindowPoint docToScreen(DocPoint p) const override { return {p.x * scale, p.y * scale}; }
+    DocPoint screenToDoc(WindowPoint p) const override { return {p.x / scale, p.y / scale}; }
     void invalidateRect(const PixelRect &r) override { invalidated.push_back(r); }
     void setCursor(CursorId c) override
     {

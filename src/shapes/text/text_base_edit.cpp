@@ -156,13 +156,13 @@ void TextBaseShape::editKeyPress(char32_t &key)
         key = 0;
 }
 
-void TextBaseShape::editDblClick(DocPoint)
+void TextBaseShape::editDblClick(WindowPoint)
 {
     if (m_editor)
         m_editor->selectAll();
 }
 
-void TextBaseShape::editMouseDown(int, std::uint32_t, DocPoint screenPoint)
+void TextBaseShape::editMouseDown(int, std::uint32_t, WindowPoint screenPoint)
 {
     if (m_editor && !containsPoint(screenPoint) && document())
         document()->endEdit(true);
@@ -178,7 +178,7 @@ void TextBaseShape::paintSelection(Bitmap32 &canvas)
     auto toScreen = [&](double x, double y) {
         if (isMirrored())
             x = docWidth() - x;
-        const DocPoint p = document()->docToScreen(localToDoc({float(x), float(y)}));
+        const WindowPoint p = document()->docToScreen(localToDoc({float(x), float(y)}));
         return toFixedPoint(p.x, p.y);
     };
     for (const SelectionRun &run : m_caretMap->selectionRuns(m_selStart, m_selLength)) {

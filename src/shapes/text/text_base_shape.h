@@ -113,8 +113,8 @@ public:
     void endEdit(bool accept) override;
     void editKeyDown(int &key, std::uint32_t shift) override;
     void editKeyPress(char32_t &key) override;
-    void editDblClick(DocPoint screenPoint) override;
-    void editMouseDown(int button, std::uint32_t shift, DocPoint screenPoint) override;
+    void editDblClick(WindowPoint screenPoint) override;
+    void editMouseDown(int button, std::uint32_t shift, WindowPoint screenPoint) override;
     void paintSelection(Bitmap32 &canvas) override;
 
 protected:
