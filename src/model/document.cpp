@@ -275,8 +275,8 @@ void Document::clearDocument(bool clearContainer)
 
 void Document::resetProperties()
 {
-    m_handleColor = 0xFFFFFF;
-    m_handleEdgeColor = 0;
+    m_handleColor = rgbColor(255, 255, 255);
+    m_handleEdgeColor = rgbColor(0, 0, 0);
     m_hotzoneScrolling = hzsNoScroll;
     m_quality = sfLinear;
     m_renderDpm = kDefaultRenderDpm;

@@ -381,7 +381,7 @@ private:
     bool m_defaultBackgroundTiled = false;
     float m_defaultPageWidth = kDefaultPageWidth, m_defaultPageHeight = kDefaultPageHeight;
 
-    Color m_handleColor = 0xFFFFFF, m_handleEdgeColor = 0;
+    Color m_handleColor = rgbColor(255, 255, 255), m_handleEdgeColor = rgbColor(0, 0, 0);
     HZScrollingType m_hotzoneScrolling = hzsNoScroll;
     StretchFilter m_quality = sfLinear;
     bool m_readOnly = false;

@@ -376,7 +376,7 @@ private:
     AffineTransform::Matrix m_drawMatrix;
 
     // ---- Settings of the running program (not filed) ---------------------------------------
-    Color m_cacheColor = 0;
+    Color m_cacheColor = rgbColor(0, 0, 0);
     bool m_keepOnClear = false;
     bool m_forceCache = false;
     std::string m_hint;

@@ -193,7 +193,7 @@ std::unique_ptr<Bitmap32> Shape::makeBitmap(int width, int height, int border, D
     const float b = float(border / s);
     RenderInfo info;
     info.device = device;
-    info.background = 0;
+    info.background = rgbColor(0, 0, 0);
     info.dpm = float(s);
     info.filter = sfLinear;
     info.freeCache = false;

@@ -15,7 +15,7 @@ namespace vellora {
 namespace {
 
 constexpr Color32 kSelectionGrey = 0xFF808080;
-constexpr Color kCaretNavy = 0x800000;
+constexpr Color kCaretNavy = rgbColor(0, 0, 128);
 
 // The diagonal-cross brush: pixels on either diagonal of an 8-pixel grid.
 bool onDiagonalCross(int x, int y) { return ((x + y) & 7) == 0 || ((x - y) & 7) == 0; }

@@ -432,7 +432,7 @@ void TextBaseShape::saveFont(const Shape &shape, XmlElement &node)
     node.removeChildren("Font");
     XmlElement font = node.addChild("Font");
     font.writeString("Name", self.m_fontName, "");
-    font.writeColor("Color", self.m_fontColor, 0);
+    font.writeColor("Color", self.m_fontColor, rgbColor(0, 0, 0));
     font.writeBool("Bold", self.m_fontStyle & fsBold, false);
     font.writeBool("Italic", self.m_fontStyle & fsItalic, false);
     font.writeBool("Underline", self.m_fontStyle & fsUnderline, false);
@@ -445,7 +445,7 @@ void TextBaseShape::loadFont(Shape &shape, const XmlElement &node)
     self.m_fontStyle = 0;
     if (const XmlElement font = node.child("Font")) {
         self.m_fontName = font.readString("Name", "");
-        self.m_fontColor = font.readColor("Color", 0);
+        self.m_fontColor = font.readColor("Color", rgbColor(0, 0, 0));
         if (font.readBool("Bold", false))
             self.m_fontStyle |= fsBold;
         if (font.readBool("Italic", false))
@@ -456,7 +456,7 @@ void TextBaseShape::loadFont(Shape &shape, const XmlElement &node)
             self.m_fontStyle |= fsStrikeOut;
     } else {
         self.m_fontName = "Arial";
-        self.m_fontColor = 0;
+        self.m_fontColor = rgbColor(0, 0, 0);
     }
 }
 

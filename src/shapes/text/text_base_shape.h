@@ -149,8 +149,8 @@ private:
     std::string m_fontName = "Arial";
     float m_fontHeight = 12;
     std::uint8_t m_fontStyle = 0;
-    Color m_fontColor = 0;
-    Color m_fontOutlineColor = 255;
+    Color m_fontColor = rgbColor(0, 0, 0);
+    Color m_fontOutlineColor = rgbColor(255, 0, 0);
     float m_fontOutlineWidth = 0.15f;
     std::u16string m_text;
     std::uint8_t m_alignment = taLeft;
