@@ -406,7 +406,7 @@ private:
     int m_busy = 0, m_printing = 0, m_loading = 0, m_updateCount = 0;
     bool m_pendingShapeChanged = false, m_pendingSelection = false, m_pendingFocus = false;
     Shape *m_focusShape = nullptr;
-    CursorId m_cursor = 0;
+    CursorId m_cursor = CursorId::Default;
     std::vector<HitOffset> m_hitOffsets;
     std::uint32_t m_nextShapeId = 0;
 

@@ -382,7 +382,7 @@ private:
     std::string m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = false;
-    CursorId m_insertCursor = kCrossCursor;
+    CursorId m_insertCursor = CursorId::Cross;
     ContextMenu *m_popupMenu = nullptr;
 
     // ---- The cached raster -----------------------------------------------------------------

@@ -25,7 +25,7 @@ public:
     {
         if (m_host) {
             m_old = m_host->cursor();
-            m_host->setCursor(kAppStartCursor);
+            m_host->setCursor(CursorId::AppStart);
         }
     }
     ~BusyCursor()
@@ -38,7 +38,7 @@ public:
 
 private:
     ShapeHost *m_host;
-    CursorId m_old = 0;
+    CursorId m_old = CursorId::Default;
 };
 
 // ⌈v⌉ as an integer, or false when it is not a usable raster extent.

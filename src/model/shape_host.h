@@ -27,9 +27,20 @@ struct HitOffset {
 };
 
 // Cursor identifiers the core hands to the view (the shell maps them to real cursors).
-using CursorId = std::int16_t;
-constexpr CursorId kCrossCursor = -3;
-constexpr CursorId kAppStartCursor = -19; // busy, but the user may go on working
+// The values are fixed: the shell's table of stock cursors is keyed by them, and from -30
+// down the pictures are the application's own.
+enum class CursorId : std::int16_t {
+    Default = 0, // the view's own cursor
+    Cross = -3,
+    AppStart = -19,    // busy, but the user may go on working
+    Rotate = -30,      // over a rotation handle
+    DragCopy = -31,    // moving a selection with Ctrl held copies it
+    InsertLine = -33,  // while a line is being inserted
+    InsertShape = -35, // rectangles, triangles, stars, rounded rectangles
+    InsertEllipse = -36,
+    InsertText = -37,
+    InsertPicture = -38,
+};
 
 // Handle kinds are defined by the selection layer; kNoHandle means "no handle here".
 using HandleKind = int;

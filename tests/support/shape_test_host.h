@@ -65,7 +65,7 @@ public:
     int savesSeen = 0;
     int loadsSeen = 0;
     std::uint32_t lastId = 0;
-    CursorId cursorValue = 0;
+    CursorId cursorValue = CursorId::Default;
     std::vector<CursorId> cursorHistory;
     std::vector<HitOffset> offsets;
     std::vector<Shape *> changedShapes, selectionChanges, removedShapes;

@@ -43,7 +43,7 @@ std::vector<std::pair<int, int>> splitParagraphs(std::u16string_view text)
 TextBaseShape::TextBaseShape() : m_caretMap(std::make_unique<CaretMap>())
 {
     setAllCurbs(std::max(m_fontOutlineWidth * 0.5f, 0.1f));
-    setInsertCursor(-37);
+    setInsertCursor(CursorId::InsertText);
 }
 
 TextBaseShape::~TextBaseShape() = default;
