@@ -36,6 +36,10 @@ inline constexpr const char *kNoArchive = "Archive does not exist";
 inline constexpr const char *kCannotInsertPage = "Cannot insert a page at that position";
 } // namespace document_msg
 
+// Which edge or centre line the selected shapes are lined up on (their bounding boxes,
+// against the box around the whole selection).
+enum class Alignment : std::uint8_t { Left, Top, Right, Bottom, CenterHorizontally, CenterVertically };
+
 constexpr int kMaxPageCount = 25;
 constexpr int kDefaultThumbnailWidth = 80;
 constexpr int kDefaultThumbnailHeight = 60;
@@ -364,7 +368,7 @@ private:
     void markDefaultThumbnailsStale();
     void resizeDefaultPages();
     void resetProperties();
-    void alignSelection(int how);
+    void alignSelection(Alignment how);
     template <class F>
     void forEachSelected(F f) const;
 

@@ -293,7 +293,7 @@ void TextBaseShape::setAutoSize(bool value)
         relayout();
 }
 
-void TextBaseShape::setAlignment(std::uint8_t value)
+void TextBaseShape::setAlignment(TextAlignment value)
 {
     if (value == m_alignment)
         return;
@@ -303,7 +303,7 @@ void TextBaseShape::setAlignment(std::uint8_t value)
     refresh();
 }
 
-void TextBaseShape::setVertAlign(std::uint8_t value)
+void TextBaseShape::setVertAlign(TextVertAlign value)
 {
     if (value == m_vertAlign)
         return;

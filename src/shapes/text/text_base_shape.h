@@ -69,10 +69,10 @@ public:
     void setFontColor(Color value);
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool value);
-    std::uint8_t alignment() const { return m_alignment; }
-    void setAlignment(std::uint8_t value);
-    std::uint8_t vertAlign() const { return m_vertAlign; }
-    void setVertAlign(std::uint8_t value);
+    TextAlignment alignment() const { return m_alignment; }
+    void setAlignment(TextAlignment value);
+    TextVertAlign vertAlign() const { return m_vertAlign; }
+    void setVertAlign(TextVertAlign value);
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool value);
     float characterSpacing() const { return m_characterSpacing; }
@@ -153,8 +153,8 @@ private:
     Color m_fontOutlineColor = rgbColor(255, 0, 0);
     float m_fontOutlineWidth = 0.15f;
     std::u16string m_text;
-    std::uint8_t m_alignment = taLeft;
-    std::uint8_t m_vertAlign = tvTop;
+    TextAlignment m_alignment = taLeft;
+    TextVertAlign m_vertAlign = tvTop;
     bool m_caretVisible = false;
     int m_caretPos = 0;
     int m_selStart = 0;
