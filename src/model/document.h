@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/scoped_bracket.h"
 #include "base/signal.h"
 #include "model/clipboard.h"
 #include "model/page.h"
@@ -10,7 +11,6 @@
 #include "model/view_state.h"
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -288,60 +288,16 @@ public:
     void editKeyPress(char32_t key);
 
     // ---- Scoped brackets --------------------------------------------------------------------
-    // Each guard holds one begin/end pair of the document for its scope. Ending can announce
-    // changes held back meanwhile, and a listener may throw: on the normal way out of the
-    // scope that exception goes on to the caller; while another exception leaves the scope
-    // the end still happens and the first exception goes on.
-    class [[nodiscard]] Bracket {
-    public:
-        Bracket(const Bracket &) = delete;
-        Bracket &operator=(const Bracket &) = delete;
-
-    protected:
-        using Step = void (Document::*)();
-        Bracket(Document &document, Step begin, Step end)
-            : m_document(document), m_end(end), m_uncaught(std::uncaught_exceptions())
-        {
-            (m_document.*begin)();
-        }
-        ~Bracket() noexcept(false)
-        {
-            if (std::uncaught_exceptions() > m_uncaught) {
-                try {
-                    (m_document.*m_end)();
-                } catch (...) {
-                    // the exception already leaving the scope is the one reported
-                }
-                return;
-            }
-            (m_document.*m_end)();
-        }
-
-    private:
-        Document &m_document;
-        Step m_end;
-        int m_uncaught;
-    };
+    // Each guard holds one begin/end pair of the document for its scope (see ScopedBracket
+    // for what happens when ending throws).
     // beginUpdate() / endUpdate(): notifications held back, then sent once.
-    class [[nodiscard]] UpdateGuard final : Bracket {
-    public:
-        explicit UpdateGuard(Document &d) : Bracket(d, &Document::beginUpdate, &Document::endUpdate) {}
-    };
+    using UpdateGuard = ScopedBracket<Document, &Document::beginUpdate, &Document::endUpdate>;
     // beginUndo() / endUndo(): one user action.
-    class [[nodiscard]] UndoGuard final : Bracket {
-    public:
-        explicit UndoGuard(Document &d) : Bracket(d, &Document::beginUndo, &Document::endUndo) {}
-    };
+    using UndoGuard = ScopedBracket<Document, &Document::beginUndo, &Document::endUndo>;
     // beginBusy() / endBusy(): refuses other work meanwhile.
-    class [[nodiscard]] BusyGuard final : Bracket {
-    public:
-        explicit BusyGuard(Document &d) : Bracket(d, &Document::beginBusy, &Document::endBusy) {}
-    };
+    using BusyGuard = ScopedBracket<Document, &Document::beginBusy, &Document::endBusy>;
     // beginPrinting() / endPrinting(): pages draw for output, the view paints nothing.
-    class [[nodiscard]] PrintingGuard final : Bracket {
-    public:
-        explicit PrintingGuard(Document &d) : Bracket(d, &Document::beginPrinting, &Document::endPrinting) {}
-    };
+    using PrintingGuard = ScopedBracket<Document, &Document::beginPrinting, &Document::endPrinting>;
 
     // Raised by pages.
     void documentChanged();
@@ -352,10 +308,7 @@ private:
     // The loading counter (isLoading()): set while a container or a page is read.
     void beginLoading() { ++m_loading; }
     void endLoading() { --m_loading; }
-    class [[nodiscard]] LoadingGuard final : Bracket {
-    public:
-        explicit LoadingGuard(Document &d) : Bracket(d, &Document::beginLoading, &Document::endLoading) {}
-    };
+    using LoadingGuard = ScopedBracket<Document, &Document::beginLoading, &Document::endLoading>;
 
     void requireIdle() const;
     // Makes the page at the index current (-1: none) and shows it in the view.
