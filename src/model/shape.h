@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "base/scoped_bracket.h"
 #include "gfx/bitmap32.h"
 #include "gfx/transform.h"
 #include "model/property_table.h"
@@ -240,6 +241,8 @@ public:
     void invalidate();
     void beginUpdate();
     void endUpdate();
+    // beginUpdate() / endUpdate() for a scope: the change notification waits for its end.
+    using UpdateGuard = ScopedBracket<Shape, &Shape::beginUpdate, &Shape::endUpdate>;
     int updateCount() const { return m_updateCount; }
     void setChangeCallback(Callback cb) { m_changeCallback = std::move(cb); }
     void setEditClosedCallback(Callback cb) { m_editClosedCallback = std::move(cb); }
@@ -338,6 +341,11 @@ private:
     static void saveAnchors(const Shape &shape, XmlElement &node);
     static void loadAnchors(Shape &shape, const XmlElement &node);
 
+    // Loading: children come and go without undo records while a guard is held.
+    void suspendRecords() { ++m_recordsSuspended; }
+    void resumeRecords() { --m_recordsSuspended; }
+    using RecordsSuspendedGuard = ScopedBracket<Shape, &Shape::suspendRecords, &Shape::resumeRecords>;
+
     void adoptChild(Shape &child);
     void releaseChild(Shape &child);
     void anchorChildren(float oldWidth, float oldHeight, float newWidth, float newHeight);
@@ -398,7 +406,7 @@ private:
     std::uint32_t m_shapeId = 0;
     bool m_modified = false;
     int m_updateCount = 0;
-    int m_recordsSuspended = 0; // loading: children come and go without undo records
+    int m_recordsSuspended = 0; // see RecordsSuspendedGuard
     bool m_pendingChange = false;
     Callback m_changeCallback;
     Callback m_editClosedCallback;

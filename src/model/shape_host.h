@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "base/scoped_bracket.h"
 #include "gfx/bitmap32.h"
 #include "gfx/pixel_rect.h"
 #include "model/shape_command.h"
@@ -114,5 +115,8 @@ public:
     virtual float screenDpm() const { return kDefaultScreenDpm; }
     virtual Clipboard *clipboard() { return nullptr; }
 };
+
+// The host's change bracket for a scope; a null host (a shape without a document) holds none.
+using HostUpdateGuard = ScopedBracket<ShapeHost, &ShapeHost::beginUpdate, &ShapeHost::endUpdate>;
 
 } // namespace vellora

@@ -247,6 +247,36 @@ TEST(ShapeUpdate, BracketsHoldBackNotificationAndRefuseExtraEnd)
     }
 }
 
+// A throw inside any bracket of the shape must leave every counter where it was: a
+// shape or document stuck in an update would never notify again.
+TEST(ShapeUpdate, BracketsEndWhenTheirScopeThrows)
+{
+    Attached a;
+    try {
+        const Shape::UpdateGuard update(*a.shape);
+        a.shape->setDocLeft(1);
+        EXPECT_TRUE(a.doc.changedShapes.empty());
+        throw Error("x");
+    } catch (const Error &) {
+    }
+    EXPECT_EQ(a.shape->updateCount(), 0);
+    EXPECT_EQ(a.doc.changedShapes.size(), 1u) << "the held-back change still goes out";
+
+    // The document's bracket around moving and resizing.
+    a.doc.failUndo = true;
+    EXPECT_THROW(a.shape->setPosition(5, 6), Error);
+    EXPECT_EQ(a.doc.updateDepth, 0);
+    EXPECT_THROW(a.shape->setDocBounds(7, 8, 9, 10, 0), Error);
+    EXPECT_EQ(a.doc.updateDepth, 0);
+    a.doc.failUndo = false;
+
+    // Loading suspends undo records; a load that fails resumes them.
+    EXPECT_THROW(a.shape->loadFromXml(XmlElement{}), ShapeError);
+    a.doc.undo.clear();
+    a.shape->setDocLeft(3);
+    EXPECT_EQ(a.doc.undo.size(), 1u);
+}
+
 TEST(ShapeUpdate, LoadingDocumentSuppressesChanged)
 {
     Attached a;

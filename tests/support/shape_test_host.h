@@ -39,7 +39,12 @@ public:
     std::uint32_t newShapeId() override { return ++lastId; }
     bool isUndoEnabled() const override { return undoEnabled; }
     bool isReplaying() const override { return replaying; }
-    void addUndo(ShapeCommand c) override { undo.push_back(std::move(c)); }
+    void addUndo(ShapeCommand c) override
+    {
+        if (failUndo)
+            throw Error("undo list full");
+        undo.push_back(std::move(c));
+    }
     void addRedo(ShapeCommand c) override { redo.push_back(std::move(c)); }
 
     Storage *storage() override { return hasStorage ? &container : nullptr; }
@@ -58,6 +63,7 @@ public:
     float scale = 1;
     bool loading = false;
     bool undoEnabled = true;
+    bool failUndo = false; // addUndo throws, as a full undo list would
     bool replaying = false;
     bool modified = false;
     bool hasStorage = true;

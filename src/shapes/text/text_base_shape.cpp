@@ -166,8 +166,14 @@ void TextBaseShape::updateLayout()
 {
     buildSpans();
     if (m_autoSize) {
+        // Cleared however the sizing ends: a flag left set would turn every later resize
+        // into a plain one.
         m_inLayout = true;
-        beginUpdate();
+        const struct LayoutEnd {
+            bool &flag;
+            ~LayoutEnd() { flag = false; }
+        } layoutEnd{m_inLayout};
+        const UpdateGuard update(*this);
         float w = 0, h = 0;
         textExtent(w, h);
         if (w == 0 && h == 0)
@@ -184,8 +190,6 @@ void TextBaseShape::updateLayout()
         else if (m_vertAlign == tvBottom)
             y = docTop() + docHeight() - h;
         setBoundsKeepAngle(x, y, w, h);
-        endUpdate();
-        m_inLayout = false;
     }
     positionSpans();
 }
