@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 namespace vellora {
 namespace {
+
+// Millimetres and window pixels meet only through a conversion.
+static_assert(!std::is_convertible_v<DocPoint, WindowPoint> && !std::is_convertible_v<WindowPoint, DocPoint>);
 
 using test::FakeDocument;
 

@@ -6,9 +6,14 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <type_traits>
 
 namespace vellora {
 namespace {
+
+// The two colour layouts never pass for each other, nor for a bare number.
+static_assert(!std::is_convertible_v<Color, Color32> && !std::is_convertible_v<Color32, Color>);
+static_assert(!std::is_convertible_v<int, Color>);
 
 TEST(NormalizeAngle, MapsIntoHalfOpenRange)
 {
