@@ -28,8 +28,8 @@ struct HitOffset {
 };
 
 // Cursor identifiers the core hands to the view (the shell maps them to real cursors).
-// The values are fixed: the shell's table of stock cursors is keyed by them, and from -30
-// down the pictures are the application's own.
+// The values are fixed, since the shell maps each one to a picture; from -30 down the
+// pictures are the application's own.
 enum class CursorId : std::int16_t {
     Default = 0, // the view's own cursor
     Cross = -3,
