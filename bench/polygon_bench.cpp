@@ -35,9 +35,9 @@ struct CairoShape {
 void channels(Color c, double &r, double &g, double &b)
 {
     c = resolveColor(c);
-    r = (c & 0xFF) / 255.0;
-    g = (c >> 8 & 0xFF) / 255.0;
-    b = (c >> 16 & 0xFF) / 255.0;
+    r = redOf(c) / 255.0;
+    g = greenOf(c) / 255.0;
+    b = blueOf(c) / 255.0;
 }
 
 void collect(const Shape &shape, std::vector<CairoShape> &out)

@@ -28,8 +28,8 @@ XmlDocument makePage()
         s.writeFloat("DocHeight", 12.7f, 0);
         s.writeFloat("DocAngle", float(i % 360), 0);
         s.writeHex("MasterAlpha", 200, 2, 255);
-        s.writeColor("FillColor", 0x00336699u, 0);
-        s.writeColor("LineColor", systemColor(scBtnShadow), 0);
+        s.writeColor("FillColor", rgbColor(0x99, 0x66, 0x33), Color{});
+        s.writeColor("LineColor", systemColor(scBtnShadow), Color{});
         s.writeBool("Visible", false, true);
         s.writeInt("Tag", i, 0);
         s.writeFloat("LineWidth", 0.35f, 0);
@@ -58,7 +58,8 @@ void BM_XmlReadPage(benchmark::State &state)
             // Read in a different order from the one written, as subclass loaders do.
             sum += s.readFloat("LineWidth", 0) + s.readFloat("DocLeft", 0) + s.readFloat("DocTop", 0) +
                    s.readFloat("DocWidth", 0) + s.readFloat("DocHeight", 0) + s.readFloat("DocAngle", 0);
-            sum += float(s.readHex("MasterAlpha", 255) + s.readColor("FillColor", 0) + s.readColor("LineColor", 0));
+            sum += float(s.readHex("MasterAlpha", 255) + colorValue(s.readColor("FillColor", Color{})) +
+                         colorValue(s.readColor("LineColor", Color{})));
             sum += float(s.readInt("Tag", 0) + s.readBool("Visible", true));
             benchmark::DoNotOptimize(s.readString("Name", "").size());
         }

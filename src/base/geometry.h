@@ -11,6 +11,29 @@ struct DocPoint {
     friend constexpr bool operator==(const DocPoint &, const DocPoint &) = default;
 };
 
+// A point in window pixels, where the view shows the document. Deliberately not a DocPoint:
+// the two only meet through a view's docToScreen()/screenToDoc() or the explicit
+// one-to-one mapping below, so a millimetre value cannot slip in as a pixel unnoticed.
+struct WindowPoint {
+    float x = 0;
+    float y = 0;
+    friend constexpr bool operator==(const WindowPoint &, const WindowPoint &) = default;
+};
+
+// The mapping used where there is no view at all (a shape outside any document): one
+// pixel per millimetre, no offset.
+constexpr WindowPoint windowPointOneToOne(DocPoint p) { return {p.x, p.y}; }
+constexpr DocPoint docPointOneToOne(WindowPoint p) { return {p.x, p.y}; }
+
+// A float rectangle in window pixels; right and bottom are the far edges.
+struct WindowRect {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+    friend constexpr bool operator==(const WindowRect &, const WindowRect &) = default;
+};
+
 // A float rectangle in document millimetres; right and bottom are the far edges.
 struct DocRect {
     float left = 0;

@@ -275,8 +275,8 @@ void Document::clearDocument(bool clearContainer)
 
 void Document::resetProperties()
 {
-    m_handleColor = 0xFFFFFF;
-    m_handleEdgeColor = 0;
+    m_handleColor = rgbColor(255, 255, 255);
+    m_handleEdgeColor = rgbColor(0, 0, 0);
     m_hotzoneScrolling = hzsNoScroll;
     m_quality = sfLinear;
     m_renderDpm = kDefaultRenderDpm;
@@ -646,7 +646,7 @@ void Document::bringForward()
             exchangeShapes(n, n + 1);
 }
 
-void Document::alignSelection(int how)
+void Document::alignSelection(Alignment how)
 {
     requireIdle();
     if (!currentPage())
@@ -663,33 +663,33 @@ void Document::alignSelection(int how)
     forEachSelected([&](Shape &s) {
         const DocRect b = s.boundingBox();
         switch (how) {
-        case 0:
+        case Alignment::Left:
             s.setBoxLeft(minL);
             break;
-        case 1:
+        case Alignment::Top:
             s.setBoxTop(minT);
             break;
-        case 2:
+        case Alignment::Right:
             s.setBoxRight(maxR);
             break;
-        case 3:
+        case Alignment::Bottom:
             s.setBoxBottom(maxB);
             break;
-        case 4:
+        case Alignment::CenterHorizontally:
             s.setBoxLeft((minL + maxR) / 2 - b.width() / 2);
             break;
-        case 5:
+        case Alignment::CenterVertically:
             s.setBoxTop((minT + maxB) / 2 - b.height() / 2);
             break;
         }
     });
 }
 
-void Document::alignLeft() { alignSelection(0); }
-void Document::alignTop() { alignSelection(1); }
-void Document::alignRight() { alignSelection(2); }
-void Document::alignBottom() { alignSelection(3); }
-void Document::alignCenterHorizontally() { alignSelection(4); }
-void Document::alignCenterVertically() { alignSelection(5); }
+void Document::alignLeft() { alignSelection(Alignment::Left); }
+void Document::alignTop() { alignSelection(Alignment::Top); }
+void Document::alignRight() { alignSelection(Alignment::Right); }
+void Document::alignBottom() { alignSelection(Alignment::Bottom); }
+void Document::alignCenterHorizontally() { alignSelection(Alignment::CenterHorizontally); }
+void Document::alignCenterVertically() { alignSelection(Alignment::CenterVertically); }
 
 } // namespace vellora

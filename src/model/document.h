@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/scoped_bracket.h"
 #include "base/signal.h"
 #include "model/clipboard.h"
 #include "model/page.h"
@@ -10,7 +11,6 @@
 #include "model/view_state.h"
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -35,6 +35,10 @@ inline constexpr const char *kCannotFindFile = "Cannot find file \"%s\"";
 inline constexpr const char *kNoArchive = "Archive does not exist";
 inline constexpr const char *kCannotInsertPage = "Cannot insert a page at that position";
 } // namespace document_msg
+
+// Which edge or centre line the selected shapes are lined up on (their bounding boxes,
+// against the box around the whole selection).
+enum class Alignment : std::uint8_t { Left, Top, Right, Bottom, CenterHorizontally, CenterVertically };
 
 constexpr int kMaxPageCount = 25;
 constexpr int kDefaultThumbnailWidth = 80;
@@ -250,8 +254,8 @@ public:
     bool isLoading() const override { return m_loading > 0; }
     void beginUpdate() override { ++m_updateCount; }
     void endUpdate() override;
-    DocPoint docToScreen(DocPoint p) const override { return m_view.docToScreen(p); }
-    DocPoint screenToDoc(DocPoint p) const override { return m_view.screenToDoc(p); }
+    WindowPoint docToScreen(DocPoint p) const override { return m_view.docToScreen(p); }
+    DocPoint screenToDoc(WindowPoint p) const override { return m_view.screenToDoc(p); }
     float screenDpm() const override { return m_view.screenDpm(); }
     void invalidateRect(const PixelRect &) override {}
     void setCursor(CursorId cursor) override { m_cursor = cursor; }
@@ -284,60 +288,16 @@ public:
     void editKeyPress(char32_t key);
 
     // ---- Scoped brackets --------------------------------------------------------------------
-    // Each guard holds one begin/end pair of the document for its scope. Ending can announce
-    // changes held back meanwhile, and a listener may throw: on the normal way out of the
-    // scope that exception goes on to the caller; while another exception leaves the scope
-    // the end still happens and the first exception goes on.
-    class [[nodiscard]] Bracket {
-    public:
-        Bracket(const Bracket &) = delete;
-        Bracket &operator=(const Bracket &) = delete;
-
-    protected:
-        using Step = void (Document::*)();
-        Bracket(Document &document, Step begin, Step end)
-            : m_document(document), m_end(end), m_uncaught(std::uncaught_exceptions())
-        {
-            (m_document.*begin)();
-        }
-        ~Bracket() noexcept(false)
-        {
-            if (std::uncaught_exceptions() > m_uncaught) {
-                try {
-                    (m_document.*m_end)();
-                } catch (...) {
-                    // the exception already leaving the scope is the one reported
-                }
-                return;
-            }
-            (m_document.*m_end)();
-        }
-
-    private:
-        Document &m_document;
-        Step m_end;
-        int m_uncaught;
-    };
+    // Each guard holds one begin/end pair of the document for its scope (see ScopedBracket
+    // for what happens when ending throws).
     // beginUpdate() / endUpdate(): notifications held back, then sent once.
-    class [[nodiscard]] UpdateGuard final : Bracket {
-    public:
-        explicit UpdateGuard(Document &d) : Bracket(d, &Document::beginUpdate, &Document::endUpdate) {}
-    };
+    using UpdateGuard = ScopedBracket<Document, &Document::beginUpdate, &Document::endUpdate>;
     // beginUndo() / endUndo(): one user action.
-    class [[nodiscard]] UndoGuard final : Bracket {
-    public:
-        explicit UndoGuard(Document &d) : Bracket(d, &Document::beginUndo, &Document::endUndo) {}
-    };
+    using UndoGuard = ScopedBracket<Document, &Document::beginUndo, &Document::endUndo>;
     // beginBusy() / endBusy(): refuses other work meanwhile.
-    class [[nodiscard]] BusyGuard final : Bracket {
-    public:
-        explicit BusyGuard(Document &d) : Bracket(d, &Document::beginBusy, &Document::endBusy) {}
-    };
+    using BusyGuard = ScopedBracket<Document, &Document::beginBusy, &Document::endBusy>;
     // beginPrinting() / endPrinting(): pages draw for output, the view paints nothing.
-    class [[nodiscard]] PrintingGuard final : Bracket {
-    public:
-        explicit PrintingGuard(Document &d) : Bracket(d, &Document::beginPrinting, &Document::endPrinting) {}
-    };
+    using PrintingGuard = ScopedBracket<Document, &Document::beginPrinting, &Document::endPrinting>;
 
     // Raised by pages.
     void documentChanged();
@@ -348,10 +308,7 @@ private:
     // The loading counter (isLoading()): set while a container or a page is read.
     void beginLoading() { ++m_loading; }
     void endLoading() { --m_loading; }
-    class [[nodiscard]] LoadingGuard final : Bracket {
-    public:
-        explicit LoadingGuard(Document &d) : Bracket(d, &Document::beginLoading, &Document::endLoading) {}
-    };
+    using LoadingGuard = ScopedBracket<Document, &Document::beginLoading, &Document::endLoading>;
 
     void requireIdle() const;
     // Makes the page at the index current (-1: none) and shows it in the view.
@@ -364,7 +321,7 @@ private:
     void markDefaultThumbnailsStale();
     void resizeDefaultPages();
     void resetProperties();
-    void alignSelection(int how);
+    void alignSelection(Alignment how);
     template <class F>
     void forEachSelected(F f) const;
 
@@ -381,7 +338,7 @@ private:
     bool m_defaultBackgroundTiled = false;
     float m_defaultPageWidth = kDefaultPageWidth, m_defaultPageHeight = kDefaultPageHeight;
 
-    Color m_handleColor = 0xFFFFFF, m_handleEdgeColor = 0;
+    Color m_handleColor = rgbColor(255, 255, 255), m_handleEdgeColor = rgbColor(0, 0, 0);
     HZScrollingType m_hotzoneScrolling = hzsNoScroll;
     StretchFilter m_quality = sfLinear;
     bool m_readOnly = false;
@@ -406,7 +363,7 @@ private:
     int m_busy = 0, m_printing = 0, m_loading = 0, m_updateCount = 0;
     bool m_pendingShapeChanged = false, m_pendingSelection = false, m_pendingFocus = false;
     Shape *m_focusShape = nullptr;
-    CursorId m_cursor = 0;
+    CursorId m_cursor = CursorId::Default;
     std::vector<HitOffset> m_hitOffsets;
     std::uint32_t m_nextShapeId = 0;
 

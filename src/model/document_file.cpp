@@ -61,8 +61,8 @@ std::vector<std::uint8_t> bmpBytes(const Bitmap32 &bitmap)
 void Document::writeIndexXml(XmlElement &root)
 {
     // Each element is left out only when it equals what a reader assumes for a missing one.
-    root.writeHex("HandleColor", m_handleColor, 8, 0);
-    root.writeHex("HandleEdgeColor", m_handleEdgeColor, 8, 0);
+    root.writeHex("HandleColor", colorValue(m_handleColor), 8, 0);
+    root.writeHex("HandleEdgeColor", colorValue(m_handleEdgeColor), 8, 0);
     root.writeEnum("HotzoneScrolling", m_hotzoneScrolling, hzsNoScroll);
     root.writeEnum("StretchFilter", m_quality, sfNearest);
     root.writeBool("ReadOnly", m_readOnly, false);
@@ -97,8 +97,8 @@ void Document::writeIndexXml(XmlElement &root)
 
 void Document::readIndexXml(const XmlElement &root)
 {
-    m_handleColor = root.readHex("HandleColor", 0);
-    m_handleEdgeColor = root.readHex("HandleEdgeColor", 0);
+    m_handleColor = colorFromValue(root.readHex("HandleColor", 0));
+    m_handleEdgeColor = colorFromValue(root.readHex("HandleEdgeColor", 0));
     m_hotzoneScrolling = root.readEnum("HotzoneScrolling", hzsNoScroll);
     m_quality = root.readEnum("StretchFilter", sfNearest);
     m_readOnly = root.readBool("ReadOnly", false);

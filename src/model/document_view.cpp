@@ -27,8 +27,8 @@ Bitmap32 Document::paintPage(const PixelRect &clip)
     if (!p || out.isEmpty() || isPrinting() || isLoading())
         return out;
     p->ensureLoaded();
-    const DocPoint a = screenToDoc({float(clip.left), float(clip.top)});
-    const DocPoint b = screenToDoc({float(clip.right), float(clip.bottom)});
+    const DocPoint a = screenToDoc(WindowPoint{float(clip.left), float(clip.top)});
+    const DocPoint b = screenToDoc(WindowPoint{float(clip.right), float(clip.bottom)});
     RenderInfo info;
     info.device = dtScreen;
     info.background = m_handleEdgeColor;

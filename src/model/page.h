@@ -13,7 +13,7 @@ namespace vellora {
 class Document;
 
 constexpr Color32 kDefaultGridColor = 0x666666C0;
-constexpr Color kDefaultPageColor = 0xFFFFFF;
+constexpr Color kDefaultPageColor = rgbColor(255, 255, 255);
 constexpr float kDefaultMargin = 10;
 constexpr float kDefaultGridSize = 5;
 constexpr float kDefaultPageWidth = 210;

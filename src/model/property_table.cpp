@@ -145,7 +145,8 @@ void PropertyTable<Owner>::save(const Owner &owner, XmlElement &node) const
             node.writeInt(p.xmlName, std::int32_t(p.number(owner)), std::int32_t(p.defaultNumber));
             break;
         case PropertyType::Color:
-            node.writeColor(p.xmlName, Color(p.number(owner)), Color(p.defaultNumber));
+            node.writeColor(p.xmlName, colorFromValue(std::uint32_t(p.number(owner))),
+                            colorFromValue(std::uint32_t(p.defaultNumber)));
             break;
         case PropertyType::Hex:
             node.writeHex(p.xmlName, std::uint32_t(p.number(owner)), p.hexDigits, std::uint32_t(p.defaultNumber));
@@ -183,7 +184,7 @@ void PropertyTable<Owner>::load(Owner &owner, const XmlElement &node) const
             p.loadNumber(owner, node.readInt(p.xmlName, std::int32_t(p.defaultNumber)));
             break;
         case PropertyType::Color:
-            p.loadNumber(owner, node.readColor(p.xmlName, Color(p.defaultNumber)));
+            p.loadNumber(owner, colorValue(node.readColor(p.xmlName, colorFromValue(std::uint32_t(p.defaultNumber)))));
             break;
         case PropertyType::Hex:
             p.loadNumber(owner, node.readHex(p.xmlName, std::uint32_t(p.defaultNumber)));

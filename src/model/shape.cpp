@@ -159,18 +159,12 @@ void Shape::exchangeChildren(int i, int j)
 
 void Shape::clearChildrenForLoad()
 {
-    beginUpdate();
-    try {
-        for (int i = childCount() - 1; i >= 0; --i) {
-            if (m_children[std::size_t(i)]->keepOnClear())
-                break;
-            deleteChild(i);
-        }
-    } catch (...) {
-        endUpdate();
-        throw;
+    const UpdateGuard update(*this);
+    for (int i = childCount() - 1; i >= 0; --i) {
+        if (m_children[std::size_t(i)]->keepOnClear())
+            break;
+        deleteChild(i);
     }
-    endUpdate();
 }
 
 void Shape::addPlaceholder(std::unique_ptr<Shape> placeholder)
@@ -341,8 +335,7 @@ void Shape::setDocAngle(float angle)
 
 void Shape::setPosition(float left, float top)
 {
-    if (m_document)
-        m_document->beginUpdate();
+    const HostUpdateGuard update(m_document);
     if (left != m_docLeft) {
         recordProperty("DocLeft");
         m_docLeft = left;
@@ -351,8 +344,6 @@ void Shape::setPosition(float left, float top)
         recordProperty("DocTop");
         m_docTop = top;
     }
-    if (m_document)
-        m_document->endUpdate();
 }
 
 void Shape::setSize(float width, float height)
@@ -567,7 +558,7 @@ void Shape::updateHandles()
         m_view.handlePainter->updateHandles(*this);
 }
 
-HandleKind Shape::handleAt(DocPoint screenPoint)
+HandleKind Shape::handleAt(WindowPoint screenPoint)
 {
     updateHandles();
     return m_view.handlePainter ? m_view.handlePainter->handleAt(*this, screenPoint) : kNoHandle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "base/scoped_bracket.h"
 #include "gfx/bitmap32.h"
 #include "gfx/transform.h"
 #include "model/property_table.h"
@@ -240,15 +241,21 @@ public:
     void invalidate();
     void beginUpdate();
     void endUpdate();
+    // beginUpdate() / endUpdate() for a scope: the change notification waits for its end.
+    using UpdateGuard = ScopedBracket<Shape, &Shape::beginUpdate, &Shape::endUpdate>;
     int updateCount() const { return m_updateCount; }
     void setChangeCallback(Callback cb) { m_changeCallback = std::move(cb); }
     void setEditClosedCallback(Callback cb) { m_editClosedCallback = std::move(cb); }
     void setBoundsCallback(Callback cb) { m_boundsCallback = std::move(cb); }
 
     // ---- Hit testing (window pixels) -------------------------------------------------------
-    bool hitTestPixel(DocPoint screenPoint) const;
-    bool containsPoint(DocPoint screenPoint) const;
-    bool shapeAt(DocPoint screenPoint, Shape *&found);
+    // Document points and window points through the document's view; a shape without a
+    // document has no view and maps them one to one.
+    WindowPoint docToWindow(DocPoint p) const;
+    DocPoint windowToDoc(WindowPoint p) const;
+    bool hitTestPixel(WindowPoint screenPoint) const;
+    bool containsPoint(WindowPoint screenPoint) const;
+    bool shapeAt(WindowPoint screenPoint, Shape *&found);
     PixelRect screenRect();
     PixelRect screenBounds() const;
     ScreenPolygon screenRegion() const;
@@ -296,7 +303,7 @@ public:
     void endEdit(bool accept) override;
     // Tells the edit-closed listener that the session ended.
     void endEditNotify();
-    HandleKind handleAt(DocPoint screenPoint) override;
+    HandleKind handleAt(WindowPoint screenPoint) override;
     void updateHandles() override;
     void applyDrag() override;
     virtual void paintHandles(Bitmap32 &canvas);
@@ -334,11 +341,16 @@ private:
     static void saveAnchors(const Shape &shape, XmlElement &node);
     static void loadAnchors(Shape &shape, const XmlElement &node);
 
+    // Loading: children come and go without undo records while a guard is held.
+    void suspendRecords() { ++m_recordsSuspended; }
+    void resumeRecords() { --m_recordsSuspended; }
+    using RecordsSuspendedGuard = ScopedBracket<Shape, &Shape::suspendRecords, &Shape::resumeRecords>;
+
     void adoptChild(Shape &child);
     void releaseChild(Shape &child);
     void anchorChildren(float oldWidth, float oldHeight, float newWidth, float newHeight);
-    DocPoint screenToLocal(DocPoint screenPoint) const;
-    std::array<DocPoint, 4> screenCorners() const;
+    DocPoint screenToLocal(WindowPoint screenPoint) const;
+    std::array<WindowPoint, 4> screenCorners() const;
 
     // ---- Persistent fields (filed through the property table) ------------------------------
     bool m_allowEdit = true;
@@ -372,13 +384,13 @@ private:
     AffineTransform::Matrix m_drawMatrix;
 
     // ---- Settings of the running program (not filed) ---------------------------------------
-    Color m_cacheColor = 0;
+    Color m_cacheColor = rgbColor(0, 0, 0);
     bool m_keepOnClear = false;
     bool m_forceCache = false;
     std::string m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = false;
-    CursorId m_insertCursor = kCrossCursor;
+    CursorId m_insertCursor = CursorId::Cross;
     ContextMenu *m_popupMenu = nullptr;
 
     // ---- The cached raster -----------------------------------------------------------------
@@ -394,7 +406,7 @@ private:
     std::uint32_t m_shapeId = 0;
     bool m_modified = false;
     int m_updateCount = 0;
-    int m_recordsSuspended = 0; // loading: children come and go without undo records
+    int m_recordsSuspended = 0; // see RecordsSuspendedGuard
     bool m_pendingChange = false;
     Callback m_changeCallback;
     Callback m_editClosedCallback;

@@ -115,22 +115,15 @@ void Shape::setDocBounds(float left, float top, float width, float height, float
     const bool sizeChanges = width != m_docWidth || height != m_docHeight;
     if (m_grouped && sizeChanges)
         anchorChildren(m_docWidth, m_docHeight, width, height);
-    if (m_document)
-        m_document->beginUpdate();
-    try {
+    {
+        const HostUpdateGuard update(m_document);
         if (left != m_docLeft || top != m_docTop)
             setPosition(left, top);
         if (sizeChanges)
             setSize(width, height);
         if (normalizeAngle(angle) != m_docAngle)
             setDocAngle(angle);
-    } catch (...) {
-        if (m_document)
-            m_document->endUpdate();
-        throw;
     }
-    if (m_document)
-        m_document->endUpdate();
     invalidate();
     changed();
     if (m_boundsCallback)

@@ -25,7 +25,7 @@ public:
     {
         if (m_host) {
             m_old = m_host->cursor();
-            m_host->setCursor(kAppStartCursor);
+            m_host->setCursor(CursorId::AppStart);
         }
     }
     ~BusyCursor()
@@ -38,7 +38,7 @@ public:
 
 private:
     ShapeHost *m_host;
-    CursorId m_old = 0;
+    CursorId m_old = CursorId::Default;
 };
 
 // ⌈v⌉ as an integer, or false when it is not a usable raster extent.
@@ -193,7 +193,7 @@ std::unique_ptr<Bitmap32> Shape::makeBitmap(int width, int height, int border, D
     const float b = float(border / s);
     RenderInfo info;
     info.device = device;
-    info.background = 0;
+    info.background = rgbColor(0, 0, 0);
     info.dpm = float(s);
     info.filter = sfLinear;
     info.freeCache = false;
@@ -214,28 +214,33 @@ void Shape::maskPixels(Bitmap32 &bitmap, Color32 color) const
 
 // ---- Screen geometry and hit tests ----------------------------------------------------------
 
-std::array<DocPoint, 4> Shape::screenCorners() const
+WindowPoint Shape::docToWindow(DocPoint p) const
+{
+    return m_document ? m_document->docToScreen(p) : windowPointOneToOne(p);
+}
+
+DocPoint Shape::windowToDoc(WindowPoint p) const
+{
+    return m_document ? m_document->screenToDoc(p) : docPointOneToOne(p);
+}
+
+std::array<WindowPoint, 4> Shape::screenCorners() const
 {
     const Margins &m = m_effectiveMargins;
-    std::array<DocPoint, 4> c = {DocPoint{-m.left, -m.top}, DocPoint{m_docWidth + m.right, -m.top},
-                                 DocPoint{m_docWidth + m.right, m_docHeight + m.bottom},
-                                 DocPoint{-m.left, m_docHeight + m.bottom}};
-    for (DocPoint &p : c) {
-        p = localToDoc(p);
-        if (m_document)
-            p = m_document->docToScreen(p);
-    }
+    const std::array<DocPoint, 4> local = {DocPoint{-m.left, -m.top}, DocPoint{m_docWidth + m.right, -m.top},
+                                           DocPoint{m_docWidth + m.right, m_docHeight + m.bottom},
+                                           DocPoint{-m.left, m_docHeight + m.bottom}};
+    std::array<WindowPoint, 4> c;
+    for (std::size_t i = 0; i < c.size(); ++i)
+        c[i] = docToWindow(localToDoc(local[i]));
     return c;
 }
 
-DocPoint Shape::screenToLocal(DocPoint screenPoint) const
-{
-    return docToLocal(m_document ? m_document->screenToDoc(screenPoint) : screenPoint);
-}
+DocPoint Shape::screenToLocal(WindowPoint screenPoint) const { return docToLocal(windowToDoc(screenPoint)); }
 
 PixelRect Shape::screenBounds() const
 {
-    const DocRect r = ScreenPolygon(screenCorners()).bounds();
+    const WindowRect r = ScreenPolygon(screenCorners()).bounds();
     return {roundEven32Saturated(double(r.left) - 0.5), roundEven32Saturated(double(r.top) - 0.5),
             roundEven32Saturated(double(r.right) + 0.5), roundEven32Saturated(double(r.bottom) + 0.5)};
 }
@@ -244,14 +249,12 @@ ScreenPolygon Shape::screenRegion() const { return ScreenPolygon(screenCorners()
 
 ScreenPolygon Shape::outlineRegion() const
 {
-    ScreenPolygon r(std::array<DocPoint, 4>{DocPoint{0, 0}, DocPoint{m_docWidth, 0}, DocPoint{m_docWidth, m_docHeight},
-                                            DocPoint{0, m_docHeight}});
-    for (DocPoint &p : r.contours.front()) {
-        p = localToDoc(p);
-        if (m_document)
-            p = m_document->docToScreen(p);
-    }
-    return r;
+    const std::array<DocPoint, 4> local = {DocPoint{0, 0}, DocPoint{m_docWidth, 0}, DocPoint{m_docWidth, m_docHeight},
+                                           DocPoint{0, m_docHeight}};
+    std::array<WindowPoint, 4> corners;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        corners[i] = docToWindow(localToDoc(local[i]));
+    return ScreenPolygon(corners);
 }
 
 PixelRect Shape::screenRect()
@@ -268,7 +271,7 @@ PixelRect Shape::screenRect()
     return r;
 }
 
-bool Shape::hitTestPixel(DocPoint screenPoint) const
+bool Shape::hitTestPixel(WindowPoint screenPoint) const
 {
     if (!m_cache || m_cache->isEmpty())
         return true;
@@ -291,7 +294,7 @@ bool Shape::hitTestPixel(DocPoint screenPoint) const
     return false;
 }
 
-bool Shape::containsPoint(DocPoint p) const
+bool Shape::containsPoint(WindowPoint p) const
 {
     if (!screenRegion().contains(p))
         return false;
@@ -301,12 +304,12 @@ bool Shape::containsPoint(DocPoint p) const
     if (!m_document)
         return outline.contains(p);
     for (const HitOffset &o : m_document->hitOffsets())
-        if (outline.contains({p.x + float(o.dx), p.y + float(o.dy)}))
+        if (outline.contains(WindowPoint{p.x + float(o.dx), p.y + float(o.dy)}))
             return true;
     return false;
 }
 
-bool Shape::shapeAt(DocPoint p, Shape *&found)
+bool Shape::shapeAt(WindowPoint p, Shape *&found)
 {
     found = nullptr;
     if (!screenRegion().contains(p))

@@ -27,17 +27,17 @@ public:
     virtual void editKeyDown(int &, std::uint32_t) {}
     virtual void editKeyPress(char32_t &) {}
     virtual void editKeyUp(int &, std::uint32_t) {}
-    virtual void editDblClick(DocPoint) {}
-    virtual void editMouseDown(int, std::uint32_t, DocPoint) {}
-    virtual void editMouseMove(std::uint32_t, DocPoint) {}
-    virtual void editMouseUp(int, std::uint32_t, DocPoint) {}
+    virtual void editDblClick(WindowPoint) {}
+    virtual void editMouseDown(int, std::uint32_t, WindowPoint) {}
+    virtual void editMouseMove(std::uint32_t, WindowPoint) {}
+    virtual void editMouseUp(int, std::uint32_t, WindowPoint) {}
     // Timer ticks while the session runs (a blinking caret).
     virtual void animateTick() {}
 
     // Handles: the one under a window point, and dragging a kind's own handles.
-    virtual HandleKind handleAt(DocPoint screenPoint) = 0;
+    virtual HandleKind handleAt(WindowPoint screenPoint) = 0;
     virtual void updateHandles() = 0;
-    virtual void dragCustomHandle(HandleKind, DocPoint) {}
+    virtual void dragCustomHandle(HandleKind, WindowPoint) {}
     // Commits the values tracked while a standard handle was dragged.
     virtual void applyDrag() = 0;
 };

@@ -160,11 +160,7 @@ void Shape::saveToXml(XmlElement &node) const
 void Shape::loadFromXml(const XmlElement &node)
 {
     // Loading replaces the shape's content; it is not a change the user can undo piece by piece.
-    struct SuspendRecords {
-        int &count;
-        explicit SuspendRecords(int &c) : count(c) { ++count; }
-        ~SuspendRecords() { --count; }
-    } suspend(m_recordsSuspended);
+    const RecordsSuspendedGuard suspend(*this);
     clearChildrenForLoad();
     if (node.isNull())
         throw ShapeError("XML Node is not assigned");

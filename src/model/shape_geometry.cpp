@@ -4,12 +4,12 @@
 
 namespace vellora {
 
-bool ScreenPolygon::contains(DocPoint p) const
+bool ScreenPolygon::contains(WindowPoint p) const
 {
     bool inside = false;
-    for (const std::vector<DocPoint> &points : contours) {
+    for (const std::vector<WindowPoint> &points : contours) {
         for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-            const DocPoint a = points[i], b = points[j];
+            const WindowPoint a = points[i], b = points[j];
             if ((a.y > p.y) != (b.y > p.y)) {
                 const double x = double(b.x - a.x) * double(p.y - a.y) / double(b.y - a.y) + a.x;
                 if (double(p.x) < x)
@@ -20,12 +20,12 @@ bool ScreenPolygon::contains(DocPoint p) const
     return inside;
 }
 
-DocRect ScreenPolygon::bounds() const
+WindowRect ScreenPolygon::bounds() const
 {
     bool first = true;
-    DocRect r{};
-    for (const std::vector<DocPoint> &points : contours)
-        for (const DocPoint &p : points) {
+    WindowRect r{};
+    for (const std::vector<WindowPoint> &points : contours)
+        for (const WindowPoint &p : points) {
             if (first) {
                 r = {p.x, p.y, p.x, p.y};
                 first = false;

@@ -19,15 +19,15 @@ struct Margins {
 // A region in window pixels made of closed contours under the even-odd rule: the screen
 // form of a shape's rectangle (rotated or not) or of its outline.
 struct ScreenPolygon {
-    std::vector<std::vector<DocPoint>> contours;
+    std::vector<std::vector<WindowPoint>> contours;
 
     ScreenPolygon() = default;
-    explicit ScreenPolygon(const std::array<DocPoint, 4> &corners) : contours{{corners.begin(), corners.end()}} {}
-    explicit ScreenPolygon(std::vector<std::vector<DocPoint>> c) : contours(std::move(c)) {}
+    explicit ScreenPolygon(const std::array<WindowPoint, 4> &corners) : contours{{corners.begin(), corners.end()}} {}
+    explicit ScreenPolygon(std::vector<std::vector<WindowPoint>> c) : contours(std::move(c)) {}
 
-    bool contains(DocPoint p) const;
+    bool contains(WindowPoint p) const;
     // The bounding box of every point; empty at the origin when there are none.
-    DocRect bounds() const;
+    WindowRect bounds() const;
 };
 
 // How a child follows its group along one axis when the group's size goes from

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "base/scoped_bracket.h"
 #include "gfx/bitmap32.h"
 #include "gfx/pixel_rect.h"
 #include "model/shape_command.h"
@@ -27,9 +28,20 @@ struct HitOffset {
 };
 
 // Cursor identifiers the core hands to the view (the shell maps them to real cursors).
-using CursorId = std::int16_t;
-constexpr CursorId kCrossCursor = -3;
-constexpr CursorId kAppStartCursor = -19; // busy, but the user may go on working
+// The values are fixed, since the shell maps each one to a picture; from -30 down the
+// pictures are the application's own.
+enum class CursorId : std::int16_t {
+    Default = 0, // the view's own cursor
+    Cross = -3,
+    AppStart = -19,    // busy, but the user may go on working
+    Rotate = -30,      // over a rotation handle
+    DragCopy = -31,    // moving a selection with Ctrl held copies it
+    InsertLine = -33,  // while a line is being inserted
+    InsertShape = -35, // rectangles, triangles, stars, rounded rectangles
+    InsertEllipse = -36,
+    InsertText = -37,
+    InsertPicture = -38,
+};
 
 // Handle kinds are defined by the selection layer; kNoHandle means "no handle here".
 using HandleKind = int;
@@ -43,7 +55,7 @@ public:
     virtual void updateHandles(Shape &shape) = 0;
     // Window-pixel rectangles of the current handles.
     virtual std::vector<PixelRect> handleRects() const = 0;
-    virtual HandleKind handleAt(const Shape &shape, DocPoint screenPoint) const = 0;
+    virtual HandleKind handleAt(const Shape &shape, WindowPoint screenPoint) const = 0;
     virtual void paintHandles(const Shape &shape, Bitmap32 &canvas) = 0;
     virtual void paintSelection(const Shape &shape, Bitmap32 &canvas) = 0;
 };
@@ -65,8 +77,8 @@ public:
     virtual void endUpdate() = 0;
 
     // Screen: document millimetres ↔ window pixels, and repainting.
-    virtual DocPoint docToScreen(DocPoint p) const = 0;
-    virtual DocPoint screenToDoc(DocPoint p) const = 0;
+    virtual WindowPoint docToScreen(DocPoint p) const = 0;
+    virtual DocPoint screenToDoc(WindowPoint p) const = 0;
     virtual void invalidateRect(const PixelRect &rect) = 0;
     virtual void setCursor(CursorId cursor) = 0;
     virtual CursorId cursor() const = 0;
@@ -103,5 +115,8 @@ public:
     virtual float screenDpm() const { return kDefaultScreenDpm; }
     virtual Clipboard *clipboard() { return nullptr; }
 };
+
+// The host's change bracket for a scope; a null host (a shape without a document) holds none.
+using HostUpdateGuard = ScopedBracket<ShapeHost, &ShapeHost::beginUpdate, &ShapeHost::endUpdate>;
 
 } // namespace vellora

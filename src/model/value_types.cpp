@@ -19,7 +19,7 @@ float normalizeAngle(float degrees)
 Color32 colorToColor32(Color c, std::uint8_t alpha)
 {
     const Color rgb = resolveColor(c);
-    return color32(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF, alpha);
+    return color32(redOf(rgb), greenOf(rgb), blueOf(rgb), alpha);
 }
 
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b)

@@ -30,17 +30,27 @@ float normalizeAngle(float degrees);
 
 // A colour as documents and panels hold it: 0x00BBGGRR. A top byte of 0xFF names a
 // system colour by the index in its low byte; those are resolved before anything is filed.
-using Color = std::uint32_t;
+// A type of its own, so that it never passes for a Color32 pixel (0xAARRGGBB) or the other
+// way round: the layouts meet only through colorToColor32() and color32ToColor(), and the
+// raw word only through colorValue() and colorFromValue() (files, undo text, tables).
+enum class Color : std::uint32_t {};
 
-constexpr Color kSystemColorFlag = 0xFF000000u;
+constexpr std::uint32_t colorValue(Color c) { return static_cast<std::uint32_t>(c); }
+constexpr Color colorFromValue(std::uint32_t value) { return static_cast<Color>(value); }
+
+constexpr std::uint32_t kSystemColorFlag = 0xFF000000u;
 constexpr int kSystemColorCount = 31;
 
-constexpr bool isSystemColor(Color c) { return (c & 0xFF000000u) == kSystemColorFlag; }
-constexpr Color systemColor(int index) { return kSystemColorFlag | Color(index & 0xFF); }
+constexpr bool isSystemColor(Color c) { return (colorValue(c) & 0xFF000000u) == kSystemColorFlag; }
+constexpr Color systemColor(int index) { return colorFromValue(kSystemColorFlag | std::uint32_t(index & 0xFF)); }
 constexpr Color rgbColor(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
-    return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
+    return colorFromValue((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
+// The channels of a colour (the Color32 overloads read the pixel layout).
+constexpr std::uint32_t redOf(Color c) { return colorValue(c) & 0xFF; }
+constexpr std::uint32_t greenOf(Color c) { return (colorValue(c) >> 8) & 0xFF; }
+constexpr std::uint32_t blueOf(Color c) { return (colorValue(c) >> 16) & 0xFF; }
 
 // System colour indices (the low byte of a system colour).
 enum SystemColorIndex : std::uint8_t {
@@ -120,13 +130,13 @@ constexpr Color resolveColor(Color c)
 {
     if (!isSystemColor(c))
         return c;
-    const auto index = c & 0xFF;
-    return index < kSystemColorTable.size() ? kSystemColorTable[index] : 0;
+    const auto index = colorValue(c) & 0xFF;
+    return index < kSystemColorTable.size() ? kSystemColorTable[index] : rgbColor(0, 0, 0);
 }
 
 // Color (resolved) → ARGB pixel with the given alpha, and back (alpha dropped).
 Color32 colorToColor32(Color c, std::uint8_t alpha = 255);
-constexpr Color color32ToColor(Color32 p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
+constexpr Color color32ToColor(Color32 p) { return rgbColor(p >> 16, p >> 8, p); }
 
 // ---- Enumerations (ordinal order is the file order) ---------------------------------------
 
@@ -216,7 +226,7 @@ bool fromString(std::string_view text, E &out)
 
 struct RenderInfo {
     DeviceType device = dtScreen;
-    Color background = 0;          // handed along; the core itself does not read it
+    Color background{};            // handed along; the core itself does not read it
     float dpm = kDefaultRenderDpm; // resolution of the requested output
     StretchFilter filter = sfLinear;
     bool freeCache = false; // discard the shape's cached raster after the draw

@@ -10,14 +10,14 @@ namespace vellora {
 
 // The page's own position is not where it is shown: a document point is first taken
 // relative to the page (its filed DocLeft/DocTop off), then placed at the page origin.
-DocPoint ViewState::docToScreen(DocPoint p) const
+WindowPoint ViewState::docToScreen(DocPoint p) const
 {
     const float dx = m_page ? m_pageOrigin.x - m_page->docLeft() : m_pageOrigin.x;
     const float dy = m_page ? m_pageOrigin.y - m_page->docTop() : m_pageOrigin.y;
     return {(p.x + dx - m_windowLeft) * m_screenDpm, (p.y + dy - m_windowTop) * m_screenDpm};
 }
 
-DocPoint ViewState::screenToDoc(DocPoint p) const
+DocPoint ViewState::screenToDoc(WindowPoint p) const
 {
     const float dx = m_page ? m_pageOrigin.x - m_page->docLeft() : m_pageOrigin.x;
     const float dy = m_page ? m_pageOrigin.y - m_page->docTop() : m_pageOrigin.y;

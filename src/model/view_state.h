@@ -33,8 +33,8 @@ public:
     DocPoint pageOrigin() const { return m_pageOrigin; }
 
     // ---- Document millimetres <-> window pixels --------------------------------------------
-    DocPoint docToScreen(DocPoint p) const;
-    DocPoint screenToDoc(DocPoint p) const;
+    WindowPoint docToScreen(DocPoint p) const;
+    DocPoint screenToDoc(WindowPoint p) const;
 
     // ---- Scale and style ------------------------------------------------------------------
     float screenDpm() const { return m_screenDpm; }

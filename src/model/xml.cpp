@@ -293,7 +293,7 @@ Color XmlElement::readColor(std::string_view name, Color def) const
     std::int32_t v = 0;
     if (!parseInt32(c.text(), v))
         throw XmlError("Invalid colour value \"" + std::string(c.text()) + "\" in " + std::string(c.name()));
-    return Color(v);
+    return colorFromValue(std::uint32_t(v));
 }
 
 void XmlElement::writeColor(std::string_view name, Color value, Color def)
@@ -301,7 +301,7 @@ void XmlElement::writeColor(std::string_view name, Color value, Color def)
     if (value == def)
         omit(name);
     else
-        writeValue(name, hexText(resolveColor(value), 8).view());
+        writeValue(name, hexText(colorValue(resolveColor(value)), 8).view());
 }
 
 float XmlElement::readFloat(std::string_view name, float def) const

@@ -205,15 +205,13 @@ void PolygonShape::paint(Bitmap32 &bitmap, const RenderInfo &)
 
 ScreenPolygon PolygonShape::outlineRegion() const
 {
-    std::vector<std::vector<DocPoint>> contours;
+    std::vector<std::vector<WindowPoint>> contours;
     contours.reserve(m_contours.size());
     for (const Contour &c : m_contours) {
-        std::vector<DocPoint> &out = contours.emplace_back();
+        std::vector<WindowPoint> &out = contours.emplace_back();
         out.reserve(c.size());
         for (const DocPoint &local : c) {
-            DocPoint p = localToDoc(local);
-            if (const ShapeHost *doc = document())
-                p = doc->docToScreen(p);
+            const WindowPoint p = docToWindow(localToDoc(local));
             out.push_back({float(roundEven32Saturated(p.x)), float(roundEven32Saturated(p.y))});
         }
     }

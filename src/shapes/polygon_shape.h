@@ -90,8 +90,8 @@ private:
     float m_outlineWidth = 0.5f;
     bool m_dirty = true;
     std::int32_t m_fillAlpha = 255;
-    Color m_fillColor = 0xFF0000;
-    Color m_outlineColor = 0;
+    Color m_fillColor = rgbColor(0, 0, 255);
+    Color m_outlineColor = rgbColor(0, 0, 0);
     float m_stippleSize = 2.0f;
     bool m_useFill = true;
     bool m_useOutline = true;

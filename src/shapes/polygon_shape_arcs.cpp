@@ -30,7 +30,7 @@ bool EllipseShape::buildContours(Contours &out, double scale) const
 
 RoundRectShape::RoundRectShape()
 {
-    setInsertCursor(-35);
+    setInsertCursor(CursorId::InsertShape);
     m_cornerWidth = docWidth() * 0.25f;
     m_cornerHeight = docHeight() * 0.25f;
 }

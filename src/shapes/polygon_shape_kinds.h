@@ -6,7 +6,7 @@ namespace vellora {
 
 class RectangleShape final : public PolygonShape {
 public:
-    RectangleShape() { setInsertCursor(-35); }
+    RectangleShape() { setInsertCursor(CursorId::InsertShape); }
     std::string_view className() const override { return "TdtpRectangleShape"; }
 
 protected:
@@ -15,7 +15,7 @@ protected:
 
 class TriangleShape final : public PolygonShape {
 public:
-    TriangleShape() { setInsertCursor(-35); }
+    TriangleShape() { setInsertCursor(CursorId::InsertShape); }
     std::string_view className() const override { return "TdtpTriangleShape"; }
 
 protected:
@@ -25,7 +25,7 @@ protected:
 // Its point count follows the resolution of the current draw.
 class EllipseShape final : public PolygonShape {
 public:
-    EllipseShape() { setInsertCursor(-36); }
+    EllipseShape() { setInsertCursor(CursorId::InsertEllipse); }
     std::string_view className() const override { return "TdtpEllipseShape"; }
 
 protected:
@@ -61,7 +61,7 @@ private:
 // Both radii come from the width alone; the height only places the centre.
 class StarShape final : public PolygonShape {
 public:
-    StarShape() { setInsertCursor(-35); }
+    StarShape() { setInsertCursor(CursorId::InsertShape); }
     std::string_view className() const override { return "TdtpStarShape"; }
     const Properties &properties() const override { return propertyTable(); }
     static const Properties &propertyTable();

@@ -185,7 +185,7 @@ TEST_F(DocumentFile, PagesBeyondTheDocumentLimitAreNotMade)
 TEST_F(DocumentFile, IndexValuesSurviveIncludingThoseEqualToTheOldWrittenDefaults)
 {
     Document doc;
-    doc.setDefaultPageColor(0x000000);
+    doc.setDefaultPageColor(rgbColor(0, 0, 0));
     doc.setDefaultMarginLeft(0);
     doc.setDefaultGridSize(0);
     doc.setDefaultGridColor(0);
@@ -198,7 +198,7 @@ TEST_F(DocumentFile, IndexValuesSurviveIncludingThoseEqualToTheOldWrittenDefault
     std::string vendor;
     back.onLoadAdditionalInfo.connect([&](XmlElement &root) { vendor = root.readString("PaperVendor", ""); });
     back.loadFromBytes(bytes);
-    EXPECT_EQ(back.defaultPageColor(), 0u);
+    EXPECT_EQ(colorValue(back.defaultPageColor()), 0u);
     EXPECT_FLOAT_EQ(back.defaultMarginLeft(), 0);
     EXPECT_FLOAT_EQ(back.defaultMarginTop(), 10);
     EXPECT_FLOAT_EQ(back.defaultGridSize(), 0);

@@ -47,7 +47,7 @@ TEST(DocumentModel, ScreenAndDocumentCoordinatesAreInverse)
     const float s = doc.screenDpm();
     EXPECT_NEAR(s, (800 - 23) / 210.0f, 1e-4);
     // The page sits ten pixels into the scroll area.
-    const DocPoint corner = doc.docToScreen({doc.page(0)->docLeft(), doc.page(0)->docTop()});
+    const WindowPoint corner = doc.docToScreen({doc.page(0)->docLeft(), doc.page(0)->docTop()});
     EXPECT_NEAR(corner.x, 10, 1e-3);
     EXPECT_NEAR(doc.view().virtualWidth(), 210 * s + 20, 1e-2);
     doc.view().setScrollPosition(40, 70);
@@ -221,7 +221,7 @@ TEST(DocumentModel, APageFiledAwayFromTheOriginIsShownAndHitAtTheViewsOrigin)
     owned->fill = 0xFF00FF00;
     Shape &shape = *owned;
     doc.addShape(std::move(owned));
-    const DocPoint corner = doc.docToScreen({7, 3});
+    const WindowPoint corner = doc.docToScreen({7, 3});
     EXPECT_NEAR(corner.x, 10, 1e-3);
     EXPECT_NEAR(corner.y, 10, 1e-3);
     const DocPoint back = doc.screenToDoc({10, 10});

@@ -67,7 +67,7 @@ TEST(Page, OwnValuesEqualToTheOldWrittenDefaultsSurviveTheRoundTrip)
     // Black pages and zero margins are real choices, not absent values.
     Document doc;
     Page &page = *doc.page(0);
-    page.setPageColor(0x000000);
+    page.setPageColor(rgbColor(0, 0, 0));
     page.setMarginLeft(0);
     page.setMarginTop(0);
     page.setGridColor(0);
@@ -79,7 +79,7 @@ TEST(Page, OwnValuesEqualToTheOldWrittenDefaultsSurviveTheRoundTrip)
     const XmlDocument parsed = XmlDocument::parse(std::string_view(xml));
     copy.loadFromXml(parsed.root());
     EXPECT_FALSE(copy.isDefaultPage());
-    EXPECT_EQ(copy.pageColor(), 0x000000u);
+    EXPECT_EQ(colorValue(copy.pageColor()), 0x000000u);
     EXPECT_FLOAT_EQ(copy.marginLeft(), 0);
     EXPECT_FLOAT_EQ(copy.marginTop(), 0);
     EXPECT_FLOAT_EQ(copy.marginRight(), 10);
@@ -208,7 +208,7 @@ TEST(Page, ThumbnailIsTheDocumentsSizeWithAFramedPage)
     EXPECT_EQ(thumb->pixel(1, 30), 0xFF0000FFu); // desk colour beside a tall page
     EXPECT_EQ(thumb->pixel(40, 30), 0xFFFFFFFFu);
     EXPECT_FALSE(page.isThumbnailStale());
-    page.setPageColor(0);
+    page.setPageColor(rgbColor(0, 0, 0));
     EXPECT_TRUE(page.isThumbnailStale());
     EXPECT_EQ(page.thumbnail()->pixel(40, 30), 0xFF000000u);
 }

@@ -148,11 +148,11 @@ TEST(PropertyTable, ReplayMatchesNamesIgnoringCaseAndRefusesUnknownOnes)
 {
     RectangleShape shape;
     shape.setPropertyByName("fillcolor", "255");
-    EXPECT_EQ(shape.fillColor(), 255u);
+    EXPECT_EQ(colorValue(shape.fillColor()), 255u);
     shape.setPropertyByName("FILLCOLOR", "-16777216"); // the signed form of a 32-bit pattern
-    EXPECT_EQ(shape.fillColor(), 0xFF000000u);
+    EXPECT_EQ(colorValue(shape.fillColor()), 0xFF000000u);
     shape.setPropertyByName("FillColor", "not a number"); // unparsable: left as it is
-    EXPECT_EQ(shape.fillColor(), 0xFF000000u);
+    EXPECT_EQ(colorValue(shape.fillColor()), 0xFF000000u);
     EXPECT_THROW(shape.setPropertyByName("FillColour", "1"), PropertyError);
     EXPECT_THROW(shape.setPropertyByName("Polygon", "1"), PropertyError); // a block, not a value
 }

@@ -75,8 +75,8 @@ TEST(ShapeDrawCache, DirectPathFreesAnOldCacheAndPaintsOnce)
     Bitmap32 b = page(40, 30, 5.9f);
     drawPage(s, b, 40, 30, renderAt(5.9f));
     ASSERT_NE(s.cache(), nullptr);
-    EXPECT_NE(std::count(doc.cursorHistory.begin(), doc.cursorHistory.end(), kAppStartCursor), 0);
-    EXPECT_EQ(doc.cursorValue, 0); // put back after the rebuild
+    EXPECT_NE(std::count(doc.cursorHistory.begin(), doc.cursorHistory.end(), CursorId::AppStart), 0);
+    EXPECT_EQ(doc.cursorValue, CursorId::Default); // put back after the rebuild
 
     s.setDocAngle(0);
     EXPECT_FALSE(s.needsCache());

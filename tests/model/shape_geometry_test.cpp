@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 namespace vellora {
 namespace {
+
+// Millimetres and window pixels meet only through a conversion.
+static_assert(!std::is_convertible_v<DocPoint, WindowPoint> && !std::is_convertible_v<WindowPoint, DocPoint>);
 
 using test::FakeDocument;
 
@@ -245,6 +249,36 @@ TEST(ShapeUpdate, BracketsHoldBackNotificationAndRefuseExtraEnd)
     } catch (const ShapeError &e) {
         EXPECT_STREQ(e.what(), "EndUpdate called more often than BeginUpdate");
     }
+}
+
+// A throw inside any bracket of the shape must leave every counter where it was: a
+// shape or document stuck in an update would never notify again.
+TEST(ShapeUpdate, BracketsEndWhenTheirScopeThrows)
+{
+    Attached a;
+    try {
+        const Shape::UpdateGuard update(*a.shape);
+        a.shape->setDocLeft(1);
+        EXPECT_TRUE(a.doc.changedShapes.empty());
+        throw Error("x");
+    } catch (const Error &) {
+    }
+    EXPECT_EQ(a.shape->updateCount(), 0);
+    EXPECT_EQ(a.doc.changedShapes.size(), 1u) << "the held-back change still goes out";
+
+    // The document's bracket around moving and resizing.
+    a.doc.failUndo = true;
+    EXPECT_THROW(a.shape->setPosition(5, 6), Error);
+    EXPECT_EQ(a.doc.updateDepth, 0);
+    EXPECT_THROW(a.shape->setDocBounds(7, 8, 9, 10, 0), Error);
+    EXPECT_EQ(a.doc.updateDepth, 0);
+    a.doc.failUndo = false;
+
+    // Loading suspends undo records; a load that fails resumes them.
+    EXPECT_THROW(a.shape->loadFromXml(XmlElement{}), ShapeError);
+    a.doc.undo.clear();
+    a.shape->setDocLeft(3);
+    EXPECT_EQ(a.doc.undo.size(), 1u);
 }
 
 TEST(ShapeUpdate, LoadingDocumentSuppressesChanged)

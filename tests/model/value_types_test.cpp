@@ -6,9 +6,14 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <type_traits>
 
 namespace vellora {
 namespace {
+
+// The two colour layouts never pass for each other, nor for a bare number.
+static_assert(!std::is_convertible_v<Color, Color32> && !std::is_convertible_v<Color32, Color>);
+static_assert(!std::is_convertible_v<int, Color>);
 
 TEST(NormalizeAngle, MapsIntoHalfOpenRange)
 {
@@ -54,16 +59,16 @@ TEST(Units, ConversionConstants)
 
 TEST(Color, SystemColoursResolveThroughTheFixedTable)
 {
-    EXPECT_EQ(resolveColor(systemColor(scBtnFace)), 0x00C8D0D4u);
-    EXPECT_EQ(resolveColor(systemColor(scWindow)), 0x00FFFFFFu);
-    EXPECT_EQ(resolveColor(systemColor(scHighlight)), 0x006A240Au);
-    EXPECT_EQ(resolveColor(systemColor(scInfoBk)), 0x00E1FFFFu);
-    EXPECT_EQ(resolveColor(systemColor(scMenuBar)), 0x00C8D0D4u);
-    EXPECT_EQ(resolveColor(0xFF0000FFu), 0u) << "index beyond the table";
-    EXPECT_EQ(resolveColor(systemColor(scUnassigned25)), 0u);
+    EXPECT_EQ(colorValue(resolveColor(systemColor(scBtnFace))), 0x00C8D0D4u);
+    EXPECT_EQ(colorValue(resolveColor(systemColor(scWindow))), 0x00FFFFFFu);
+    EXPECT_EQ(colorValue(resolveColor(systemColor(scHighlight))), 0x006A240Au);
+    EXPECT_EQ(colorValue(resolveColor(systemColor(scInfoBk))), 0x00E1FFFFu);
+    EXPECT_EQ(colorValue(resolveColor(systemColor(scMenuBar))), 0x00C8D0D4u);
+    EXPECT_EQ(colorValue(resolveColor(colorFromValue(0xFF0000FFu))), 0u) << "index beyond the table";
+    EXPECT_EQ(colorValue(resolveColor(systemColor(scUnassigned25))), 0u);
     // Everything without the 0xFF top byte is left alone, alpha included.
-    for (Color c : {0x00000000u, 0x000000FFu, 0x00FFFFFFu, 0x666666C0u, 0x80123456u, 0xFE000005u})
-        EXPECT_EQ(resolveColor(c), c);
+    for (std::uint32_t v : {0x00000000u, 0x000000FFu, 0x00FFFFFFu, 0x666666C0u, 0x80123456u, 0xFE000005u})
+        EXPECT_EQ(colorValue(resolveColor(colorFromValue(v))), v);
 }
 
 TEST(Color, ConvertsBetweenBgrAndArgb)
@@ -71,9 +76,9 @@ TEST(Color, ConvertsBetweenBgrAndArgb)
     EXPECT_EQ(colorToColor32(rgbColor(255, 0, 0)), 0xFFFF0000u);
     EXPECT_EQ(colorToColor32(rgbColor(0x12, 0x34, 0x56), 0x80), 0x80123456u);
     EXPECT_EQ(colorToColor32(systemColor(scBtnFace), 0), 0x00D4D0C8u);
-    EXPECT_EQ(color32ToColor(0x80123456u), rgbColor(0x12, 0x34, 0x56));
-    for (Color c : {0x00000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00A1B2C3u})
-        EXPECT_EQ(color32ToColor(colorToColor32(c, 77)), c);
+    EXPECT_EQ(colorValue(color32ToColor(0x80123456u)), colorValue(rgbColor(0x12, 0x34, 0x56)));
+    for (std::uint32_t v : {0x00000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00A1B2C3u})
+        EXPECT_EQ(colorValue(color32ToColor(colorToColor32(colorFromValue(v), 77))), v);
 }
 
 // Every enumeration: ordinals in the listed order, names both ways, ordinals checked.
@@ -139,7 +144,7 @@ TEST(RenderInfo, NaturalDefaults)
 {
     const RenderInfo info;
     EXPECT_EQ(info.device, dtScreen);
-    EXPECT_EQ(info.background, 0u);
+    EXPECT_EQ(colorValue(info.background), 0u);
     EXPECT_EQ(info.dpm, kDefaultRenderDpm);
     EXPECT_EQ(info.filter, sfLinear);
     EXPECT_FALSE(info.freeCache);

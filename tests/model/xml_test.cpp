@@ -229,10 +229,10 @@ TEST(XmlValueForms, Reading)
         EXPECT_EQ(r.readFloat(name, 1.25f), 1.25f) << name;
     EXPECT_EQ(r.readFloat("F6", 0), 0.005f);
 
-    EXPECT_EQ(r.readColor("C1", 0), 0x00FF0000u);
-    EXPECT_EQ(r.readColor("C2", 0), 255u);
-    EXPECT_EQ(r.readColor("Missing", 0x123456u), 0x123456u);
-    EXPECT_THROW(r.readColor("C3", 0), XmlError);
+    EXPECT_EQ(colorValue(r.readColor("C1", Color{})), 0x00FF0000u);
+    EXPECT_EQ(colorValue(r.readColor("C2", Color{})), 255u);
+    EXPECT_EQ(colorValue(r.readColor("Missing", colorFromValue(0x123456u))), 0x123456u);
+    EXPECT_THROW(r.readColor("C3", Color{}), XmlError);
 
     EXPECT_EQ(r.readString("S1", "d"), "text");
     EXPECT_EQ(r.readString("S2", "d"), "") << "present but empty is not missing";
@@ -246,8 +246,8 @@ TEST(XmlValueForms, WrittenTextOfEachKind)
     r.writeBool("Visible", false, true);
     r.writeInt("Count", -12, 0);
     r.writeHex("MasterAlpha", 0x80, 2, 255);
-    r.writeColor("FillColor", systemColor(scBtnFace), 0);
-    r.writeColor("LineColor", 0x000000FFu, 0);
+    r.writeColor("FillColor", systemColor(scBtnFace), Color{});
+    r.writeColor("LineColor", colorFromValue(0x000000FFu), Color{});
     r.writeFloat("DocAngle", 0.005f, 0);
     r.writeString("Name", "tlo", "");
     r.writeEnum("Mode", vmZoom, vmBrowse);
@@ -276,7 +276,7 @@ TEST(XmlValueForms, DefaultsAreOmittedAndReadBack)
     EXPECT_TRUE(back.readBool("B", true));
     EXPECT_EQ(back.readInt("I", 5), 5);
     EXPECT_EQ(back.readHex("H", 0x666666C0u), 0x666666C0u);
-    EXPECT_EQ(back.readColor("C", systemColor(scWindow)), systemColor(scWindow));
+    EXPECT_EQ(colorValue(back.readColor("C", systemColor(scWindow))), colorValue(systemColor(scWindow)));
     EXPECT_EQ(back.readFloat("F", 10.0f), 10.0f);
     EXPECT_EQ(back.readString("S", "x"), "x");
     EXPECT_TRUE(back.readBinary("D").empty());
@@ -285,11 +285,11 @@ TEST(XmlValueForms, DefaultsAreOmittedAndReadBack)
     // A value that differs from the read default is written even when it is zero,
     // so a zero margin does not reopen as the 10 mm the reader falls back on.
     r.writeFloat("Margin", 0.0f, 10.0f);
-    r.writeColor("PageColor", 0, 0x00FFFFFFu);
+    r.writeColor("PageColor", Color{}, colorFromValue(0x00FFFFFFu));
     const XmlDocument zeroDoc = roundTrip(doc, XmlLayout::Compact);
     const XmlElement zero = zeroDoc.root();
     EXPECT_EQ(zero.readFloat("Margin", 10.0f), 0.0f);
-    EXPECT_EQ(zero.readColor("PageColor", 0x00FFFFFFu), 0u);
+    EXPECT_EQ(colorValue(zero.readColor("PageColor", colorFromValue(0x00FFFFFFu))), 0u);
 
     // Writing the default over an earlier value removes the element.
     r.writeFloat("Margin", 10.0f, 10.0f);
@@ -319,7 +319,7 @@ TEST(XmlValueForms, EveryFormRoundTrips)
     r.writeBool("B", false, true);
     r.writeInt("I", std::numeric_limits<std::int32_t>::min(), 0);
     r.writeHex("H", 0xFFFFFFFFu, 8, 0);
-    r.writeColor("C", 0x00A1B2C3u, 0);
+    r.writeColor("C", colorFromValue(0x00A1B2C3u), Color{});
     r.writeString("S", "multi\r\nline\n\u20AC text", "");
     r.writeBinary("D", blob);
     r.writeEnum("U", ruNone, ruMilli);
@@ -332,7 +332,7 @@ TEST(XmlValueForms, EveryFormRoundTrips)
         EXPECT_FALSE(b.readBool("B", true));
         EXPECT_EQ(b.readInt("I", 0), std::numeric_limits<std::int32_t>::min());
         EXPECT_EQ(b.readHex("H", 0), 0xFFFFFFFFu);
-        EXPECT_EQ(b.readColor("C", 0), 0x00A1B2C3u);
+        EXPECT_EQ(colorValue(b.readColor("C", Color{})), 0x00A1B2C3u);
         EXPECT_EQ(b.readString("S", ""), "multi\r\nline\n\u20AC text");
         EXPECT_EQ(b.readBinary("D"), blob);
         EXPECT_EQ(b.readEnum("U", ruMilli), ruNone);

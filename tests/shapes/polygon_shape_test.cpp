@@ -131,7 +131,7 @@ TEST(PolygonShapeTest, EvenOddFillLeavesTheCentreOfAPentagramEmpty)
     PolygonShape shape;
     shape.setStorePoints(true);
     shape.setUseOutline(false);
-    shape.setFillColor(0x0000FF);
+    shape.setFillColor(rgbColor(255, 0, 0));
     shape.clearPoints();
     for (int i = 0; i < 5; ++i) {
         const double t = i * 4 * M_PI / 5;
@@ -159,7 +159,7 @@ TEST(PolygonShapeTest, OutlineRegionFollowsTheContoursUnderEvenOdd)
     EXPECT_FALSE(region.contains({10 + 20, 5 + 15}));
     EXPECT_TRUE(region.contains({10 + 20, 5 + 3}));
     EXPECT_FALSE(region.contains({10 + 1, 5 + 1})) << "the box's corner is not the outline";
-    for (const DocPoint &p : region.contours[0])
+    for (const WindowPoint &p : region.contours[0])
         EXPECT_EQ(p.x, std::round(p.x)) << "whole pixels";
 }
 
@@ -185,7 +185,7 @@ TEST(PolygonShapeTest, HairlineAndStippleExcludeEachOther)
     rect.setSize(10, 10);
     rect.setUseFill(false);
     rect.setOutlineWidth(0);
-    rect.setOutlineColor(0x0000FF);
+    rect.setOutlineColor(rgbColor(255, 0, 0));
     Bitmap32 bm = render(rect, 4);
     EXPECT_GT(alphaOf(bm.pixel(20, 8)), 0);
     EXPECT_EQ(bm.pixel(20, 20), 0u);
@@ -230,7 +230,7 @@ TEST(PolygonShapeTest, FillAlphaIsClampedWhenDrawing)
     for (const auto &[stored, drawn] : {std::pair{300, 255}, {-5, 0}, {128, 128}}) {
         RectangleShape rect;
         rect.setUseOutline(false);
-        rect.setFillColor(0x00FF00);
+        rect.setFillColor(rgbColor(0, 255, 0));
         rect.setFillAlpha(stored);
         const Bitmap32 bm = render(rect, 2);
         EXPECT_EQ(alphaOf(bm.pixel(40, 30)), drawn) << stored;
@@ -296,7 +296,7 @@ TEST(PolygonShapeTest, XmlOmitsFileDefaultsAndRoundTrips)
     StarShape back;
     back.loadFromXml(root);
     EXPECT_EQ(back.fillAlpha(), 255);
-    EXPECT_EQ(back.fillColor(), 0xFF0000u);
+    EXPECT_EQ(colorValue(back.fillColor()), 0xFF0000u);
     EXPECT_TRUE(back.useStipple());
     EXPECT_TRUE(back.useOutline());
     EXPECT_FLOAT_EQ(back.outlineWidth(), 0.5f);

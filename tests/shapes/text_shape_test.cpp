@@ -103,7 +103,7 @@ TEST_F(TextShapeTest, ResizingAnAutoSizedLineScalesItsFont)
 
 TEST_F(TextShapeTest, AutoSizeKeepsTheEdgeTheAlignmentNames)
 {
-    for (const std::uint8_t align : {std::uint8_t(taRight), std::uint8_t(taCenter)}) {
+    for (const TextAlignment align : {taRight, taCenter}) {
         TextShape text;
         text.setText(u"Hi");
         text.setAlignment(align);

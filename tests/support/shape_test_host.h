@@ -25,8 +25,8 @@ public:
     void endUpdate() override { --updateDepth; }
 
     // One millimetre is `scale` window pixels, origin at the window's corner.
-    DocPoint docToScreen(DocPoint p) const override { return {p.x * scale, p.y * scale}; }
-    DocPoint screenToDoc(DocPoint p) const override { return {p.x / scale, p.y / scale}; }
+    WindowPoint docToScreen(DocPoint p) const override { return {p.x * scale, p.y * scale}; }
+    DocPoint screenToDoc(WindowPoint p) const override { return {p.x / scale, p.y / scale}; }
     void invalidateRect(const PixelRect &r) override { invalidated.push_back(r); }
     void setCursor(CursorId c) override
     {
@@ -39,7 +39,12 @@ public:
     std::uint32_t newShapeId() override { return ++lastId; }
     bool isUndoEnabled() const override { return undoEnabled; }
     bool isReplaying() const override { return replaying; }
-    void addUndo(ShapeCommand c) override { undo.push_back(std::move(c)); }
+    void addUndo(ShapeCommand c) override
+    {
+        if (failUndo)
+            throw Error("undo list full");
+        undo.push_back(std::move(c));
+    }
     void addRedo(ShapeCommand c) override { redo.push_back(std::move(c)); }
 
     Storage *storage() override { return hasStorage ? &container : nullptr; }
@@ -58,6 +63,7 @@ public:
     float scale = 1;
     bool loading = false;
     bool undoEnabled = true;
+    bool failUndo = false; // addUndo throws, as a full undo list would
     bool replaying = false;
     bool modified = false;
     bool hasStorage = true;
@@ -65,7 +71,7 @@ public:
     int savesSeen = 0;
     int loadsSeen = 0;
     std::uint32_t lastId = 0;
-    CursorId cursorValue = 0;
+    CursorId cursorValue = CursorId::Default;
     std::vector<CursorId> cursorHistory;
     std::vector<HitOffset> offsets;
     std::vector<Shape *> changedShapes, selectionChanges, removedShapes;

@@ -24,10 +24,10 @@ const std::u16string *shapeText(const Shape &s)
     return t ? &t->text() : nullptr;
 }
 
-std::string hexColor(std::uint32_t c)
+std::string hexColor(Color c)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "$%.6X", c & 0xFFFFFF);
+    std::snprintf(text, sizeof text, "$%.6X", colorValue(c) & 0xFFFFFF);
     return text;
 }
 

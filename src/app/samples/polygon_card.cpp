@@ -86,7 +86,7 @@ void buildPolygonCard(Document &doc)
         t.setFillAlpha(200);
         t.setOutlineWidth(0);
     }
-    auto &dashed = place<RoundRectShape>(doc, "dashed", 37, 5, 44, 20, 0);
+    auto &dashed = place<RoundRectShape>(doc, "dashed", 37, 5, 44, 20, rgbColor(0, 0, 0));
     dashed.setUseFill(false);
     dashed.setUseStipple(true);
     dashed.setOutlineWidth(0);
@@ -115,7 +115,7 @@ void buildPolygonCard(Document &doc)
         spark.setStarRamiona(float(4 + i));
     }
 
-    auto &halo = place<EllipseShape>(doc, "halo", 66, 25, 16, 8, 0, 15);
+    auto &halo = place<EllipseShape>(doc, "halo", 66, 25, 16, 8, rgbColor(0, 0, 0), 15);
     halo.setUseFill(false);
     halo.setOutlineWidth(0);
     halo.setOutlineColor(rgbColor(120, 60, 20));

@@ -13,8 +13,8 @@ constexpr float kWidth = 40, kHeight = 30, kInset = 2;
 PlaceHolder::PlaceHolder()
 {
     auto rect = std::make_unique<RectangleShape>();
-    rect->setFillColor(0xFFFFFF);
-    rect->setOutlineColor(0xFFFFFF);
+    rect->setFillColor(rgbColor(255, 255, 255));
+    rect->setOutlineColor(rgbColor(255, 255, 255));
     rect->setOutlineWidth(0);
     rect->setAnchors(kScaleWithOwner);
     rect->setBounds(0, 0, kWidth, kHeight);

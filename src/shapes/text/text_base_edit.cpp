@@ -15,7 +15,7 @@ namespace vellora {
 namespace {
 
 constexpr Color32 kSelectionGrey = 0xFF808080;
-constexpr Color kCaretNavy = 0x800000;
+constexpr Color kCaretNavy = rgbColor(0, 0, 128);
 
 // The diagonal-cross brush: pixels on either diagonal of an 8-pixel grid.
 bool onDiagonalCross(int x, int y) { return ((x + y) & 7) == 0 || ((x - y) & 7) == 0; }
@@ -156,13 +156,13 @@ void TextBaseShape::editKeyPress(char32_t &key)
         key = 0;
 }
 
-void TextBaseShape::editDblClick(DocPoint)
+void TextBaseShape::editDblClick(WindowPoint)
 {
     if (m_editor)
         m_editor->selectAll();
 }
 
-void TextBaseShape::editMouseDown(int, std::uint32_t, DocPoint screenPoint)
+void TextBaseShape::editMouseDown(int, std::uint32_t, WindowPoint screenPoint)
 {
     if (m_editor && !containsPoint(screenPoint) && document())
         document()->endEdit(true);
@@ -178,7 +178,7 @@ void TextBaseShape::paintSelection(Bitmap32 &canvas)
     auto toScreen = [&](double x, double y) {
         if (isMirrored())
             x = docWidth() - x;
-        const DocPoint p = document()->docToScreen(localToDoc({float(x), float(y)}));
+        const WindowPoint p = document()->docToScreen(localToDoc({float(x), float(y)}));
         return toFixedPoint(p.x, p.y);
     };
     for (const SelectionRun &run : m_caretMap->selectionRuns(m_selStart, m_selLength)) {

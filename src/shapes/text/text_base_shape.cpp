@@ -43,7 +43,7 @@ std::vector<std::pair<int, int>> splitParagraphs(std::u16string_view text)
 TextBaseShape::TextBaseShape() : m_caretMap(std::make_unique<CaretMap>())
 {
     setAllCurbs(std::max(m_fontOutlineWidth * 0.5f, 0.1f));
-    setInsertCursor(-37);
+    setInsertCursor(CursorId::InsertText);
 }
 
 TextBaseShape::~TextBaseShape() = default;
@@ -166,8 +166,14 @@ void TextBaseShape::updateLayout()
 {
     buildSpans();
     if (m_autoSize) {
+        // Cleared however the sizing ends: a flag left set would turn every later resize
+        // into a plain one.
         m_inLayout = true;
-        beginUpdate();
+        const struct LayoutEnd {
+            bool &flag;
+            ~LayoutEnd() { flag = false; }
+        } layoutEnd{m_inLayout};
+        const UpdateGuard update(*this);
         float w = 0, h = 0;
         textExtent(w, h);
         if (w == 0 && h == 0)
@@ -184,8 +190,6 @@ void TextBaseShape::updateLayout()
         else if (m_vertAlign == tvBottom)
             y = docTop() + docHeight() - h;
         setBoundsKeepAngle(x, y, w, h);
-        endUpdate();
-        m_inLayout = false;
     }
     positionSpans();
 }
@@ -293,7 +297,7 @@ void TextBaseShape::setAutoSize(bool value)
         relayout();
 }
 
-void TextBaseShape::setAlignment(std::uint8_t value)
+void TextBaseShape::setAlignment(TextAlignment value)
 {
     if (value == m_alignment)
         return;
@@ -303,7 +307,7 @@ void TextBaseShape::setAlignment(std::uint8_t value)
     refresh();
 }
 
-void TextBaseShape::setVertAlign(std::uint8_t value)
+void TextBaseShape::setVertAlign(TextVertAlign value)
 {
     if (value == m_vertAlign)
         return;
@@ -432,7 +436,7 @@ void TextBaseShape::saveFont(const Shape &shape, XmlElement &node)
     node.removeChildren("Font");
     XmlElement font = node.addChild("Font");
     font.writeString("Name", self.m_fontName, "");
-    font.writeColor("Color", self.m_fontColor, 0);
+    font.writeColor("Color", self.m_fontColor, rgbColor(0, 0, 0));
     font.writeBool("Bold", self.m_fontStyle & fsBold, false);
     font.writeBool("Italic", self.m_fontStyle & fsItalic, false);
     font.writeBool("Underline", self.m_fontStyle & fsUnderline, false);
@@ -445,7 +449,7 @@ void TextBaseShape::loadFont(Shape &shape, const XmlElement &node)
     self.m_fontStyle = 0;
     if (const XmlElement font = node.child("Font")) {
         self.m_fontName = font.readString("Name", "");
-        self.m_fontColor = font.readColor("Color", 0);
+        self.m_fontColor = font.readColor("Color", rgbColor(0, 0, 0));
         if (font.readBool("Bold", false))
             self.m_fontStyle |= fsBold;
         if (font.readBool("Italic", false))
@@ -456,7 +460,7 @@ void TextBaseShape::loadFont(Shape &shape, const XmlElement &node)
             self.m_fontStyle |= fsStrikeOut;
     } else {
         self.m_fontName = "Arial";
-        self.m_fontColor = 0;
+        self.m_fontColor = rgbColor(0, 0, 0);
     }
 }
 

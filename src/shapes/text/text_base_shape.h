@@ -69,10 +69,10 @@ public:
     void setFontColor(Color value);
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool value);
-    std::uint8_t alignment() const { return m_alignment; }
-    void setAlignment(std::uint8_t value);
-    std::uint8_t vertAlign() const { return m_vertAlign; }
-    void setVertAlign(std::uint8_t value);
+    TextAlignment alignment() const { return m_alignment; }
+    void setAlignment(TextAlignment value);
+    TextVertAlign vertAlign() const { return m_vertAlign; }
+    void setVertAlign(TextVertAlign value);
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool value);
     float characterSpacing() const { return m_characterSpacing; }
@@ -113,8 +113,8 @@ public:
     void endEdit(bool accept) override;
     void editKeyDown(int &key, std::uint32_t shift) override;
     void editKeyPress(char32_t &key) override;
-    void editDblClick(DocPoint screenPoint) override;
-    void editMouseDown(int button, std::uint32_t shift, DocPoint screenPoint) override;
+    void editDblClick(WindowPoint screenPoint) override;
+    void editMouseDown(int button, std::uint32_t shift, WindowPoint screenPoint) override;
     void paintSelection(Bitmap32 &canvas) override;
 
 protected:
@@ -149,12 +149,12 @@ private:
     std::string m_fontName = "Arial";
     float m_fontHeight = 12;
     std::uint8_t m_fontStyle = 0;
-    Color m_fontColor = 0;
-    Color m_fontOutlineColor = 255;
+    Color m_fontColor = rgbColor(0, 0, 0);
+    Color m_fontOutlineColor = rgbColor(255, 0, 0);
     float m_fontOutlineWidth = 0.15f;
     std::u16string m_text;
-    std::uint8_t m_alignment = taLeft;
-    std::uint8_t m_vertAlign = tvTop;
+    TextAlignment m_alignment = taLeft;
+    TextVertAlign m_vertAlign = tvTop;
     bool m_caretVisible = false;
     int m_caretPos = 0;
     int m_selStart = 0;
