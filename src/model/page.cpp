@@ -314,7 +314,7 @@ const Shape::Properties &Page::propertyTable()
                 prop::number<Shape, &Page::m_gridColor, &Page::setGridColor>(PropertyType::Hex, "GridColor", 0, 8),
                 +own),
             prop::when(prop::number<Shape, &Page::m_pageColor, &Page::setPageColor>(PropertyType::Color, "PageColor",
-                                                                                    kDefaultPageColor),
+                                                                                    colorValue(kDefaultPageColor)),
                        +own),
             prop::when(prop::block<Shape>("PageSize", &Page::saveSize, &Page::loadSize), +own),
             prop::when(prop::block<Shape>("BackgroundImage", &Page::saveBackground, &Page::loadBackground), +own),
