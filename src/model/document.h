@@ -88,7 +88,7 @@ public:
     int addShape(std::unique_ptr<Shape> shape);
     void deleteShapeAt(int index);
     void exchangeShapes(int i, int j);
-    std::unique_ptr<Shape> extractShape(Shape *shape);
+    [[nodiscard]] std::unique_ptr<Shape> extractShape(Shape *shape);
     void insertShape(int index, std::unique_ptr<Shape> shape);
     void removeShape(Shape *shape);
 

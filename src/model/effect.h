@@ -116,8 +116,8 @@ void registerEffectClass(bool visible)
 }
 
 // The class of that exact name, or the base effect when none matches.
-EffectFactory findEffectClass(std::string_view className);
-std::unique_ptr<Effect> createEffect(std::string_view className);
+[[nodiscard]] EffectFactory findEffectClass(std::string_view className);
+[[nodiscard]] std::unique_ptr<Effect> createEffect(std::string_view className);
 
 struct EffectName {
     std::string displayName;

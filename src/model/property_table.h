@@ -77,9 +77,9 @@ public:
     const std::vector<Property<Owner>> &own() const { return m_own; }
 
     // The property of that name here or in an ancestor's table (ASCII case ignored).
-    const Property<Owner> *find(std::string_view name) const;
+    [[nodiscard]] const Property<Owner> *find(std::string_view name) const;
     // Every property, the root kind's first.
-    std::vector<const Property<Owner> *> all() const;
+    [[nodiscard]] std::vector<const Property<Owner> *> all() const;
 
     // Writes this table's own filed properties in their order.
     void save(const Owner &owner, XmlElement &node) const;
@@ -93,7 +93,7 @@ private:
 
 // The text a property's current value has in undo records.
 template <class Owner>
-std::string undoText(const Property<Owner> &property, const Owner &owner);
+[[nodiscard]] std::string undoText(const Property<Owner> &property, const Owner &owner);
 // Sets a property from undo-record text through its setter. A name no table declares,
 // or one without a setter, is an error: a record that cannot be replayed must not pass
 // silently. Unparsable numbers leave the value as it is.

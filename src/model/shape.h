@@ -108,7 +108,7 @@ public:
     void insertChild(int index, std::unique_ptr<Shape> shape);
     void deleteChild(int index);
     int removeChild(Shape *shape);
-    std::unique_ptr<Shape> extractChild(Shape *shape);
+    [[nodiscard]] std::unique_ptr<Shape> extractChild(Shape *shape);
     void exchangeChildren(int i, int j);
     void clearChildren();
     void addPlaceholder(std::unique_ptr<Shape> placeholder);
@@ -269,14 +269,14 @@ public:
     void afterPaste();
     DocPoint pasteOffset() const;
     // Loads a new shape of the class the node names (see the shape registry).
-    static std::unique_ptr<Shape> createFromXml(const XmlElement &node);
+    [[nodiscard]] static std::unique_ptr<Shape> createFromXml(const XmlElement &node);
     // A new shape of this one's registered class holding the same XML.
-    std::unique_ptr<Shape> clone() const;
+    [[nodiscard]] std::unique_ptr<Shape> clone() const;
     // Copies another shape through its snapshot, then its callbacks and child state.
     void assign(const Shape &source);
     void assignState(const Shape &source);
     // Snapshot strings: the shape's container streams and its XML in one byte string.
-    std::string saveToString() const;
+    [[nodiscard]] std::string saveToString() const;
     void loadFromString(std::string_view bytes);
     // How resources are filed (kept by kinds that hold pictures).
     virtual std::uint8_t filingMode() const;

@@ -29,8 +29,8 @@ void registerShapeClass()
 
 // The class whose name equals className exactly (case-sensitive); the base shape when
 // none does, so an unknown class loads as a plain shape.
-ShapeFactory findShapeClass(std::string_view className);
-std::unique_ptr<Shape> createShape(std::string_view className);
+[[nodiscard]] ShapeFactory findShapeClass(std::string_view className);
+[[nodiscard]] std::unique_ptr<Shape> createShape(std::string_view className);
 
 std::vector<std::string> registeredShapeClasses();
 
