@@ -8,6 +8,7 @@
 #include "model/page.h"
 #include "model/shape.h"
 #include "model/shape_registry.h"
+#include "model/shape_snapshot.h"
 #include "model/storage.h"
 #include "model/vlx_file.h"
 #include "raster/raster.h"
@@ -65,7 +66,12 @@ void snapshotSeeds(const Shape &shape, const std::string &stem, const std::vecto
     const auto it = std::find(classes.begin(), classes.end(), std::string(shape.className()));
     if (it != classes.end()) {
         const std::string prefix(1, char(it - classes.begin()));
-        writeSeed("snapshot_fuzzer", stem + "-" + std::to_string(count++), prefix, shape.saveToString());
+        const std::string name = stem + "-" + std::to_string(count++);
+        const std::string snapshot = shape.saveToString();
+        writeSeed("snapshot_fuzzer", name, prefix, snapshot);
+        // The XML alone, for the form the target wraps itself.
+        writeSeed("snapshot_fuzzer", name + "-xml", std::string(1, char(prefix[0] | 0x80)),
+                  parseSnapshot(snapshot).xml);
     }
     for (int i = 0; i < shape.childCount(); ++i)
         snapshotSeeds(*shape.child(i), stem, classes, count);
