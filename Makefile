@@ -57,22 +57,37 @@ test-tsan: deps
 clean:
 	rm -rf $(BUILD) $(BUILD_BENCH) $(BUILD_ASAN) $(BUILD_TSAN)
 
-# libFuzzer targets (clang), each seeded from the raster fixtures and run FUZZ_SECONDS.
+# libFuzzer targets (clang): every reader of outside data, each run FUZZ_SECONDS on a corpus
+# of its own under the build folder, seeded from the raster fixtures and the sample
+# documents. FUZZ_TARGETS picks some of them; a target that finds a fault leaves its input
+# under $(BUILD_FUZZ)/artifacts and the run goes on with the next one, failing at the end.
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_SEEDS   := bmp_fuzzer:bmp hck_fuzzer:hck expand_block_fuzzer:blk
+FUZZ_TARGETS ?= bmp_fuzzer hck_fuzzer expand_block_fuzzer storage_fuzzer document_fuzzer xml_fuzzer \
+                snapshot_fuzzer fonts_file_fuzzer raster_fuzzer
+FUZZ_FIXTURES := bmp_fuzzer:bmp hck_fuzzer:hck expand_block_fuzzer:blk
+FUZZ_DICTS    := xml_fuzzer:xml document_fuzzer:xml snapshot_fuzzer:xml
+FUZZ_ENV      := LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
 
 .PHONY: fuzz
 fuzz: deps
 	cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVELLORA_BUILD_TESTS=OFF -DVELLORA_BUILD_FUZZ=ON
-	cmake --build $(BUILD_FUZZ) --target $(foreach s,$(FUZZ_SEEDS),$(firstword $(subst :, ,$(s)))) -j $(JOBS)
-	set -e; for pair in $(FUZZ_SEEDS); do \
-	  target=$${pair%%:*}; ext=$${pair##*:}; \
-	  corpus=$(BUILD_FUZZ)/corpus/$$target; seeds=$(BUILD_FUZZ)/seeds/$$target; \
-	  mkdir -p $$corpus $$seeds; cp tests/data/raster/*.$$ext $$seeds/; \
-	  echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
-	  ./$(BUILD_FUZZ)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2560 \
-	    -print_final_stats=1 $$corpus $$seeds; \
+	cmake --build $(BUILD_FUZZ) --target fuzz_all -j $(JOBS)
+	rm -rf $(BUILD_FUZZ)/seeds
+	$(FUZZ_ENV) ./$(BUILD_FUZZ)/fuzz/fuzz_seeds . $(BUILD_FUZZ)/seeds
+	for pair in $(FUZZ_FIXTURES); do \
+	  mkdir -p $(BUILD_FUZZ)/seeds/$${pair%%:*}; cp tests/data/raster/*.$${pair##*:} $(BUILD_FUZZ)/seeds/$${pair%%:*}/; \
 	done
+	failed=""; for target in $(FUZZ_TARGETS); do \
+	  corpus=$(BUILD_FUZZ)/corpus/$$target; seeds=$(BUILD_FUZZ)/seeds/$$target; \
+	  artifacts=$(BUILD_FUZZ)/artifacts/$$target; mkdir -p $$corpus $$seeds $$artifacts; \
+	  dict=""; for pair in $(FUZZ_DICTS); do \
+	    [ "$${pair%%:*}" = "$$target" ] && dict="-dict=fuzz/$${pair##*:}.dict"; \
+	  done; \
+	  echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_ENV) ./$(BUILD_FUZZ)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2560 \
+	    -print_final_stats=1 -artifact_prefix=$$artifacts/ $$dict $$corpus $$seeds || failed="$$failed $$target"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: findings in$$failed (see $(BUILD_FUZZ)/artifacts)"; exit 1; fi

@@ -1,5 +1,6 @@
 // Windows bitmaps: our own parser, so every header field, palette and RLE stream
 // comes from the fuzzer. Only RasterError may leave the decoder.
+#include "fuzz_support.h"
 #include "raster/bmp_format.h"
 #include "raster/raster_error.h"
 

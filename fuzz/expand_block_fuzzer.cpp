@@ -1,5 +1,6 @@
 // The block codec's expansion on arbitrary blocks: offsets, tables, codes and run
 // lengths all come from the fuzzer. Whatever expands must compress and expand back.
+#include "fuzz_support.h"
 #include "raster/block_codec.h"
 #include "raster/raster_error.h"
 

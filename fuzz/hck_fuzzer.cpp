@@ -1,5 +1,6 @@
 // HCK files through the format's stream reader: header, pages, plane layouts, the block
 // codec and the reduction to a maximum size. Only RasterError may leave the reader.
+#include "fuzz_support.h"
 #include "raster/hck_image.h"
 #include "raster/raster_error.h"
 

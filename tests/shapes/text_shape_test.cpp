@@ -1,6 +1,7 @@
 #include "base/shift_state.h"
 #include "fonts/font_lookup.h"
 #include "fonts/font_manager.h"
+#include "fonts/fonts_dat_builder.h"
 #include "fonts/pixel_font.h"
 #include "model/document.h"
 #include "model/page.h"
@@ -263,6 +264,35 @@ TEST_F(TextShapeTest, PolygonMemoReadWithoutADocumentPlacesItsLinesWhenItJoinsOn
     other.addShape(std::move(copy));
     ASSERT_NE(loose.font(), nullptr);
     EXPECT_FLOAT_EQ(loose.span(1)->y, secondTop);
+}
+
+// An embedded font's metrics come from the document file and may be anything its
+// 32-bit fields hold; the line pitch is their sum scaled, never a wrapped integer.
+TEST_F(TextShapeTest, PolygonMemoLinePitchTakesEmbeddedMetricsOfAnySize)
+{
+    const std::int32_t big = 1 << 30;
+    for (const auto &[ascent, descent] : {std::pair{big, big}, std::pair{-big, -big - 1}, std::pair{800, 200}}) {
+        Document doc;
+        test::FontSpec font;
+        font.nameBytes = "Embedded";
+        font.ascent = ascent;
+        font.descent = descent;
+        // Every letter the memo measures is embedded, so no typeface of this machine
+        // stands in and brings its own metrics.
+        test::GlyphSpec w;
+        w.code = u'W';
+        w.advance = 900;
+        font.glyphs.push_back(w);
+        doc.fontManager()->loadFromBytes(test::fontsDat({font}));
+        auto owned = std::make_unique<PolygonMemo>();
+        PolygonMemo &memo = *owned;
+        doc.addShape(std::move(owned));
+        memo.setFontHeight(10);
+        memo.setFontName("Embedded");
+        ASSERT_NE(memo.font(), nullptr);
+        ASSERT_EQ(memo.font()->ascent(), ascent);
+        EXPECT_FLOAT_EQ(memo.linePitch(), float((double(ascent) + descent) * 10 / 1000)) << ascent;
+    }
 }
 
 TEST_F(TextShapeTest, FontsLeaveTheCacheWithTheLastMemoHoldingThem)

@@ -85,9 +85,7 @@ FontRenderer PolygonMemo::renderer() const
 
 float PolygonMemo::linePitch() const
 {
-    if (!m_font)
-        return 0;
-    return float(double(m_font->ascent() + m_font->descent()) * fontHeight() / 1000.0);
+    return m_font ? float(renderer().lineHeight()) : 0.0f;
 }
 
 void PolygonMemo::measureRun(int charPos, int count, float &height, float &width)
