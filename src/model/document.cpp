@@ -2,6 +2,9 @@
 // notifications a shape raises into its document.
 #include "model/document.h"
 
+#include <chrono>
+#include <cmath>
+
 #include "fonts/font_manager.h"
 #include "model/shape_registry.h"
 
@@ -42,6 +45,14 @@ Document::Document()
     });
     addPage();
     m_modified = false;
+    m_lastModification = now();
+}
+
+std::int64_t Document::steadyNow()
+{
+    return std::int64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 Document::~Document()
@@ -63,6 +74,9 @@ void Document::startEdit(Shape &shape)
         return;
     stopEdit(true);
     m_editedShape = &shape;
+    // Whatever the session changes is undone as one step.
+    m_undo.beginGroup();
+    m_editUndoGroup = true;
     shape.beginEdit();
 }
 
@@ -74,6 +88,10 @@ void Document::stopEdit(bool accept)
     m_editedShape = nullptr;
     onShapeEditClosed.emit(shape);
     shape->endEdit(accept);
+    if (m_editUndoGroup) {
+        m_editUndoGroup = false;
+        (void)m_undo.endGroup();
+    }
 }
 
 void Document::editKeyDown(int key, std::uint32_t shift)
@@ -223,7 +241,7 @@ void Document::setCurrentPageIndex(int index)
         onPageChanged.emit(*old);
     if (index == m_currentPageIndex)
         return;
-    if (old)
+    if (old && m_performance == dpMemoryOverSpeed)
         old->freeCaches();
     setCurrentIndex(page(index) ? index : -1);
     m_view.updateScrollExtents();
@@ -411,6 +429,7 @@ void Document::pageBoundsChanged(Page &) { m_view.updateScrollExtents(); }
 void Document::shapeChanged(Shape &shape)
 {
     m_modified = true;
+    touchModification();
     if (m_updateCount > 0) {
         m_pendingShapeChanged = true;
         return;
@@ -441,8 +460,10 @@ void Document::shapeRemoved(Shape &shape)
 
 void Document::setModified(bool value)
 {
-    if (value)
+    if (value) {
         m_modified = true;
+        touchModification();
+    }
 }
 
 void Document::endUpdate()
@@ -691,5 +712,93 @@ void Document::alignRight() { alignSelection(Alignment::Right); }
 void Document::alignBottom() { alignSelection(Alignment::Bottom); }
 void Document::alignCenterHorizontally() { alignSelection(Alignment::CenterHorizontally); }
 void Document::alignCenterVertically() { alignSelection(Alignment::CenterVertically); }
+
+} // namespace vellora
+
+namespace vellora {
+
+std::unique_ptr<HandlePainter> Document::createHandlePainter(Shape &shape)
+{
+    std::unique_ptr<HandlePainter> painter;
+    switch (m_handlePainterType) {
+    case hpStippleHandle:
+        painter = std::make_unique<HandlePainter>();
+        break;
+    case hpW2K3Handle:
+        painter = std::make_unique<W2K3HandlePainter>();
+        break;
+    case hpCustomHandle:
+        if (onCreateHandlePainter)
+            painter = onCreateHandlePainter(shape);
+        break;
+    }
+    if (!painter)
+        painter = std::make_unique<HandlePainter>();
+    painter->setShape(&shape);
+    return painter;
+}
+
+void Document::setHitSensitivity(float value)
+{
+    if (!std::isfinite(value) || value < 0 || value == m_hitSensitivity)
+        return;
+    m_hitSensitivity = value;
+    m_hitOffsets = makeHitOffsets(value);
+}
+
+void Document::setHintPauses(int pause, int shortPause, int hidePause)
+{
+    m_hintPause = std::max(pause, 0);
+    m_hintShortPause = std::max(shortPause, 0);
+    m_hintHidePause = std::max(hidePause, 0);
+}
+
+void Document::setClock(Clock clock)
+{
+    if (clock)
+        m_clock = std::move(clock);
+    m_lastModification = now();
+}
+
+void Document::animate(bool interacting)
+{
+    if (m_animating)
+        return;
+    m_animating = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_animating};
+    if (interacting)
+        touchModification();
+    if (m_autoPageUpdate && currentPage() && !isBusy() && !isPrinting() &&
+        now() - m_lastModification >= m_pageUpdateInterval)
+        for (const auto &p : m_pages)
+            if (p->isLoaded() && p->isThumbnailStale())
+                p->refreshThumbnail();
+    onAnimate.emit();
+    if (Page *p = currentPage())
+        for (int i = 0; i < p->childCount(); ++i)
+            p->child(i)->animateTick();
+}
+
+bool Document::locateFilename(std::string &fileName)
+{
+    if (onLocateFilename)
+        return onLocateFilename(fileName);
+    if (!askYesNo || !choosePictureFile)
+        return false;
+    const std::string bare = std::filesystem::path(fileName).filename().string();
+    std::string question = "The original file %s could not be located on disk. Do you want to try and find it "
+                           "yourself?";
+    question.replace(question.find("%s"), 2, bare);
+    if (!askYesNo(question))
+        return false;
+    std::string chosen = fileName;
+    if (!choosePictureFile(chosen) || chosen.empty())
+        return false;
+    fileName = chosen;
+    return true;
+}
 
 } // namespace vellora

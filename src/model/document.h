@@ -3,6 +3,7 @@
 #include "base/scoped_bracket.h"
 #include "base/signal.h"
 #include "model/clipboard.h"
+#include "model/handle_painter.h"
 #include "model/page.h"
 #include "model/shape_host.h"
 #include "model/storage.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -136,10 +138,33 @@ public:
     void setDefaultPageHeight(float v);
 
     // ---- Settings ----------------------------------------------------------------------------
-    Color handleColor() const { return m_handleColor; }
+    Color handleColor() const override { return m_handleColor; }
     void setHandleColor(Color c) { m_handleColor = c; }
-    Color handleEdgeColor() const { return m_handleEdgeColor; }
+    Color handleEdgeColor() const override { return m_handleEdgeColor; }
     void setHandleEdgeColor(Color c) { m_handleEdgeColor = c; }
+    HandlePainterType handlePainterType() const { return m_handlePainterType; }
+    void setHandlePainterType(HandlePainterType v) { m_handlePainterType = v; }
+    MultiSelectMethodType multiSelectMethod() const { return m_multiSelectMethod; }
+    void setMultiSelectMethod(MultiSelectMethodType v) { m_multiSelectMethod = v; }
+    bool allowKeyInput() const { return m_allowKeyInput; }
+    void setAllowKeyInput(bool v) { m_allowKeyInput = v; }
+    // How far around a point a hit test looks (the hit-offset table is rebuilt).
+    float hitSensitivity() const { return m_hitSensitivity; }
+    void setHitSensitivity(float value);
+    // With dpMemoryOverSpeed a page's cached rasters go when another page becomes current.
+    DocPerformanceType performance() const { return m_performance; }
+    void setPerformance(DocPerformanceType v) { m_performance = v; }
+    int hintPause() const { return m_hintPause; }
+    int hintShortPause() const { return m_hintShortPause; }
+    int hintHidePause() const { return m_hintHidePause; }
+    void setHintPauses(int pause, int shortPause, int hidePause);
+    // Stale page thumbnails are rebuilt once the document has rested this long.
+    bool autoPageUpdate() const { return m_autoPageUpdate; }
+    void setAutoPageUpdate(bool v) { m_autoPageUpdate = v; }
+    int pageUpdateInterval() const { return m_pageUpdateInterval; }
+    void setPageUpdateInterval(int ms) { m_pageUpdateInterval = std::max(ms, 0); }
+    // The version of the document component.
+    static constexpr const char *version() { return "2.6.0"; }
     HZScrollingType hotzoneScrolling() const { return m_hotzoneScrolling; }
     void setHotzoneScrolling(HZScrollingType v) { m_hotzoneScrolling = v; }
     StretchFilter quality() const { return m_quality; }
@@ -200,7 +225,8 @@ public:
     ViewState &view() { return m_view; }
     const ViewState &view() const { return m_view; }
     // What the view shows of the current page in the window rectangle `clip`.
-    Bitmap32 paintPage(const PixelRect &clip);
+    // Selected shapes draw their handles on it unless `selection` is false.
+    Bitmap32 paintPage(const PixelRect &clip, bool selection = true);
     // The current page alone at a resolution, for export and the command line.
     Bitmap32 renderPage(int index, float dpm, DeviceType device, bool overlays = false);
 
@@ -235,7 +261,34 @@ public:
     void writeIndexXml(XmlElement &root);
     void readIndexXml(const XmlElement &root);
 
+    // ---- The animation tick and the modification clock --------------------------------------
+    // Milliseconds on a monotonic clock; tests may set their own.
+    using Clock = std::function<std::int64_t()>;
+    void setClock(Clock clock);
+    std::int64_t now() const { return m_clock(); }
+    // When the document last changed (or an interaction last ran).
+    std::int64_t lastModification() const { return m_lastModification; }
+    void touchModification() { m_lastModification = now(); }
+    // One tick of the animation timer (every kAnimationTickMs): rebuilds stale thumbnails
+    // once the document rested PageUpdateInterval ms (with AutoPageUpdate), raises
+    // onAnimate and ticks every shape of the current page. `interacting` counts as a change.
+    static constexpr int kAnimationTickMs = 50;
+    void animate(bool interacting = false);
+
+    // A linked picture's file is missing: the handler may give a new name (true) or not.
+    // Without a handler, the question below is asked through the shell's asker.
+    std::function<bool(std::string &fileName)> onLocateFilename;
+    std::function<bool(const std::string &question)> askYesNo;
+    std::function<bool(std::string &fileName)> choosePictureFile;
+    bool locateFilename(std::string &fileName);
+
     // ---- Events ---------------------------------------------------------------------------
+    Signal<> onAnimate;
+    Signal<Shape *> onShapeInsertClosed;
+    // The shape is drawn differently: its screen area needs repainting.
+    Signal<const PixelRect &> onInvalidate;
+    // Decides the painter when HandlePainter is hpCustomHandle (leave it null for the plain one).
+    std::function<std::unique_ptr<HandlePainter>(Shape &)> onCreateHandlePainter;
     // Each may have any number of listeners (connect() / disconnect()).
     Signal<> onDocumentChanged, onSelectionChanged, onShapeListChanged;
     Signal<Shape *> onShapeChanged, onFocusShape, onShapeDestroy, onShapeEditClosed;
@@ -257,7 +310,7 @@ public:
     WindowPoint docToScreen(DocPoint p) const override { return m_view.docToScreen(p); }
     DocPoint screenToDoc(WindowPoint p) const override { return m_view.screenToDoc(p); }
     float screenDpm() const override { return m_view.screenDpm(); }
-    void invalidateRect(const PixelRect &) override {}
+    void invalidateRect(const PixelRect &rect) override { onInvalidate.emit(rect); }
     void setCursor(CursorId cursor) override { m_cursor = cursor; }
     CursorId cursor() const override { return m_cursor; }
     const std::vector<HitOffset> &hitOffsets() const override { return m_hitOffsets; }
@@ -271,7 +324,8 @@ public:
     void loadError(Shape &shape, const std::string &message) override;
     void saveAdditionalInfo(Shape &shape, XmlElement &element) override;
     void loadAdditionalInfo(Shape &shape, XmlElement &element) override;
-    std::unique_ptr<HandlePainter> createHandlePainter(Shape &) override { return nullptr; }
+    std::unique_ptr<HandlePainter> createHandlePainter(Shape &shape) override;
+
     void endEdit(bool accept) override { stopEdit(accept); }
     Shape *editedShape() const override { return m_editedShape; }
     FontManager *fontManager() override { return m_fontManager.get(); }
@@ -365,6 +419,18 @@ private:
     Shape *m_focusShape = nullptr;
     CursorId m_cursor = CursorId::Default;
     std::vector<HitOffset> m_hitOffsets;
+    float m_hitSensitivity = 1.0f;
+    HandlePainterType m_handlePainterType = hpW2K3Handle;
+    MultiSelectMethodType m_multiSelectMethod = msmSimple;
+    bool m_allowKeyInput = true;
+    DocPerformanceType m_performance = dpMemoryOverSpeed;
+    int m_hintPause = 500, m_hintShortPause = 50, m_hintHidePause = 2500;
+    bool m_autoPageUpdate = false;
+    int m_pageUpdateInterval = 2000;
+    static std::int64_t steadyNow();
+    Clock m_clock = &Document::steadyNow;
+    std::int64_t m_lastModification = 0;
+    bool m_animating = false;
     std::uint32_t m_nextShapeId = 0;
 
     ViewState m_view;
@@ -372,6 +438,7 @@ private:
 
     Clipboard *m_clipboard = nullptr;
     Shape *m_editedShape = nullptr;
+    bool m_editUndoGroup = false;
     std::unique_ptr<FontManager> m_fontManager;
     std::string m_internalClipboard;
     Page *m_copyPage = nullptr;

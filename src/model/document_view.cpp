@@ -19,7 +19,7 @@ void Document::setRenderDpm(float dpm)
     }
 }
 
-Bitmap32 Document::paintPage(const PixelRect &clip)
+Bitmap32 Document::paintPage(const PixelRect &clip, bool selection)
 {
     Bitmap32 out(std::max(clip.width(), 0), std::max(clip.height(), 0));
     out.clear(colorToColor32(resolveColor(m_color)));
@@ -35,10 +35,12 @@ Bitmap32 Document::paintPage(const PixelRect &clip)
     info.dpm = m_renderAtScreenRes ? m_view.screenDpm() : m_renderDpm;
     info.filter = m_quality;
     p->drawTo(out, {a.x, a.y, b.x, b.y}, false, info);
-    if (!m_readOnly)
+    if (selection && !m_readOnly)
         for (int i = 0; i < p->childCount(); ++i)
             if (p->child(i)->isSelected() && p->child(i)->allowSelect())
                 p->child(i)->paintSelection(out);
+    if (selection && !m_readOnly && m_editedShape && !m_editedShape->isSelected())
+        m_editedShape->paintSelection(out);
     return out;
 }
 

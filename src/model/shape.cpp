@@ -552,25 +552,29 @@ void Shape::updateHandles()
 {
     if (!m_document)
         return;
-    if (!m_view.handlePainter)
+    if (!m_view.handlePainter) {
         m_view.handlePainter = m_document->createHandlePainter(*this);
-    if (m_view.handlePainter)
-        m_view.handlePainter->updateHandles(*this);
+        if (!m_view.handlePainter)
+            m_view.handlePainter = std::make_unique<HandlePainter>();
+    }
+    m_view.handlePainter->setShape(this);
+    m_view.handlePainter->buildHandles();
 }
 
 HandleKind Shape::handleAt(WindowPoint screenPoint)
 {
     updateHandles();
-    return m_view.handlePainter ? m_view.handlePainter->handleAt(*this, screenPoint) : kNoHandle;
+    return m_view.handlePainter ? m_view.handlePainter->handleAt(screenPoint) : kNoHandle;
 }
 
 void Shape::paintHandles(Bitmap32 &canvas)
 {
+    // The handles keep the positions the drag tracked: no rebuilding here.
     if (!m_document)
         return;
-    updateHandles();
-    if (m_view.handlePainter)
-        m_view.handlePainter->paintHandles(*this, canvas);
+    if (!m_view.handlePainter)
+        updateHandles();
+    m_view.handlePainter->drawDragLines(canvas);
 }
 
 void Shape::paintSelection(Bitmap32 &canvas)
@@ -578,8 +582,7 @@ void Shape::paintSelection(Bitmap32 &canvas)
     if (!m_document)
         return;
     updateHandles();
-    if (m_view.handlePainter)
-        m_view.handlePainter->paintSelection(*this, canvas);
+    m_view.handlePainter->drawSelection(canvas);
 }
 
 std::vector<HitOffset> makeHitOffsets(float hitSensitivity)

@@ -4,6 +4,7 @@
 #include "base/scoped_bracket.h"
 #include "gfx/bitmap32.h"
 #include "gfx/transform.h"
+#include "model/handle_painter.h"
 #include "model/property_table.h"
 #include "model/shape_command.h"
 #include "model/shape_editing.h"
@@ -306,6 +307,7 @@ public:
     HandleKind handleAt(WindowPoint screenPoint) override;
     void updateHandles() override;
     void applyDrag() override;
+    // The live outline of a drag, through the tracked handle positions.
     virtual void paintHandles(Bitmap32 &canvas);
     virtual void paintSelection(Bitmap32 &canvas);
     void paintFocusRect(Bitmap32 &canvas, const PixelRect &rect, Color32 color);
@@ -318,6 +320,8 @@ public:
     bool isSelected() const { return m_view.selected; }
     void select(bool value);
     DragState &dragState() { return m_view.drag; }
+    // Made by the document on first need (updateHandles()); null outside a document.
+    HandlePainter *handlePainter() const { return m_view.handlePainter.get(); }
 
 protected:
     // Hands an undo record to the document: to the undo list normally, to the redo list

@@ -32,7 +32,15 @@ struct HitOffset {
 // pictures are the application's own.
 enum class CursorId : std::int16_t {
     Default = 0, // the view's own cursor
+    Arrow = -2,
     Cross = -3,
+    SizeNESW = -6,
+    SizeNS = -7,
+    SizeNWSE = -8,
+    SizeWE = -9,
+    HourGlass = -11,
+    HandPoint = -21,
+    SizeAll = -22,
     AppStart = -19,    // busy, but the user may go on working
     Rotate = -30,      // over a rotation handle
     DragCopy = -31,    // moving a selection with Ctrl held copies it
@@ -43,22 +51,11 @@ enum class CursorId : std::int16_t {
     InsertPicture = -38,
 };
 
-// Handle kinds are defined by the selection layer; kNoHandle means "no handle here".
+// Handle kinds (see model/handle_painter.h); kNoHandle means "no handle here".
 using HandleKind = int;
-constexpr HandleKind kNoHandle = -1;
+constexpr HandleKind kNoHandle = 0;
 
-// Draws and finds the handles of a selected shape. The document makes one per shape on
-// first need; the shape owns it.
-class HandlePainter {
-public:
-    virtual ~HandlePainter() = default;
-    virtual void updateHandles(Shape &shape) = 0;
-    // Window-pixel rectangles of the current handles.
-    virtual std::vector<PixelRect> handleRects() const = 0;
-    virtual HandleKind handleAt(const Shape &shape, WindowPoint screenPoint) const = 0;
-    virtual void paintHandles(const Shape &shape, Bitmap32 &canvas) = 0;
-    virtual void paintSelection(const Shape &shape, Bitmap32 &canvas) = 0;
-};
+class HandlePainter;
 
 // What a shape needs from the document that holds it. A shape without a host works as
 // a plain data object: every one of these calls is skipped.
@@ -104,6 +101,9 @@ public:
 
     // Editing.
     virtual std::unique_ptr<HandlePainter> createHandlePainter(Shape &shape) = 0;
+    // The colours handles are drawn in.
+    virtual Color handleColor() const { return rgbColor(255, 255, 255); }
+    virtual Color handleEdgeColor() const { return rgbColor(0, 0, 0); }
     // Leaves the edit state at once (a shape without an edit session of its own).
     virtual void endEdit(bool accept) = 0;
     // The shape in the edit state, if any.
