@@ -1,0 +1,53 @@
+#include "edit/view_renderer.h"
+
+#include "edit/edit_controller.h"
+#include "model/document.h"
+
+#include <cstring>
+
+namespace vellora {
+
+ViewRenderer::ViewRenderer(Document &document, EditController &controller)
+    : m_doc(document), m_controller(controller)
+{
+    m_connections[0] = m_doc.onInvalidate.connect([this](const PixelRect &) { m_pageStale = true; });
+    m_connections[1] = m_doc.onShapeChanged.connect([this](Shape *) { m_pageStale = true; });
+    m_connections[2] = m_doc.onDocumentChanged.connect([this] { m_pageStale = true; });
+    m_connections[3] = m_doc.onShapeListChanged.connect([this] { m_pageStale = true; });
+    m_connections[4] = m_doc.onPageChanged.connect([this](Page &) { m_pageStale = true; });
+}
+
+ViewRenderer::~ViewRenderer()
+{
+    m_doc.onInvalidate.disconnect(m_connections[0]);
+    m_doc.onShapeChanged.disconnect(m_connections[1]);
+    m_doc.onDocumentChanged.disconnect(m_connections[2]);
+    m_doc.onShapeListChanged.disconnect(m_connections[3]);
+    m_doc.onPageChanged.disconnect(m_connections[4]);
+}
+
+ViewRenderer::ViewKey ViewRenderer::currentKey() const
+{
+    const ViewState &v = m_doc.view();
+    return {v.scrollX(), v.scrollY(), v.screenDpm(), v.clientWidth(), v.clientHeight(), m_doc.currentPageIndex(),
+            m_doc.isReadOnly()};
+}
+
+const Bitmap32 &ViewRenderer::render()
+{
+    const ViewKey key = currentKey();
+    if (!(key == m_key) || m_pageStale || m_page.isEmpty()) {
+        m_key = key;
+        m_page = m_doc.paintPage({0, 0, key.width, key.height}, false);
+        // Caches made while drawing announce themselves; that is no reason to draw again.
+        m_pageStale = false;
+    }
+    if (m_frame.width() != m_page.width() || m_frame.height() != m_page.height())
+        m_frame.setSize(m_page.width(), m_page.height());
+    if (!m_page.isEmpty())
+        std::memcpy(m_frame.bits(), m_page.bits(), std::size_t(m_page.width()) * std::size_t(m_page.height()) * 4);
+    m_controller.overlay(m_frame);
+    return m_frame;
+}
+
+} // namespace vellora

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "base/geometry.h"
+#include "model/shape_host.h"
+
+#include <QAbstractScrollArea>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace vellora {
+
+class Document;
+class EditController;
+class Ruler;
+class ViewRenderer;
+
+// The document's window: a scroll area that owns nothing of the model. It turns Qt's events
+// into the edit controller's calls, paints the page the core renders (the frame's pixels are
+// handed to a QImage without copying) with the editing overlay, sets cursors, shows shape
+// tooltips, scrolls and zooms, drives the caret blink, the animation tick and hot-zone
+// scrolling with timers, takes file drops and starts drags of shapes out of the view.
+// Rulers sit in its top and left margins.
+class DocumentView final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    DocumentView(Document &document, EditController &controller, QWidget *parent = nullptr);
+    ~DocumentView() override;
+
+    Document &document() const { return m_doc; }
+    EditController &controller() const { return m_controller; }
+
+    // The view and its scroll bars follow the model (after loading, page changes, zooming).
+    void syncFromModel();
+    void zoomIn();
+    void zoomOut();
+    void zoomToWidth();
+    void zoomToPage();
+
+    // Runs a call into the core: an exception becomes a message, never leaves the event.
+    void guarded(const std::function<void()> &call);
+
+    Ruler *topRuler() const { return m_rulerTop; }
+    Ruler *leftRuler() const { return m_rulerLeft; }
+
+    // A file was dropped onto the view (window point of the drop).
+    std::function<void(const QString &path, WindowPoint at)> onFileDropped;
+
+Q_SIGNALS:
+    void errorOccurred(const QString &message);
+    void zoomChanged(double percent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void updateScrollBars();
+    void updateRulers(const QPoint *mouse = nullptr);
+    void applyCursor();
+    void startDragOut();
+    void repaintNow();
+
+    Document &m_doc;
+    EditController &m_controller;
+    std::unique_ptr<ViewRenderer> m_renderer;
+    Ruler *m_rulerTop = nullptr;
+    Ruler *m_rulerLeft = nullptr;
+    QTimer m_animation, m_caret, m_hotzone, m_hint;
+    QString m_hintText;
+    QPoint m_hintAt;
+    int m_hintHide = 0;
+    double m_barScale = 1;
+    bool m_syncingBars = false;
+    std::uint64_t m_connections[8] = {};
+};
+
+} // namespace vellora
