@@ -194,7 +194,11 @@ void DocumentView::guarded(const std::function<void()> &call)
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         Q_EMIT errorOccurred(text);
-        QMessageBox::warning(this, tr("Vellora"), text);
+        // Shown without a nested event loop: the event that failed has returned by then.
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Vellora"), text, QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("errorMessage"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     }
 }
 
