@@ -16,10 +16,10 @@ deps:
 $(BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 
-# Until the editor exists: the sample cards are rebuilt through the API, drawn to PNGs
-# and described.
+# The sample cards are rebuilt through the API and drawn to PNGs, then the editor opens the
+# text card. Without a display the editor says so in one line and the target fails.
 run: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) --target vellora-cli make_sample make_polygon_sample make_text_sample -j $(JOBS)
+	cmake --build $(BUILD) --target vellora vellora-cli make_sample make_polygon_sample make_text_sample -j $(JOBS)
 	./$(BUILD)/make_sample resources/samples/card.vlx
 	./$(BUILD)/make_polygon_sample resources/samples/polygon-card.vlx
 	./$(BUILD)/make_text_sample resources/samples/text-card.vlx
@@ -27,8 +27,7 @@ run: deps $(BUILD)/build.ninja
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page back -o $(BUILD)/card-back.png
 	./$(BUILD)/vellora-cli render resources/samples/polygon-card.vlx --dpi 300 -o $(BUILD)/polygon-card.png
 	./$(BUILD)/vellora-cli render resources/samples/text-card.vlx --dpi 300 -o $(BUILD)/text-card.png
-	./$(BUILD)/vellora-cli info resources/samples/card.vlx
-	./$(BUILD)/vellora-cli info resources/samples/text-card.vlx
+	./$(BUILD)/vellora resources/samples/text-card.vlx
 
 test: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

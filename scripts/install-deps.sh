@@ -17,6 +17,8 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libopenjp2-7-dev
   # text: glyph outlines, font lookup, right-to-left order, and the typefaces cards and tests use
   libfreetype-dev libfontconfig-dev libfribidi-dev fonts-liberation2 fonts-dejavu-core
+  # the editor: Qt 6 widgets and OpenGL headers they need; offscreen tests and screenshots
+  qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth xdotool x11-apps imagemagick
   # benchmark-only comparison peer
   libcairo2-dev
   # benchmark tools: the peer-comparison scripts time whole processes
