@@ -863,7 +863,9 @@ PixelRect EditController::frameRect() const
 void EditController::overlay(Bitmap32 &canvas)
 {
     const EditState s = state();
-    if (!m_doc.isReadOnly()) {
+    // While a drag runs its live outline stands in for the handles (drawing the selection
+    // would also lay the handles out afresh and lose the tracked positions).
+    if (!m_doc.isReadOnly() && s != EditState::Dragging) {
         if (Page *page = m_doc.currentPage()) {
             for (int i = 0; i < page->childCount(); ++i) {
                 Shape *c = page->child(i);

@@ -1,6 +1,8 @@
 #include "edit/document_commands.h"
 #include "edit/drag_arithmetic.h"
 #include "edit/edit_controller.h"
+#include "edit/view_renderer.h"
+#include "model/vlx_file.h"
 #include "model/clipboard.h"
 #include "model/document.h"
 #include "model/page.h"
@@ -195,6 +197,29 @@ TEST_F(EditFixture, ADragStartsBeyondThreePixels)
         EXPECT_EQ(ctl.state(), EditState::Idle);
     }
     EXPECT_TRUE(r.isSelected());
+}
+
+TEST_F(EditFixture, TheLiveOutlineFollowsTheDrag)
+{
+    RectangleShape &r = addRect(50, 50, 40, 20);
+    const WindowPoint p = local(r, 20, 10);
+    ctl.mouseDown(MouseButton::Left, 0, p);
+    ctl.mouseMove(ssLeft, {p.x + 40, p.y + 30});
+    Bitmap32 canvas(800, 600);
+    canvas.clear(0xFFFFFFFF);
+    ctl.overlay(canvas);
+    auto darkNear = [&](WindowPoint q) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (canvas.pixelS(int(q.x) + dx, int(q.y) + dy) == 0xFF000000u)
+                    return true;
+        return false;
+    };
+    const WindowPoint edge = local(r, 20, 0);
+    EXPECT_TRUE(darkNear({edge.x + 40, edge.y + 30})) << "the outline where the shape will go";
+    EXPECT_FALSE(darkNear(edge)) << "nothing left where it was";
+    EXPECT_NEAR(r.docLeft(), 50, 1e-4) << "the shape itself waits for the release";
+    ctl.mouseUp(MouseButton::Left, 0, {p.x + 40, p.y + 30});
 }
 
 TEST_F(EditFixture, MovingAShapeIsOneUndoStep)
@@ -534,6 +559,43 @@ TEST(DocumentSettings, AMissingPictureIsLocatedByTheHandlerOrByAskingTheUser)
     name = "/gone/logo.png";
     EXPECT_FALSE(doc.locateFilename(name));
     EXPECT_EQ(name, "/gone/logo.png");
+}
+
+} // namespace
+} // namespace vellora
+
+namespace vellora {
+namespace {
+
+TEST(ViewRendererTest, AFrameAfterADragEqualsAFreshRendering)
+{
+    Document doc;
+    loadVlxFile(doc, VELLORA_RESOURCES_DIR "/samples/text-card.vlx");
+    doc.setCurrentPageIndex(0);
+    doc.view().setClientSize(900, 600);
+    doc.view().zoomToWidth();
+    EditController ctl(doc);
+    ViewRenderer renderer(doc, ctl);
+    (void)renderer.render();
+    // Drag the card's background (it covers the whole card) part of the way and let go.
+    const WindowPoint p = doc.docToScreen(doc.currentPage()->localToParent({3, 45}));
+    ctl.mouseDown(MouseButton::Left, 0, p);
+    ctl.mouseMove(ssLeft, {p.x + 40, p.y + 30});
+    (void)renderer.render();
+    ctl.mouseMove(ssLeft, {p.x + 90, p.y + 50});
+    (void)renderer.render();
+    ctl.mouseUp(MouseButton::Left, 0, {p.x + 90, p.y + 50});
+    ctl.mouseMove(0, {5, 5});
+    doc.clearSelection();
+    const Bitmap32 kept = renderer.render();
+    renderer.invalidatePage();
+    const Bitmap32 &fresh = renderer.render();
+    ASSERT_EQ(kept.width(), fresh.width());
+    int differing = 0;
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x)
+            differing += kept.pixel(x, y) != fresh.pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace
