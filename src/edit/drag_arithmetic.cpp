@@ -14,10 +14,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The direction of a local point seen from the centre, in degrees, growing the way a
 // positive DocAngle turns (counter-clockwise on screen).
-double directionOf(double x, double y, double w, double h)
-{
-    return std::atan2(x - w / 2, y - h / 2) * 180 / kPi;
-}
+double directionOf(double x, double y, double w, double h) { return std::atan2(x - w / 2, y - h / 2) * 180 / kPi; }
 
 int handleIndex(const HandlePainter &painter, HandleKind kind, int grabbed)
 {

@@ -241,8 +241,8 @@ void EditController::mouseMove(std::uint32_t shift, WindowPoint point)
 
 void EditController::updateDrag(std::uint32_t shift)
 {
-    const bool snapKind = (m_kind >= hkBody && m_kind <= hkTop) || m_kind == hkPoint ||
-                          m_state == EditState::InsertingFrame;
+    const bool snapKind =
+        (m_kind >= hkBody && m_kind <= hkTop) || m_kind == hkPoint || m_state == EditState::InsertingFrame;
     const bool alt = (shift & ssAlt) != 0;
     const DocPoint p = toDoc(m_mouse, snapKind && (m_doc.snapToGrid() != alt));
     DocPoint delta{p.x - m_origin.x, p.y - m_origin.y};
@@ -558,11 +558,14 @@ bool EditController::keyDown(int key, std::uint32_t shift)
     case kKeyRight:
     case kKeyUp:
     case kKeyDown:
-        if (m_doc.selectionCount() == 0 || m_state != EditState::Idle || m_doc.isReadOnly() ||
-            m_doc.mode() != vmEdit)
+        if (m_doc.selectionCount() == 0 || m_state != EditState::Idle || m_doc.isReadOnly() || m_doc.mode() != vmEdit)
             return false;
-        nudgeSelection(key == kKeyLeft ? -nudge : key == kKeyRight ? nudge : 0,
-                       key == kKeyUp ? -nudge : key == kKeyDown ? nudge : 0);
+        nudgeSelection(key == kKeyLeft    ? -nudge
+                       : key == kKeyRight ? nudge
+                                          : 0,
+                       key == kKeyUp     ? -nudge
+                       : key == kKeyDown ? nudge
+                                         : 0);
         return true;
     default:
         return false;

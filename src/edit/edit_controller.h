@@ -119,7 +119,7 @@ public:
     void setShowHints(bool value) { m_showHints = value; }
 
     // ---- Events to the view -----------------------------------------------------------------
-    Signal<> onRepaint;      // the overlay changed: repaint (the page image may be kept)
+    Signal<> onRepaint; // the overlay changed: repaint (the page image may be kept)
     Signal<> onCursorChanged;
     Signal<const HintRequest &> onShowHint;
     Signal<> onHideHint;

@@ -7,8 +7,7 @@
 
 namespace vellora {
 
-ViewRenderer::ViewRenderer(Document &document, EditController &controller)
-    : m_doc(document), m_controller(controller)
+ViewRenderer::ViewRenderer(Document &document, EditController &controller) : m_doc(document), m_controller(controller)
 {
     m_connections[0] = m_doc.onInvalidate.connect([this](const PixelRect &) { m_pageStale = true; });
     m_connections[1] = m_doc.onShapeChanged.connect([this](Shape *) { m_pageStale = true; });
@@ -29,7 +28,7 @@ ViewRenderer::~ViewRenderer()
 ViewRenderer::ViewKey ViewRenderer::currentKey() const
 {
     const ViewState &v = m_doc.view();
-    return {v.scrollX(), v.scrollY(), v.screenDpm(), v.clientWidth(), v.clientHeight(), m_doc.currentPageIndex(),
+    return {v.scrollX(),       v.scrollY(), v.screenDpm(), v.clientWidth(), v.clientHeight(), m_doc.currentPageIndex(),
             m_doc.isReadOnly()};
 }
 

@@ -244,9 +244,9 @@ void W2K3HandlePainter::buildHandles()
     const Shape &s = requireShape();
     const float w = s.docWidth(), h = s.docHeight();
     setHandleCount(9);
-    const Handle layout[9] = {{hkTopLeft, 0, 0},         {hkTop, w / 2, 0},     {hkTopRight, w, 0},
-                              {hkRight, w, h / 2},       {hkBottomRight, w, h}, {hkBottom, w / 2, h},
-                              {hkBottomLeft, 0, h},      {hkLeft, 0, h / 2},    {hkRotate, w / 2, -3}};
+    const Handle layout[9] = {{hkTopLeft, 0, 0},    {hkTop, w / 2, 0},     {hkTopRight, w, 0},
+                              {hkRight, w, h / 2},  {hkBottomRight, w, h}, {hkBottom, w / 2, h},
+                              {hkBottomLeft, 0, h}, {hkLeft, 0, h / 2},    {hkRotate, w / 2, -3}};
     for (int i = 0; i < 9; ++i) {
         handles()[std::size_t(i)] = layout[i];
         handles()[std::size_t(i)].trackedX = layout[i].x;

@@ -38,8 +38,8 @@ QCursor copyCursor()
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QPolygonF arrow;
-    arrow << QPointF(1, 1) << QPointF(1, 15) << QPointF(5, 11) << QPointF(8, 17) << QPointF(10, 16)
-          << QPointF(7, 10) << QPointF(12, 10);
+    arrow << QPointF(1, 1) << QPointF(1, 15) << QPointF(5, 11) << QPointF(8, 17) << QPointF(10, 16) << QPointF(7, 10)
+          << QPointF(12, 10);
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(Qt::black);
     p.drawPolygon(arrow);

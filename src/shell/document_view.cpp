@@ -346,7 +346,8 @@ void DocumentView::mousePressEvent(QMouseEvent *event)
     MouseButton b;
     if (!buttonOf(event->button(), b))
         return;
-    guarded([&] { m_controller.mouseDown(b, shiftOf(event->modifiers(), event->buttons()), pointOf(event->position())); });
+    guarded(
+        [&] { m_controller.mouseDown(b, shiftOf(event->modifiers(), event->buttons()), pointOf(event->position())); });
     viewport()->update();
 }
 
@@ -364,7 +365,8 @@ void DocumentView::mouseReleaseEvent(QMouseEvent *event)
     MouseButton b;
     if (!buttonOf(event->button(), b))
         return;
-    guarded([&] { m_controller.mouseUp(b, shiftOf(event->modifiers(), event->buttons()), pointOf(event->position())); });
+    guarded(
+        [&] { m_controller.mouseUp(b, shiftOf(event->modifiers(), event->buttons()), pointOf(event->position())); });
     viewport()->update();
 }
 
@@ -374,7 +376,8 @@ void DocumentView::mouseDoubleClickEvent(QMouseEvent *event)
         mousePressEvent(event);
         return;
     }
-    guarded([&] { m_controller.doubleClick(shiftOf(event->modifiers(), event->buttons()), pointOf(event->position())); });
+    guarded(
+        [&] { m_controller.doubleClick(shiftOf(event->modifiers(), event->buttons()), pointOf(event->position())); });
     viewport()->update();
 }
 
@@ -391,7 +394,9 @@ void DocumentView::keyPressEvent(QKeyEvent *event)
         const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
         // The clipboard shortcuts arrive as their control characters.
         if (ctrl && (event->key() == Qt::Key_C || event->key() == Qt::Key_V || event->key() == Qt::Key_X)) {
-            const char32_t c = event->key() == Qt::Key_C ? kCharCopy : event->key() == Qt::Key_V ? kCharPaste : kCharCut;
+            const char32_t c = event->key() == Qt::Key_C   ? kCharCopy
+                               : event->key() == Qt::Key_V ? kCharPaste
+                                                           : kCharCut;
             used = m_controller.keyPress(c);
             return;
         }

@@ -70,12 +70,12 @@ void EditorWindow::buildActions()
     bar->setObjectName(QStringLiteral("tbMain"));
     bar->setAccessibleName(tr("Main toolbar"));
 
-    QAction *open = addAction(file, "acFileOpen", tr("&Open..."), tr("Open a card"), QKeySequence::Open,
-                              [this] { this->open(); });
+    QAction *open =
+        addAction(file, "acFileOpen", tr("&Open..."), tr("Open a card"), QKeySequence::Open, [this] { this->open(); });
     QAction *save = addAction(file, "acFileSave", tr("&Save"), tr("Save the card"), QKeySequence::Save,
                               [this] { (void)this->save(); });
-    addAction(file, "acFileSaveAs", tr("Save &as..."), tr("Save the card under another name"),
-                                QKeySequence::SaveAs, [this] { (void)this->saveAs(); });
+    addAction(file, "acFileSaveAs", tr("Save &as..."), tr("Save the card under another name"), QKeySequence::SaveAs,
+              [this] { (void)this->saveAs(); });
     file->addSeparator();
     QAction *quit = new QAction(tr("E&xit"), this);
     quit->setObjectName(QStringLiteral("acFileExit"));
@@ -95,19 +95,19 @@ void EditorWindow::buildActions()
     edit->addSeparator();
     m_group = addAction(edit, "acShapeGroup", tr("&Group"), tr("Group the selected shapes"),
                         QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
-        m_view->guarded([this] { (void)groupSelection(*m_doc); });
-        updateActions();
-    });
+                            m_view->guarded([this] { (void)groupSelection(*m_doc); });
+                            updateActions();
+                        });
     m_ungroup = addAction(edit, "acShapeUngroup", tr("U&ngroup"), tr("Ungroup the selected groups"),
                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), [this] {
-        m_view->guarded([this] { (void)ungroupSelection(*m_doc); });
-        updateActions();
-    });
+                              m_view->guarded([this] { (void)ungroupSelection(*m_doc); });
+                              updateActions();
+                          });
 
     QAction *zoomIn = addAction(viewMenu, "acZoomIn", tr("Zoom &in"), tr("Enlarge the view"), QKeySequence::ZoomIn,
                                 [this] { m_view->zoomIn(); });
-    QAction *zoomOut = addAction(viewMenu, "acZoomOut", tr("Zoom &out"), tr("Reduce the view"),
-                                 QKeySequence::ZoomOut, [this] { m_view->zoomOut(); });
+    QAction *zoomOut = addAction(viewMenu, "acZoomOut", tr("Zoom &out"), tr("Reduce the view"), QKeySequence::ZoomOut,
+                                 [this] { m_view->zoomOut(); });
     QAction *zoomWidth = addAction(viewMenu, "acZoomWidth", tr("Fit &width"), tr("Fit the page width to the window"),
                                    QKeySequence(Qt::CTRL | Qt::Key_1), [this] { m_view->zoomToWidth(); });
     QAction *zoomPage = addAction(viewMenu, "acZoomPage", tr("Fit &page"), tr("Show the whole page"),
@@ -237,8 +237,8 @@ bool EditorWindow::save() { return m_fileName.isEmpty() ? saveAs() : saveFile(m_
 
 bool EditorWindow::saveAs()
 {
-    QString path = QFileDialog::getSaveFileName(this, tr("Save card"), m_fileName,
-                                                tr("Vellora cards (*.vlx);;All files (*)"));
+    QString path =
+        QFileDialog::getSaveFileName(this, tr("Save card"), m_fileName, tr("Vellora cards (*.vlx);;All files (*)"));
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())

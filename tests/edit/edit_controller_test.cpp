@@ -2,10 +2,10 @@
 #include "edit/drag_arithmetic.h"
 #include "edit/edit_controller.h"
 #include "edit/view_renderer.h"
-#include "model/vlx_file.h"
 #include "model/clipboard.h"
 #include "model/document.h"
 #include "model/page.h"
+#include "model/vlx_file.h"
 #include "shapes/group_shape.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/text_shape.h"
@@ -43,10 +43,7 @@ struct EditFixture : ::testing::Test {
         const Page &p = *doc.currentPage();
         return doc.docToScreen(p.localToParent({x, y}));
     }
-    WindowPoint local(const Shape &s, float x, float y) const
-    {
-        return doc.docToScreen(s.localToDoc({x, y}));
-    }
+    WindowPoint local(const Shape &s, float x, float y) const { return doc.docToScreen(s.localToDoc({x, y})); }
     float px(float mm) const { return mm * doc.view().screenDpm(); }
 
     void drag(WindowPoint from, WindowPoint to, std::uint32_t mods = 0)
@@ -71,9 +68,9 @@ TEST(DragArithmetic, ResizeCursorTurnsWithTheShape)
         float angle;
         HandleKind shown;
     } cases[] = {
-        {hkTopLeft, 0, hkTopLeft},   {hkTopLeft, 90, hkBottomLeft}, {hkTopLeft, 22, hkTopLeft},
-        {hkTopLeft, 23, hkLeft},     {hkTop, 180, hkBottom},        {hkRight, 270, hkBottom},
-        {hkTopRight, 45, hkTop},     {hkBody, 90, hkBody},          {hkRotate, 90, hkRotate},
+        {hkTopLeft, 0, hkTopLeft}, {hkTopLeft, 90, hkBottomLeft}, {hkTopLeft, 22, hkTopLeft},
+        {hkTopLeft, 23, hkLeft},   {hkTop, 180, hkBottom},        {hkRight, 270, hkBottom},
+        {hkTopRight, 45, hkTop},   {hkBody, 90, hkBody},          {hkRotate, 90, hkRotate},
     };
     for (const Case &c : cases)
         EXPECT_EQ(turnedResizeKind(c.kind, c.angle), c.shown) << c.kind << " at " << c.angle;
@@ -86,7 +83,7 @@ TEST(DragArithmetic, RotationSnapsToTheStepUnlessAltToggles)
         bool alt;
         float from, by, expected;
     } cases[] = {
-        {15, false, 0, 20, 15}, {15, true, 0, 20, 20},  {0, true, 0, 22, 20},  {0, false, 0, 22, 22},
+        {15, false, 0, 20, 15}, {15, true, 0, 20, 20},   {0, true, 0, 22, 20},     {0, false, 0, 22, 22},
         {0, true, 10, 3.4f, 5}, {45, false, 30, 20, 15}, {90, false, 0, -50, -90},
     };
     for (const Case &c : cases) {
@@ -151,9 +148,9 @@ TEST_F(EditFixture, HandlesOfTheDefaultPainterAndTheirPermissions)
     struct Case {
         DocPoint local;
         HandleKind kind;
-    } cases[] = {{{0, 0}, hkTopLeft},  {{20, 0}, hkTop},     {{40, 0}, hkTopRight}, {{40, 10}, hkRight},
-                 {{40, 20}, hkBottomRight}, {{20, 20}, hkBottom}, {{0, 20}, hkBottomLeft}, {{0, 10}, hkLeft},
-                 {{20, -3}, hkRotate}};
+    } cases[] = {{{0, 0}, hkTopLeft},     {{20, 0}, hkTop},          {{40, 0}, hkTopRight},
+                 {{40, 10}, hkRight},     {{40, 20}, hkBottomRight}, {{20, 20}, hkBottom},
+                 {{0, 20}, hkBottomLeft}, {{0, 10}, hkLeft},         {{20, -3}, hkRotate}};
     for (const Case &c : cases)
         EXPECT_EQ(r.handleAt(local(r, c.local.x, c.local.y)), c.kind) << c.kind;
     r.setAllowRotate(false);

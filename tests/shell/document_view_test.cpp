@@ -142,8 +142,8 @@ TEST_F(ViewFixture, ZoomOfAHundredPercentRefitsOnWideningAndOneHundredFiftyDoesN
 
     // Ctrl and the wheel zoom in by a tenth.
     QWidget *vp = view->viewport();
-    QWheelEvent wheel(QPointF(100, 100), vp->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), vp->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(vp, &wheel);
     EXPECT_NEAR(doc.view().screenDpm(), zoomed * 1.1f, 1e-3);
     EXPECT_NEAR(doc.view().zoomPercent(), 165, 1e-2);

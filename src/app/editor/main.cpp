@@ -11,8 +11,8 @@
 int main(int argc, char **argv)
 {
     const char *platform = std::getenv("QT_QPA_PLATFORM");
-    const bool headlessPlatform = platform && (std::string_view(platform) == "offscreen" ||
-                                               std::string_view(platform) == "minimal");
+    const bool headlessPlatform =
+        platform && (std::string_view(platform) == "offscreen" || std::string_view(platform) == "minimal");
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !headlessPlatform) {
         std::fprintf(stderr, "vellora: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return 1;
