@@ -30,7 +30,7 @@ PixelRect normalizedRect(WindowPoint a, WindowPoint b)
 EditController::EditController(Document &document) : m_doc(document)
 {
     // A shape that goes must not stay behind as the one pressed or hinted.
-    m_doc.onShapeDestroy.connect([this](Shape *s) {
+    m_destroyConnection = m_doc.onShapeDestroy.connect([this](Shape *s) {
         if (s == m_pressShape)
             m_pressShape = nullptr;
         if (s == m_hintShape) {
@@ -40,7 +40,7 @@ EditController::EditController(Document &document) : m_doc(document)
     });
 }
 
-EditController::~EditController() = default;
+EditController::~EditController() { m_doc.onShapeDestroy.disconnect(m_destroyConnection); }
 
 void EditController::syncEditState()
 {

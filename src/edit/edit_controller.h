@@ -168,6 +168,7 @@ private:
     Shape *m_hintShape = nullptr;
     bool m_hintPending = false;
     Hotzone m_hz;
+    std::uint64_t m_destroyConnection = 0;
 };
 
 } // namespace vellora

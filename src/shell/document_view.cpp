@@ -12,6 +12,7 @@
 #include <QDragEnterEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -483,6 +484,38 @@ void DocumentView::dropEvent(QDropEvent *event)
                 guarded([&] { onFileDropped(url.toLocalFile(), at); });
         event->acceptProposedAction();
     }
+}
+
+void DocumentView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Cut, copy and paste: of the text being edited while a session runs, else of the shapes.
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("pmDocument"));
+    menu.setAccessibleName(tr("Edit menu"));
+    const struct {
+        const char *name;
+        QString text;
+        QKeySequence keys;
+        char32_t code;
+    } items[] = {{"miCut", tr("Cut"), QKeySequence::Cut, kCharCut},
+                 {"miCopy", tr("Copy"), QKeySequence::Copy, kCharCopy},
+                 {"miPaste", tr("Paste"), QKeySequence::Paste, kCharPaste}};
+    for (const auto &item : items) {
+        QAction *a = menu.addAction(item.text);
+        a->setObjectName(QString::fromLatin1(item.name));
+        a->setShortcut(item.keys);
+        a->setToolTip(item.text);
+        const char32_t code = item.code;
+        connect(a, &QAction::triggered, this, [this, code] {
+            guarded([&] { (void)m_controller.keyPress(code); });
+            viewport()->update();
+        });
+    }
+    const bool anySelected = m_doc.selectionCount() > 0 || m_doc.editedShape();
+    menu.actions().at(0)->setEnabled(anySelected);
+    menu.actions().at(1)->setEnabled(anySelected);
+    menu.actions().at(2)->setEnabled(m_doc.editedShape() || m_doc.canPaste());
+    menu.exec(event->globalPos());
 }
 
 void DocumentView::startDragOut()

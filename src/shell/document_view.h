@@ -67,6 +67,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool viewportEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void updateScrollBars();

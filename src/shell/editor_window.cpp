@@ -4,6 +4,8 @@
 #include "edit/edit_controller.h"
 #include "model/document.h"
 #include "model/vlx_file.h"
+#include "shapes/polygon_shape_kinds.h"
+#include "shapes/text/text_shape.h"
 #include "shell/document_view.h"
 #include "shell/qt_clipboard.h"
 
@@ -40,11 +42,20 @@ EditorWindow::EditorWindow(QWidget *parent) : QMainWindow(parent), m_clipboard(s
     updateActions();
 }
 
-EditorWindow::~EditorWindow()
+EditorWindow::~EditorWindow() { releaseDocument(); }
+
+void EditorWindow::releaseDocument()
 {
-    // The view goes before the controller and the document it shows.
+    // The view goes before the controller and the document it shows, and the document tells
+    // this window nothing more while it is taken apart.
     delete m_view;
     m_view = nullptr;
+    m_controller.reset();
+    if (m_doc) {
+        m_doc->onShapeChanged.disconnectAll();
+        m_doc->onSelectionChanged.disconnectAll();
+    }
+    m_doc.reset();
 }
 
 QAction *EditorWindow::addAction(QMenu *menu, const char *objectName, const QString &text, const QString &tip,
@@ -104,6 +115,19 @@ void EditorWindow::buildActions()
                               updateActions();
                           });
 
+    QMenu *insert = menuBar()->addMenu(tr("&Insert"));
+    addAction(insert, "acShapeAddRectangle", tr("&Rectangle"), tr("Draw a rectangle: drag its frame on the card"),
+              QKeySequence(), [this] { beginInsert(std::make_unique<RectangleShape>()); });
+    addAction(insert, "acShapeAddEllipse", tr("&Ellipse"), tr("Draw an ellipse: drag its frame on the card"),
+              QKeySequence(), [this] { beginInsert(std::make_unique<EllipseShape>()); });
+    addAction(insert, "acShapeAddText", tr("&Text"), tr("Place a line of text: click or drag on the card"),
+              QKeySequence(), [this] {
+                  auto text = std::make_unique<TextShape>();
+                  text->setText(tr("Text").toStdU16String());
+                  text->setInsertCursor(CursorId::InsertText);
+                  beginInsert(std::move(text));
+              });
+
     QAction *zoomIn = addAction(viewMenu, "acZoomIn", tr("Zoom &in"), tr("Enlarge the view"), QKeySequence::ZoomIn,
                                 [this] { m_view->zoomIn(); });
     QAction *zoomOut = addAction(viewMenu, "acZoomOut", tr("Zoom &out"), tr("Reduce the view"), QKeySequence::ZoomOut,
@@ -134,9 +158,7 @@ void EditorWindow::buildActions()
 
 void EditorWindow::install(std::unique_ptr<Document> document)
 {
-    delete m_view;
-    m_view = nullptr;
-    m_controller.reset();
+    releaseDocument();
     m_doc = std::move(document);
     m_doc->setClipboard(m_clipboard.get());
     m_doc->askYesNo = [this](const std::string &question) {
@@ -244,6 +266,14 @@ bool EditorWindow::saveAs()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".vlx");
     return saveFile(path);
+}
+
+void EditorWindow::beginInsert(std::unique_ptr<Shape> shape)
+{
+    if (shape->insertCursor() == CursorId::Cross)
+        shape->setInsertCursor(CursorId::InsertShape);
+    m_view->guarded([&] { m_controller->beginInsert(std::move(shape), true); });
+    m_view->setFocus();
 }
 
 void EditorWindow::showSide(int index)

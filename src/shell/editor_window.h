@@ -14,6 +14,7 @@ class Document;
 class DocumentView;
 class EditController;
 class QtClipboard;
+class Shape;
 
 // A small frame around the document view: open, save, save as, undo, redo, zoom, the front
 // and back sides, group and ungroup. Enough to edit a card with the mouse and the keyboard.
@@ -37,6 +38,7 @@ protected:
 private:
     void buildActions();
     void install(std::unique_ptr<Document> document);
+    void releaseDocument();
     void updateTitle();
     void updateActions();
     bool maybeSave();
@@ -44,6 +46,7 @@ private:
     bool save();
     bool saveAs();
     void showSide(int index);
+    void beginInsert(std::unique_ptr<Shape> shape);
     QAction *addAction(QMenu *menu, const char *objectName, const QString &text, const QString &tip,
                        const QKeySequence &shortcut, std::function<void()> slot);
 

@@ -182,6 +182,33 @@ TEST_F(EditFixture, HoverCursorOverACornerOfATurnedShape)
     EXPECT_EQ(ctl.cursor(), CursorId::Default);
 }
 
+TEST_F(EditFixture, TooltipsWaitTheirPauseAndComeSoonerFromShapeToShape)
+{
+    RectangleShape &a = addRect(20, 20, 20, 20);
+    RectangleShape &b = addRect(60, 20, 20, 20);
+    RectangleShape &quiet = addRect(100, 20, 20, 20);
+    a.setHint("Logo");
+    a.setShowHint(true);
+    b.setName("Frame");
+    b.setParentShowHint(true); // follows the view's own switch, which is on
+    std::vector<HintRequest> shown;
+    int hidden = 0;
+    ctl.onShowHint.connect([&](const HintRequest &r) { shown.push_back(r); });
+    ctl.onHideHint.connect([&] { ++hidden; });
+    ctl.mouseMove(0, local(a, 10, 10));
+    ctl.mouseMove(0, local(a, 11, 10)); // resting on the same shape asks nothing new
+    ctl.mouseMove(0, local(b, 10, 10));
+    ctl.mouseMove(0, local(quiet, 10, 10)); // no hint switch: nothing shown
+    ctl.mouseMove(0, at(150, 250));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Logo");
+    EXPECT_EQ(shown[0].delayMs, 500);
+    EXPECT_EQ(shown[0].hideAfterMs, 2500);
+    EXPECT_EQ(shown[1].text, "Frame");
+    EXPECT_EQ(shown[1].delayMs, 50);
+    EXPECT_GE(hidden, 2);
+}
+
 TEST_F(EditFixture, ADragStartsBeyondThreePixels)
 {
     RectangleShape &r = addRect(50, 50, 40, 20);
