@@ -153,7 +153,24 @@ TEST_F(EditFixture, HandlesOfTheDefaultPainterAndTheirPermissions)
                  {{0, 20}, hkBottomLeft}, {{0, 10}, hkLeft},         {{20, -3}, hkRotate}};
     for (const Case &c : cases)
         EXPECT_EQ(r.handleAt(local(r, c.local.x, c.local.y)), c.kind) << c.kind;
+    // The rotation handle is drawn lime on its stem; without AllowRotate neither is drawn.
+    auto limePixels = [&] {
+        Bitmap32 canvas(800, 600);
+        canvas.clear(0xFFFFFFFF);
+        r.paintSelection(canvas);
+        int lime = 0, stem = 0;
+        const WindowPoint top = local(r, 20, -1.5f);
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                lime += canvas.pixel(x, y) == 0xFF00FF00u;
+        for (int dx = -1; dx <= 1; ++dx)
+            stem += canvas.pixel(int(top.x) + dx, int(top.y)) != 0xFFFFFFFFu;
+        return std::pair{lime, stem};
+    };
+    EXPECT_GT(limePixels().first, 0);
+    EXPECT_GT(limePixels().second, 0);
     r.setAllowRotate(false);
+    EXPECT_EQ(limePixels(), std::pair(0, 0));
     EXPECT_EQ(r.handleAt(local(r, 20, -3)), hkNone);
     r.setAllowResize(false);
     EXPECT_EQ(r.handleAt(local(r, 0, 0)), hkNone);
