@@ -447,7 +447,11 @@ void DocumentView::wheelEvent(QWheelEvent *event)
 void DocumentView::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *m = event->mimeData();
-    if (m->hasFormat(kSelectionMime) || (m->hasUrls() && onFileDropped))
+    bool wanted = m->hasFormat(kSelectionMime);
+    if (m->hasUrls() && onFileDropped && acceptsFile)
+        for (const QUrl &url : m->urls())
+            wanted = wanted || (url.isLocalFile() && acceptsFile(url.toLocalFile()));
+    if (wanted)
         event->acceptProposedAction();
 }
 
@@ -478,9 +482,9 @@ void DocumentView::dropEvent(QDropEvent *event)
         viewport()->update();
         return;
     }
-    if (m->hasUrls() && onFileDropped) {
+    if (m->hasUrls() && onFileDropped && acceptsFile) {
         for (const QUrl &url : m->urls())
-            if (url.isLocalFile())
+            if (url.isLocalFile() && acceptsFile(url.toLocalFile()))
                 guarded([&] { onFileDropped(url.toLocalFile(), at); });
         event->acceptProposedAction();
     }

@@ -44,7 +44,9 @@ public:
     Ruler *topRuler() const { return m_rulerTop; }
     Ruler *leftRuler() const { return m_rulerLeft; }
 
-    // A file was dropped onto the view (window point of the drop).
+    // Files dragged over the view are offered when acceptsFile says yes; a dropped one goes
+    // to onFileDropped with the window point of the drop.
+    std::function<bool(const QString &path)> acceptsFile;
     std::function<void(const QString &path, WindowPoint at)> onFileDropped;
 
 Q_SIGNALS:

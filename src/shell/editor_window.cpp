@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace vellora {
@@ -176,9 +177,13 @@ void EditorWindow::install(std::unique_ptr<Document> document)
     m_controller = std::make_unique<EditController>(*m_doc);
     m_view = new DocumentView(*m_doc, *m_controller, this);
     setCentralWidget(m_view);
+    // A dropped card is opened (pictures join once the picture kinds are part of the build).
+    m_view->acceptsFile = [](const QString &path) {
+        return path.endsWith(QStringLiteral(".vlx"), Qt::CaseInsensitive);
+    };
     m_view->onFileDropped = [this](const QString &path, WindowPoint) {
-        if (path.endsWith(QStringLiteral(".vlx"), Qt::CaseInsensitive) && maybeSave())
-            openFile(path);
+        if (maybeSave())
+            QTimer::singleShot(0, this, [this, path] { openFile(path); });
     };
     connect(m_view, &DocumentView::zoomChanged, this,
             [this](double percent) { m_zoomLabel->setText(tr("Zoom %1 %").arg(qRound(percent))); });
