@@ -2,14 +2,27 @@
 #include "app/builtins.h"
 #include "shell/editor_window.h"
 #include "shell/guarded_application.h"
+#include "vellora_version.h"
 
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("usage: vellora [FILE.vlx]\nOpens the card editor, on the card when one is given.\n");
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("vellora %s\n", VELLORA_VERSION);
+            return 0;
+        }
+    }
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     const bool headlessPlatform =
         platform && (std::string_view(platform) == "offscreen" || std::string_view(platform) == "minimal");
