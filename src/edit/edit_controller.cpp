@@ -44,6 +44,9 @@ EditController::~EditController() { m_doc.onShapeDestroy.disconnect(m_destroyCon
 
 void EditController::syncEditState()
 {
+    // A document made read-only meanwhile keeps nothing of what was going on.
+    if (m_doc.isReadOnly() && m_state != EditState::Idle && m_state != EditState::Editing)
+        endInteraction(EditState::Idle);
     // The edit session may end from inside a shape (Enter, a click outside the text) or be
     // started by a command: the state follows the document.
     if (m_state == EditState::Editing && !m_doc.editedShape())
@@ -820,7 +823,8 @@ void EditController::stopEdit(bool accept)
 
 void EditController::endInteraction(EditState next)
 {
-    syncEditState();
+    if (m_state == EditState::Editing && !m_doc.editedShape())
+        m_state = EditState::Idle;
     if (next == m_state)
         return;
     hideHint();

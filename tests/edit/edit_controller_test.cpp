@@ -409,6 +409,16 @@ TEST_F(EditFixture, EscapeCancelsADragUnapplied)
     EXPECT_TRUE(ctl.keyDown(kKeyEscape, 0));
     ctl.mouseUp(MouseButton::Left, 0, {p.x + 40, p.y});
     EXPECT_NEAR(r.docLeft(), 50, 1e-3);
+
+    // So does turning the document read-only in the middle of a drag.
+    ctl.mouseDown(MouseButton::Left, 0, p);
+    ctl.mouseMove(ssLeft, {p.x + 40, p.y});
+    ASSERT_EQ(ctl.state(), EditState::Dragging);
+    doc.setReadOnly(true);
+    ctl.mouseMove(ssLeft, {p.x + 60, p.y});
+    ctl.mouseUp(MouseButton::Left, 0, {p.x + 60, p.y});
+    EXPECT_EQ(ctl.state(), EditState::Idle);
+    EXPECT_NEAR(r.docLeft(), 50, 1e-3);
 }
 
 TEST_F(EditFixture, KeysDeleteNudgeAndTheClipboard)

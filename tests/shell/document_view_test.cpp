@@ -8,6 +8,7 @@
 #include "shapes/text/text_shape.h"
 #include "shell/document_view.h"
 #include "shell/editor_window.h"
+#include "support/cli_runner.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -210,6 +211,15 @@ TEST(EditorWindowTest, OpensTheSampleCardAndKeepsTheCardWhenAFileFails)
     });
     EXPECT_FALSE(window.openFile(QStringLiteral("/nonexistent/card.vlx")));
     EXPECT_EQ(window.document().shapeCount(), shapes);
+}
+
+TEST(EditorProgram, WithoutADisplayItSaysSoInOneLineAndFails)
+{
+    const test::CliRun run = test::runProgram(VELLORA_EDITOR_PATH, {VELLORA_RESOURCES_DIR "/samples/text-card.vlx"},
+                                              {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vellora: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+    EXPECT_TRUE(run.out.empty());
 }
 
 } // namespace

@@ -23,10 +23,15 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+    // An empty variable names no display either.
+    const auto given = [](const char *name) {
+        const char *value = std::getenv(name);
+        return value && *value;
+    };
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     const bool headlessPlatform =
         platform && (std::string_view(platform) == "offscreen" || std::string_view(platform) == "minimal");
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !headlessPlatform) {
+    if (!given("DISPLAY") && !given("WAYLAND_DISPLAY") && !headlessPlatform) {
         std::fprintf(stderr, "vellora: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return 1;
     }
