@@ -326,8 +326,6 @@ void DocumentView::paintEvent(QPaintEvent *)
     painter.drawImage(0, 0, image);
 }
 
-void DocumentView::repaintNow() { viewport()->repaint(); }
-
 void DocumentView::applyCursor()
 {
     const CursorId id = m_controller.cursor();

@@ -76,7 +76,6 @@ private:
     void updateRulers(const QPoint *mouse = nullptr);
     void applyCursor();
     void startDragOut();
-    void repaintNow();
 
     Document &m_doc;
     EditController &m_controller;
