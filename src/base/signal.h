@@ -11,6 +11,36 @@ namespace vellora {
 // The id connect() hands out; 0 never names a listener.
 using Connection = std::uint64_t;
 
+// Ends a listener's connection when it goes, for listeners whose owner dies before the
+// signal's does: nothing to keep in step between the connect and the disconnect.
+class ScopedConnection {
+public:
+    ScopedConnection() = default;
+    explicit ScopedConnection(std::function<void()> disconnect) : m_disconnect(std::move(disconnect)) {}
+    ScopedConnection(ScopedConnection &&other) noexcept : m_disconnect(std::exchange(other.m_disconnect, nullptr)) {}
+    ScopedConnection &operator=(ScopedConnection &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_disconnect = std::exchange(other.m_disconnect, nullptr);
+        }
+        return *this;
+    }
+    ScopedConnection(const ScopedConnection &) = delete;
+    ScopedConnection &operator=(const ScopedConnection &) = delete;
+    ~ScopedConnection() { reset(); }
+
+    void reset()
+    {
+        if (auto disconnect = std::exchange(m_disconnect, nullptr))
+            disconnect();
+    }
+    bool connected() const { return bool(m_disconnect); }
+
+private:
+    std::function<void()> m_disconnect;
+};
+
 // An event with any number of listeners. emit() calls them in the order they were
 // connected. A listener may connect or disconnect listeners (itself included) while the
 // signal is being emitted: one disconnected before its turn is not called, one connected
@@ -32,6 +62,15 @@ public:
         const Connection id = ++m_lastId;
         m_slots.push_back({id, std::move(slot)});
         return id;
+    }
+
+    // The same, disconnected when the returned object goes.
+    [[nodiscard]] ScopedConnection connectScoped(Slot slot)
+    {
+        const Connection id = connect(std::move(slot));
+        if (id == 0)
+            return {};
+        return ScopedConnection([this, id] { disconnect(id); });
     }
 
     // Removes the listener; false when the id names none (any more).

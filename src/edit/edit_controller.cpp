@@ -27,7 +27,7 @@ PixelRect normalizedRect(WindowPoint a, WindowPoint b)
 EditController::EditController(Document &document) : m_doc(document)
 {
     // A shape that goes must not stay behind as the one pressed or hinted.
-    m_destroyConnection = m_doc.onShapeDestroy.connect([this](Shape *s) {
+    m_destroyConnection = m_doc.onShapeDestroy.connectScoped([this](Shape *s) {
         if (s == m_pressShape)
             m_pressShape = nullptr;
         if (s == m_hintShape) {
@@ -36,8 +36,6 @@ EditController::EditController(Document &document) : m_doc(document)
         }
     });
 }
-
-EditController::~EditController() { m_doc.onShapeDestroy.disconnect(m_destroyConnection); }
 
 void EditController::syncEditState()
 {

@@ -55,7 +55,6 @@ inline constexpr char32_t kCharCopy = 3, kCharPaste = 22, kCharCut = 24;
 class EditController {
 public:
     explicit EditController(Document &document);
-    ~EditController();
     EditController(const EditController &) = delete;
     EditController &operator=(const EditController &) = delete;
 
@@ -168,7 +167,7 @@ private:
     Shape *m_hintShape = nullptr;
     bool m_hintPending = false;
     Hotzone m_hz;
-    std::uint64_t m_destroyConnection = 0;
+    ScopedConnection m_destroyConnection;
 };
 
 } // namespace vellora

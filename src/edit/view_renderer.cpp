@@ -9,20 +9,11 @@ namespace vellora {
 
 ViewRenderer::ViewRenderer(Document &document, EditController &controller) : m_doc(document), m_controller(controller)
 {
-    m_connections[0] = m_doc.onInvalidate.connect([this](const PixelRect &) { m_pageStale = true; });
-    m_connections[1] = m_doc.onShapeChanged.connect([this](Shape *) { m_pageStale = true; });
-    m_connections[2] = m_doc.onDocumentChanged.connect([this] { m_pageStale = true; });
-    m_connections[3] = m_doc.onShapeListChanged.connect([this] { m_pageStale = true; });
-    m_connections[4] = m_doc.onPageChanged.connect([this](Page &) { m_pageStale = true; });
-}
-
-ViewRenderer::~ViewRenderer()
-{
-    m_doc.onInvalidate.disconnect(m_connections[0]);
-    m_doc.onShapeChanged.disconnect(m_connections[1]);
-    m_doc.onDocumentChanged.disconnect(m_connections[2]);
-    m_doc.onShapeListChanged.disconnect(m_connections[3]);
-    m_doc.onPageChanged.disconnect(m_connections[4]);
+    m_connections.push_back(m_doc.onInvalidate.connectScoped([this](const PixelRect &) { m_pageStale = true; }));
+    m_connections.push_back(m_doc.onShapeChanged.connectScoped([this](Shape *) { m_pageStale = true; }));
+    m_connections.push_back(m_doc.onDocumentChanged.connectScoped([this] { m_pageStale = true; }));
+    m_connections.push_back(m_doc.onShapeListChanged.connectScoped([this] { m_pageStale = true; }));
+    m_connections.push_back(m_doc.onPageChanged.connectScoped([this](Page &) { m_pageStale = true; }));
 }
 
 ViewRenderer::ViewKey ViewRenderer::currentKey() const

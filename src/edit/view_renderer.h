@@ -4,6 +4,7 @@
 #include "gfx/bitmap32.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vellora {
 
@@ -17,7 +18,6 @@ class EditController;
 class ViewRenderer {
 public:
     ViewRenderer(Document &document, EditController &controller);
-    ~ViewRenderer();
     ViewRenderer(const ViewRenderer &) = delete;
     ViewRenderer &operator=(const ViewRenderer &) = delete;
 
@@ -42,7 +42,7 @@ private:
     Bitmap32 m_page, m_frame;
     ViewKey m_key;
     bool m_pageStale = true;
-    std::uint64_t m_connections[5] = {};
+    std::vector<ScopedConnection> m_connections;
 };
 
 } // namespace vellora

@@ -133,27 +133,27 @@ DocumentView::DocumentView(Document &document, EditController &controller, QWidg
     setViewportMargins(Ruler::kThickness, Ruler::kThickness, 0, 0);
 
     auto repaint = [this] { viewport()->update(); };
-    m_connections[0] = m_controller.onRepaint.connect(repaint);
-    m_connections[1] = m_controller.onCursorChanged.connect([this] { applyCursor(); });
-    m_connections[2] = m_controller.onShowHint.connect([this](const HintRequest &r) {
+    m_connections.push_back(m_controller.onRepaint.connectScoped(repaint));
+    m_connections.push_back(m_controller.onCursorChanged.connectScoped([this] { applyCursor(); }));
+    m_connections.push_back(m_controller.onShowHint.connectScoped([this](const HintRequest &r) {
         m_hintText = QString::fromStdString(r.text);
         m_hintAt = QPoint(int(r.at.x), int(r.at.y) + 24);
         m_hintHide = r.hideAfterMs;
         m_hint.start(r.delayMs);
-    });
-    m_connections[3] = m_controller.onHideHint.connect([this] {
+    }));
+    m_connections.push_back(m_controller.onHideHint.connectScoped([this] {
         m_hint.stop();
         QToolTip::hideText();
-    });
-    m_connections[4] = m_controller.onDragOut.connect([this] { startDragOut(); });
-    m_connections[5] = m_doc.onShapeChanged.connect([this](vellora::Shape *) { viewport()->update(); });
-    m_connections[6] = m_doc.onInvalidate.connect([this](const PixelRect &) { viewport()->update(); });
-    m_connections[7] = m_doc.view().onUpdateScrollPosition.connect([this] {
+    }));
+    m_connections.push_back(m_controller.onDragOut.connectScoped([this] { startDragOut(); }));
+    m_connections.push_back(m_doc.onShapeChanged.connectScoped([this](vellora::Shape *) { viewport()->update(); }));
+    m_connections.push_back(m_doc.onInvalidate.connectScoped([this](const PixelRect &) { viewport()->update(); }));
+    m_connections.push_back(m_doc.view().onUpdateScrollPosition.connectScoped([this] {
         if (!m_syncingBars)
             updateScrollBars();
         updateRulers();
         viewport()->update();
-    });
+    }));
 
     m_hint.setSingleShot(true);
     connect(&m_hint, &QTimer::timeout, this, [this] {
@@ -175,18 +175,7 @@ DocumentView::DocumentView(Document &document, EditController &controller, QWidg
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { scrollContentsBy(0, 0); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { scrollContentsBy(0, 0); });
 }
-
-DocumentView::~DocumentView()
-{
-    m_controller.onRepaint.disconnect(m_connections[0]);
-    m_controller.onCursorChanged.disconnect(m_connections[1]);
-    m_controller.onShowHint.disconnect(m_connections[2]);
-    m_controller.onHideHint.disconnect(m_connections[3]);
-    m_controller.onDragOut.disconnect(m_connections[4]);
-    m_doc.onShapeChanged.disconnect(m_connections[5]);
-    m_doc.onInvalidate.disconnect(m_connections[6]);
-    m_doc.view().onUpdateScrollPosition.disconnect(m_connections[7]);
-}
+DocumentView::~DocumentView() = default;
 
 void DocumentView::guarded(const std::function<void()> &call)
 {

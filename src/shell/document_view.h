@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "base/signal.h"
 #include "model/shape_host.h"
 
 #include <QAbstractScrollArea>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vellora {
 
@@ -26,7 +28,7 @@ class DocumentView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
     DocumentView(Document &document, EditController &controller, QWidget *parent = nullptr);
-    ~DocumentView() override;
+    ~DocumentView() override; // out of line: the renderer is an incomplete type here
 
     Document &document() const { return m_doc; }
     EditController &controller() const { return m_controller; }
@@ -88,7 +90,7 @@ private:
     int m_hintHide = 0;
     double m_barScale = 1;
     bool m_syncingBars = false;
-    std::uint64_t m_connections[8] = {};
+    std::vector<vellora::ScopedConnection> m_connections;
 };
 
 } // namespace vellora

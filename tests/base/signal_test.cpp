@@ -134,5 +134,27 @@ TEST(Signal, NestedEmissionsAndDisconnectingAllDuringOneAreSafe)
     EXPECT_TRUE(calls.empty());
 }
 
+TEST(Signal, AScopedConnectionEndsWhenItGoesAndMovesWithoutDisconnecting)
+{
+    Signal<int> signal;
+    int calls = 0;
+    {
+        ScopedConnection outer;
+        {
+            ScopedConnection inner = signal.connectScoped([&](int v) { calls += v; });
+            signal.emit(1);
+            outer = std::move(inner); // the move keeps the listener connected
+        }
+        signal.emit(10);
+        EXPECT_TRUE(outer.connected());
+    }
+    signal.emit(100); // gone with outer
+    EXPECT_EQ(calls, 11);
+    EXPECT_TRUE(signal.empty());
+
+    ScopedConnection none = signal.connectScoped({});
+    EXPECT_FALSE(none.connected());
+}
+
 } // namespace
 } // namespace vellora
