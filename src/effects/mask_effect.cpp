@@ -182,7 +182,8 @@ void Mask::setOperation(std::uint8_t value)
 
 void FeatherMask::paint(ByteMap &m, const ByteMap &a, const PixelRect &box)
 {
-    CellBuffer cells(a.values.size());
+    CellBuffer &cells = scratchCells(1);
+    cells.resize(a.values.size());
     for (std::size_t i = 0; i < cells.size(); ++i)
         cells[i] = std::int32_t(a.values[i]) << 8;
     const double side = std::max(box.right - box.left, box.bottom - box.top);
@@ -697,11 +698,16 @@ void MaskEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
     const PixelRect box{roundEven32Saturated(m.dx), roundEven32Saturated(m.dy),
                         roundEven32Saturated(m.m11 * w + m.m21 * h + m.dx),
                         roundEven32Saturated(m.m12 * w + m.m22 * h + m.dy)};
+    // The maps borrow the pass's working memory, so a redraw allocates nothing.
     ByteMap a;
+    a.values.swap(scratchBytes(0));
+    m_scratch.values.swap(scratchBytes(1));
     readAlpha(bitmap, a);
     applyMasks(a, box);
     writeAlpha(a, bitmap);
-    m_scratch = ByteMap(); // maps exist only during one pass
+    a.values.swap(scratchBytes(0));
+    m_scratch.values.swap(scratchBytes(1));
+    m_scratch = ByteMap();
 }
 
 void MaskEffect::loadFromXml(const XmlElement &node)

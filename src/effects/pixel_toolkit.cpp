@@ -44,6 +44,18 @@ void linearShift(CellBuffer &cells, std::int64_t s)
     }
 }
 
+namespace {
+
+std::int64_t windowSum(const std::int32_t *x, std::int64_t n, std::int64_t lo, std::int64_t hi)
+{
+    std::int64_t sum = 0;
+    for (std::int64_t i = std::max<std::int64_t>(lo, 0); i <= std::min(hi, n - 1); ++i)
+        sum += x[i];
+    return sum;
+}
+
+} // namespace
+
 void boxPass(const std::int32_t *x, std::int32_t *y, std::int64_t n, std::int32_t b, std::int32_t a)
 {
     if (b < 1 || n < b)
@@ -51,31 +63,102 @@ void boxPass(const std::int32_t *x, std::int32_t *y, std::int64_t n, std::int32_
     // (sum + 0.5) / b lies at least 0.5 / b away from the next integer, far beyond the
     // error of the double product, so truncating it is the exact integer division.
     const double inv = 1.0 / double(b);
-    std::int64_t sum = 0;
+    auto quotient = [inv](std::int64_t sum) { return std::int32_t((double(sum) + 0.5) * inv); };
     const std::int64_t first = std::int64_t(a) - b + 1;
-    for (std::int64_t i = std::max<std::int64_t>(first, 0); i <= std::min<std::int64_t>(a, n - 1); ++i)
-        sum += x[i];
-    // Split so the inner loop carries no bounds tests: the head where the window's left
-    // end is still before the array, the middle, and the tail where its right end is past.
-    std::int64_t k = 0;
-    auto step = [&](std::int64_t kk) {
-        y[kk] = std::int32_t((double(sum) + 0.5) * inv);
-        const std::int64_t in = kk + a + 1, out = kk + first;
-        if (in >= 0 && in < n)
-            sum += x[in];
-        if (out >= 0 && out < n)
-            sum -= x[out];
-    };
+    // Where the window lies wholly inside the array no bounds test is needed.
     const std::int64_t midStart = std::clamp<std::int64_t>(-first, 0, n);
     const std::int64_t midEnd = std::clamp<std::int64_t>(n - a - 1, midStart, n);
-    for (; k < midStart; ++k)
-        step(k);
-    for (; k < midEnd; ++k) {
-        y[k] = std::int32_t((double(sum) + 0.5) * inv);
-        sum += x[k + a + 1] - x[k + first];
+    auto checkedRun = [&](std::int64_t from, std::int64_t to) {
+        std::int64_t sum = windowSum(x, n, from + first, from + a);
+        for (std::int64_t k = from; k < to; ++k) {
+            y[k] = quotient(sum);
+            const std::int64_t in = k + a + 1, out = k + first;
+            if (in >= 0 && in < n)
+                sum += x[in];
+            if (out >= 0 && out < n)
+                sum -= x[out];
+        }
+    };
+    checkedRun(0, midStart);
+    // A running sum is one long dependency chain. The middle is cut into segments, each
+    // started from its own window sum, and stepped together: independent chains the
+    // processor overlaps. The sums are exact integers, so the result is the same.
+    constexpr int kSegments = 8;
+    const std::int64_t len = (midEnd - midStart) / kSegments;
+    if (len > 0) {
+        std::int64_t sums[kSegments];
+        for (int s = 0; s < kSegments; ++s) {
+            const std::int64_t k0 = midStart + s * len;
+            sums[s] = windowSum(x, n, k0 + first, k0 + a);
+        }
+        for (std::int64_t k = 0; k < len; ++k)
+            for (int s = 0; s < kSegments; ++s) {
+                const std::int64_t kk = midStart + s * len + k;
+                y[kk] = quotient(sums[s]);
+                sums[s] += std::int64_t(x[kk + a + 1]) - x[kk + first];
+            }
     }
-    for (; k < n; ++k)
-        step(k);
+    checkedRun(midStart + kSegments * len, n);
+}
+
+void boxPassColumns(const std::int32_t *x, std::int32_t *y, int w, int h, std::int32_t b, std::int32_t a)
+{
+    const std::int64_t first = std::int64_t(a) - b + 1;
+    if (b < 1 || std::int64_t(w) * h < b || b > h || a < 0 || a >= h || -first >= h) {
+        // Outside what the row sweep covers: the transposed linear pass itself.
+        CellBuffer &t = scratchCells(2);
+        t.resize(std::size_t(w) * std::size_t(h));
+        CellBuffer u(t.size());
+        transposeCells(x, t.data(), w, h);
+        boxPass(t.data(), u.data(), std::int64_t(w) * h, b, a);
+        transposeCells(u.data(), y, h, w);
+        return;
+    }
+    const double inv = 1.0 / double(b);
+    // Column x of the transposed array is joined to column x + 1: a window reaching above
+    // row 0 takes the bottom of the column to the left, one reaching below the last row
+    // the top of the column to the right. Sums are whole numbers well inside a double's
+    // exact range, so stepping them as doubles is exact and vectorises.
+    auto cell = [&](std::int64_t row, int col) -> double {
+        if (row < 0) {
+            row += h;
+            --col;
+        } else if (row >= h) {
+            row -= h;
+            ++col;
+        }
+        return col >= 0 && col < w ? double(x[row * w + col]) : 0.0;
+    };
+    static thread_local std::vector<double> sumsBuffer;
+    sumsBuffer.assign(std::size_t(w), 0.0);
+    double *sums = sumsBuffer.data();
+    for (int col = 0; col < w; ++col)
+        for (std::int64_t r = first; r <= a; ++r)
+            sums[col] += cell(r, col);
+    for (int row = 0; row < h; ++row) {
+        std::int32_t *out = y + std::int64_t(row) * w;
+        for (int col = 0; col < w; ++col)
+            out[col] = std::int32_t((sums[col] + 0.5) * inv);
+        const std::int64_t in = std::int64_t(row) + a + 1, gone = std::int64_t(row) + first;
+        if (in < h) {
+            const std::int32_t *src = x + in * w;
+            for (int col = 0; col < w; ++col)
+                sums[col] += double(src[col]);
+        } else {
+            const std::int32_t *src = x + (in - h) * w;
+            for (int col = 0; col + 1 < w; ++col)
+                sums[col] += double(src[col + 1]);
+        }
+        if (gone >= 0) {
+            const std::int32_t *src = x + gone * w;
+            for (int col = 0; col < w; ++col)
+                sums[col] -= double(src[col]);
+        } else {
+            const std::int32_t *src = x + (gone + h) * w;
+            for (int col = 1; col < w; ++col)
+                sums[col] -= double(src[col - 1]);
+        }
+    }
 }
 
 void transposeCells(const std::int32_t *src, std::int32_t *dst, int w, int h)
@@ -116,19 +199,21 @@ void boxBlur(CellBuffer &s, int w, int h, double radius)
         return;
     if (b == 2)
         b = 3;
+    if (n < b)
+        return; // every pass would leave its target as it is
     const std::int32_t c = b / 2;
     const std::int32_t d = (b & 1) ? c : std::max(c - 1, 1);
-    CellBuffer t(std::size_t(n), 0);
+    CellBuffer &t = scratchCells(0);
+    t.resize(std::size_t(n));
     for (int i = 0; i < 2; ++i) {
         boxPass(s.data(), t.data(), n, b, c);
         boxPass(t.data(), s.data(), n, b, d);
     }
-    transposeCells(s.data(), t.data(), w, h);
+    // The columns as the transposed linear array, swept a row at a time.
     for (int i = 0; i < 2; ++i) {
-        boxPass(t.data(), s.data(), n, b, d);
-        boxPass(s.data(), t.data(), n, b, c);
+        boxPassColumns(s.data(), t.data(), w, h, b, d);
+        boxPassColumns(t.data(), s.data(), w, h, b, c);
     }
-    transposeCells(t.data(), s.data(), h, w);
 }
 
 void singleBoxBlur(CellBuffer &s, int w, int h, double radius)
@@ -139,12 +224,13 @@ void singleBoxBlur(CellBuffer &s, int w, int h, double radius)
         return;
     if ((b & 1) == 0)
         b += 1;
+    if (n < b)
+        return;
     const std::int32_t c = b / 2;
-    CellBuffer t(std::size_t(n), 0);
+    CellBuffer &t = scratchCells(0);
+    t.resize(std::size_t(n));
     boxPass(s.data(), t.data(), n, b, c);
-    transposeCells(t.data(), s.data(), w, h);
-    boxPass(s.data(), t.data(), n, b, c);
-    transposeCells(t.data(), s.data(), h, w);
+    boxPassColumns(t.data(), s.data(), w, h, b, c);
 }
 
 void colorize(const CellBuffer &cells, Bitmap32 &dst, Color32 rgb)
@@ -164,6 +250,37 @@ void cellsToAlpha(const CellBuffer &cells, std::vector<std::uint8_t> &map)
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::int32_t v = cells[i];
         map[i] = v > 255 ? std::uint8_t(std::min(v, 65280) >> 8) : 0;
+    }
+}
+
+CellBuffer &scratchCells(int which)
+{
+    static thread_local CellBuffer buffers[3];
+    return buffers[std::clamp(which, 0, 2)];
+}
+
+std::vector<std::uint8_t> &scratchBytes(int which)
+{
+    static thread_local std::vector<std::uint8_t> buffers[3];
+    return buffers[std::clamp(which, 0, 2)];
+}
+
+void mergeOverColorized(Bitmap32 &w, const CellBuffer &cells, Color32 rgb)
+{
+    const int width = w.width();
+    if (w.isEmpty() || cells.size() != std::size_t(width) * std::size_t(w.height()))
+        return;
+    rgb &= 0x00FFFFFFu;
+    std::vector<Color32> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < w.height(); ++y) {
+        const std::int32_t *c = cells.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const std::int32_t v = c[x];
+            row[std::size_t(x)] = v > 255 ? (std::uint32_t(std::min(v, 65280) >> 8) << 24) | rgb : 0u;
+        }
+        Color32 *line = w.scanLine(y);
+        mergeLine(line, row.data(), width);
+        std::memcpy(line, row.data(), std::size_t(width) * sizeof(Color32));
     }
 }
 

@@ -29,6 +29,11 @@ void linearShift(CellBuffer &cells, std::int64_t s);
 // cells as one array, cells outside counting 0. Nothing when n < b or b < 1.
 void boxPass(const std::int32_t *x, std::int32_t *y, std::int64_t n, std::int32_t b, std::int32_t a);
 
+// The pass of boxPass along the columns of an h x w buffer, as if it were transposed into
+// one linear array of columns joined end to end, without transposing: y is in the
+// buffer's own layout.
+void boxPassColumns(const std::int32_t *x, std::int32_t *y, int w, int h, std::int32_t b, std::int32_t a);
+
 // dst (w rows of h) = src (h rows of w) transposed.
 void transposeCells(const std::int32_t *src, std::int32_t *dst, int w, int h);
 
@@ -50,5 +55,14 @@ void cellsToAlpha(const CellBuffer &cells, std::vector<std::uint8_t> &map);
 // Every pixel of w becomes Merge(F = w's pixel, B = back's pixel, M = 255): w laid over what
 // an effect painted behind it. back is overwritten (it receives the result first).
 void mergeOverBack(Bitmap32 &w, Bitmap32 &back);
+
+// The same with the back being the colourized cells, made a row at a time so no second
+// full-size bitmap is needed.
+void mergeOverColorized(Bitmap32 &w, const CellBuffer &cells, Color32 rgb);
+
+// Working memory of the pass, kept between passes so the buffers of one size are
+// allocated (and faulted in) once, not on every draw. One set per thread.
+CellBuffer &scratchCells(int which);
+std::vector<std::uint8_t> &scratchBytes(int which);
 
 } // namespace vellora

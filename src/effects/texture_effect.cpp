@@ -7,6 +7,7 @@
 #include "model/storage.h"
 #include "model/xml.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellora {
@@ -121,15 +122,29 @@ void TextureEffect::apply(Bitmap32 &bitmap, const RenderInfo &info)
     ox = ((ox % tw) + tw) % tw;
     oy = ((oy % th) + th) % th;
     const int w = bitmap.width();
+    const bool plain = source == &bitmap && m_replace == rcAlpha;
     for (int y = 0; y < bitmap.height(); ++y) {
         const Color32 *sp = source->scanLine(y);
         Color32 *wp = bitmap.scanLine(y);
         const Color32 *tp = tile.scanLine(int((y + oy) % th));
         std::int64_t tx = ox;
-        for (int x = 0; x < w; ++x) {
-            wp[x] = replacePixel(sp[x], wp[x], tp[tx], m_replace);
-            if (++tx == tw)
-                tx = 0;
+        for (int x = 0; x < w;) {
+            // Runs up to the tile's right edge, so the inner loop has no wrap test.
+            const int run = int(std::min<std::int64_t>(w - x, tw - tx));
+            const Color32 *t = tp + tx;
+            if (plain) {
+                // The usual case: every visible pixel takes the texture, keeping its alpha.
+                for (int i = 0; i < run; ++i) {
+                    const std::uint32_t a = wp[x + i] >> 24;
+                    if (a != 0)
+                        wp[x + i] = withAlpha(t[i], alphaOf(t[i]) * a / 255);
+                }
+            } else {
+                for (int i = 0; i < run; ++i)
+                    wp[x + i] = replacePixel(sp[x + i], wp[x + i], t[i], m_replace);
+            }
+            x += run;
+            tx = 0;
         }
     }
 }

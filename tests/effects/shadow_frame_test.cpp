@@ -143,3 +143,30 @@ TEST(FrameEffectTest, MarginsRiseToTheLargerFrameAndThinLinesAndRoundCorners)
 
 } // namespace
 } // namespace vellora
+
+namespace vellora {
+namespace {
+
+// The column sweep must give exactly what a box pass over the transposed array gives,
+// including where a window runs off one column into the next.
+TEST(PixelToolkitTest, ColumnPassEqualsThePassOverTheTransposedArray)
+{
+    const int w = 37, h = 23;
+    CellBuffer x(std::size_t(w * h));
+    std::uint32_t seed = 12345;
+    for (auto &v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = std::int32_t(seed >> 9); // up to 2^23, content right up to the edges
+    }
+    for (auto [b, a] : {std::pair{9, 4}, {9, 3}, {4, 2}, {4, 1}, {23, 11}, {3, 1}, {30, 14}}) {
+        CellBuffer t(x.size()), u(x.size()), expected(x.size()), actual(x.size());
+        transposeCells(x.data(), t.data(), w, h);
+        boxPass(t.data(), u.data(), std::int64_t(w) * h, b, a);
+        transposeCells(u.data(), expected.data(), h, w);
+        boxPassColumns(x.data(), actual.data(), w, h, b, a);
+        EXPECT_EQ(actual, expected) << "window " << b << " offset " << a;
+    }
+}
+
+} // namespace
+} // namespace vellora
