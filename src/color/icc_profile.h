@@ -68,7 +68,8 @@ std::vector<std::string> profileFolders();
 std::vector<ProfileEntry> scanProfiles(const std::vector<std::string> &folders = profileFolders());
 
 // The profiles of one list: those of the colour space whose device class is in the mask.
-std::vector<ProfileEntry> profileList(const std::vector<ProfileEntry> &all, ProfileSpace space, std::uint32_t classMask);
+std::vector<ProfileEntry> profileList(const std::vector<ProfileEntry> &all, ProfileSpace space,
+                                      std::uint32_t classMask);
 
 // The file to open for a profile path a document names: the path itself when it is a
 // readable regular file, otherwise a profile of the same file name in the profile folders

@@ -34,8 +34,8 @@ std::unique_ptr<ProofTransform> ProofTransform::build(const ProofSettings &s)
     // One profile handle serves as input and output: the library reads it, never changes it.
     // TYPE_BGRA_8 is the byte order of a little-endian 0xAARRGGBB pixel; the extra channel is
     // neither read nor written, so alpha stays as it was.
-    cmsHTRANSFORM t = cmsCreateProofingTransform(rgb->handle(), TYPE_BGRA_8, rgb->handle(), TYPE_BGRA_8,
-                                                 cmyk->handle(), cmsUInt32Number(s.intent), INTENT_PERCEPTUAL, flags);
+    cmsHTRANSFORM t = cmsCreateProofingTransform(rgb->handle(), TYPE_BGRA_8, rgb->handle(), TYPE_BGRA_8, cmyk->handle(),
+                                                 cmsUInt32Number(s.intent), INTENT_PERCEPTUAL, flags);
     if (!t)
         return nullptr;
     return std::unique_ptr<ProofTransform>(new ProofTransform(t));

@@ -31,8 +31,8 @@ void ColorLUTEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
         const Color32 rgb = c & 0x00FFFFFFu;
         if (rgb != lastIn) {
             lastIn = rgb;
-            lastOut = (std::uint32_t(m_red[redOf(c)]) << 16) | (std::uint32_t(m_green[greenOf(c)]) << 8) |
-                      m_blue[blueOf(c)];
+            lastOut =
+                (std::uint32_t(m_red[redOf(c)]) << 16) | (std::uint32_t(m_green[greenOf(c)]) << 8) | m_blue[blueOf(c)];
         }
         p[i] = (c & 0xFF000000u) | lastOut;
     }
@@ -228,19 +228,18 @@ void HSLAdjustEffect::setLightness(float value)
 
 const Effect::Properties &SepiaEffect::propertyTable()
 {
-    static const Properties table(&Effect::propertyTable(),
-                                  {
-                                      prop::number<Effect, &SepiaEffect::m_depth, &SepiaEffect::setDepth>(
-                                          PropertyType::Int, "Depth", 0),
-                                  });
+    static const Properties table(
+        &Effect::propertyTable(),
+        {
+            prop::number<Effect, &SepiaEffect::m_depth, &SepiaEffect::setDepth>(PropertyType::Int, "Depth", 0),
+        });
     return table;
 }
 
 Color32 SepiaEffect::colorFunction(Color32 pixel) const
 {
-    const std::int64_t y = (61 * std::int64_t(redOf(pixel)) + 174 * std::int64_t(greenOf(pixel)) +
-                            21 * std::int64_t(blueOf(pixel))) >>
-                           8;
+    const std::int64_t y =
+        (61 * std::int64_t(redOf(pixel)) + 174 * std::int64_t(greenOf(pixel)) + 21 * std::int64_t(blueOf(pixel))) >> 8;
     const auto level = [](std::int64_t v) { return std::uint32_t(std::clamp<std::int64_t>(v, 0, 255)); };
     return (pixel & 0xFF000000u) | (level(y + 2 * std::int64_t(m_depth)) << 16) |
            (level(y + std::int64_t(m_depth)) << 8) | level(y);
@@ -276,7 +275,7 @@ const Effect::Properties &CMYKEffect::propertyTable()
         {
             prop::text<Effect, &CMYKEffect::m_sourceProfile, &CMYKEffect::setSourceProfile>("srcprofile", "", false),
             prop::text<Effect, &CMYKEffect::m_destinationProfile, &CMYKEffect::setDestinationProfile>("destprofile", "",
-                                                                                                     false),
+                                                                                                      false),
             prop::text<Effect, &CMYKEffect::m_intent, &CMYKEffect::setIntent>("intentprofile", "", false),
             prop::number<Effect, &CMYKEffect::m_blackPointCompensation, &CMYKEffect::setBlackPointCompensation>(
                 PropertyType::Bool, "blackcomp", 0),

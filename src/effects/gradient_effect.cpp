@@ -12,11 +12,12 @@ namespace vellora {
 
 const Effect::Properties &ReplacementEffect::propertyTable()
 {
-    static const Properties table(&Effect::propertyTable(),
-                                  {
-                                      prop::number<Effect, &ReplacementEffect::m_replace,
-                                                   &ReplacementEffect::setReplace>(PropertyType::Int, "Replace", 0),
-                                  });
+    static const Properties table(
+        &Effect::propertyTable(),
+        {
+            prop::number<Effect, &ReplacementEffect::m_replace, &ReplacementEffect::setReplace>(PropertyType::Int,
+                                                                                                "Replace", 0),
+        });
     return table;
 }
 
@@ -127,9 +128,9 @@ void rainbowTable(ColorTable &out)
 
 const std::array<std::string_view, 9> &gradientDirectionNames()
 {
-    static const std::array<std::string_view, 9> names{
-        "Horizontal",  "Vertical",       "DiagonalUp",      "DiagonalDown", "FromLeftTop",
-        "FromRightTop", "FromLeftBottom", "FromRightBottom", "FromCenter"};
+    static const std::array<std::string_view, 9> names{"Horizontal",     "Vertical",        "DiagonalUp",
+                                                       "DiagonalDown",   "FromLeftTop",     "FromRightTop",
+                                                       "FromLeftBottom", "FromRightBottom", "FromCenter"};
     return names;
 }
 
@@ -143,9 +144,9 @@ const std::array<std::string_view, 4> &gradientFillMethodNames()
 const std::array<std::string_view, 24> &gradientPresetNames()
 {
     static const std::array<std::string_view, 24> names{
-        "EarlySunset", "LateSunset", "Nightfall", "Daybreak",  "Horizon", "Desert",   "Ocean",    "CalmWater",
-        "Fire",        "Fog",        "Moss",      "Peacock",   "Wheat",   "Parchment", "Mahogany", "Rainbow",
-        "RainbowII",   "Gold",       "Gold2",     "Brass",     "Chrome",  "ChromeII", "Silver",   "Sapphire"};
+        "EarlySunset", "LateSunset", "Nightfall", "Daybreak", "Horizon", "Desert",    "Ocean",    "CalmWater",
+        "Fire",        "Fog",        "Moss",      "Peacock",  "Wheat",   "Parchment", "Mahogany", "Rainbow",
+        "RainbowII",   "Gold",       "Gold2",     "Brass",    "Chrome",  "ChromeII",  "Silver",   "Sapphire"};
     return names;
 }
 
@@ -467,7 +468,8 @@ RampLayout rampLayout(std::int32_t direction, int w, int h)
     const int a = std::max(w, h);
     auto X = [&](int x) { return splitStart(x, a, w); };
     auto Y = [&](int y) { return splitStart(y, a, h); };
-    const bool rightToLeft = direction == gdDiagonalDown || direction == gdFromRightTop || direction == gdFromRightBottom;
+    const bool rightToLeft =
+        direction == gdDiagonalDown || direction == gdFromRightTop || direction == gdFromRightBottom;
     const bool bottomUp = direction == gdFromLeftBottom || direction == gdFromRightBottom;
     switch (direction) {
     case gdHorizontal:
@@ -528,8 +530,7 @@ void GradientEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
         ramp[0] = m_color1;
     } else {
         for (int i = 0; i < n; ++i)
-            ramp[std::size_t(i)] =
-                n > 1 ? t[std::size_t(std::nearbyint(double(i) * 255.0 / double(n - 1)))] : t[0];
+            ramp[std::size_t(i)] = n > 1 ? t[std::size_t(std::nearbyint(double(i) * 255.0 / double(n - 1)))] : t[0];
     }
     const RampLayout l = rampLayout(known ? m_direction : -1, w, h);
     const bool inPlace = source == &bitmap;

@@ -1,7 +1,7 @@
 #include "effects/mask_effect.h"
 
-#include "base/rounding.h"
 #include "base/number_text.h"
+#include "base/rounding.h"
 #include "effects/pixel_toolkit.h"
 #include "gfx/polygon.h"
 #include "gfx/resample.h"

@@ -158,8 +158,8 @@ void FrameEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
     for (const DocPoint &p : outline)
         polygon.add(toFixedPoint(m.m11 * p.x + m.m21 * p.y + m.dx, m.m12 * p.x + m.m22 * p.y + m.dy));
     if (m_fillAlpha != 0)
-        polygon.fill(back, withAlpha(colorToColor32(resolveColor(m_fillColor)),
-                                     std::uint32_t(std::clamp(m_fillAlpha, 0, 255))));
+        polygon.fill(
+            back, withAlpha(colorToColor32(resolveColor(m_fillColor)), std::uint32_t(std::clamp(m_fillAlpha, 0, 255))));
     const Color32 line = colorToColor32(resolveColor(m_frameColor));
     const double half = double(m_frameWidth) * scale / 2 * kFixedOne;
     if (m_frameWidth > 0 && std::isfinite(half)) {

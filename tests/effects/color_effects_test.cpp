@@ -24,8 +24,9 @@ Color32 applyTo(Effect &e, Color32 pixel)
 TEST(ColorEffectsTest, RegistryListsTheTenEffectsInOrder)
 {
     registerBuiltins();
-    const std::vector<std::string> expected{"Mask", "Brightness/Contrast", "HSL Adjustment", "Sepia", "CMYK",
-                                            "Shadow", "Frame", "Gradient", "AlphaToColor", "Texture"};
+    const std::vector<std::string> expected{
+        "Mask",     "Brightness/Contrast", "HSL Adjustment", "Sepia", "CMYK", "Shadow", "Frame",
+        "Gradient", "AlphaToColor",        "Texture"};
     std::vector<std::string> names;
     for (const auto &n : effectNames())
         names.push_back(n.displayName);
@@ -38,8 +39,8 @@ TEST(ColorEffectsTest, BrightnessContrastTable)
         float brightness, contrast;
         int in, out;
     } cases[] = {
-        {0, 1, 0, 0},    {0, 1, 200, 200}, {50, 1, 250, 255}, {50, 1, 0, 50},  {0, 0, 0, 127},
-        {30, 0, 255, 157}, {0, 2, 0, 0},   {0, 2, 127, 127},  {0, 2, 128, 129}, {-200, 1, 100, 0},
+        {0, 1, 0, 0},      {0, 1, 200, 200}, {50, 1, 250, 255}, {50, 1, 0, 50},   {0, 0, 0, 127},
+        {30, 0, 255, 157}, {0, 2, 0, 0},     {0, 2, 127, 127},  {0, 2, 128, 129}, {-200, 1, 100, 0},
     };
     for (const Case &c : cases) {
         BrightContrEffect e;

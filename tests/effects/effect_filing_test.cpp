@@ -106,8 +106,8 @@ TEST(EffectFilingTest, FileDefaultsThatDifferFromNewValues)
         {"TdtpGradientEffect", {"<Replace>3</Replace>", "<Color1>$FFFFFFFF</Color1>", "<Color2>$FF000000</Color2>"}},
         {"TdtpTextureEffect", {"<Replace>3</Replace>", "<RenderDpm>5.90551</RenderDpm>", "<Tiled>True</Tiled>"}},
         {"TdtpShadowEffect", {"<DeltaX>0.4</DeltaX>", "<Intensity>0.7</Intensity>", "<Blur>0.4</Blur>"}},
-        {"TdtpFrameEffect", {"<FillAlpha>255</FillAlpha>", "<FillColor>$00FFFFFF</FillColor>",
-                             "<FrameSpacing>2</FrameSpacing>"}},
+        {"TdtpFrameEffect",
+         {"<FillAlpha>255</FillAlpha>", "<FillColor>$00FFFFFF</FillColor>", "<FrameSpacing>2</FrameSpacing>"}},
     };
     for (const Case &c : cases) {
         const std::string xml = test::effectXml(*createEffect(c.className));

@@ -15,12 +15,24 @@ TEST(MaskCombineTest, TheEightOperations)
         int op;
         std::uint32_t a, b, out;
     } cases[] = {
-        {moMultiply, 0, 200, 0},     {moMultiply, 255, 77, 77},  {moMultiply, 77, 255, 77},
-        {moMultiply, 128, 128, 64},  {moAdd, 200, 100, 255},     {moAdd, 20, 30, 50},
-        {moSubstract, 20, 30, 0},    {moSubstract, 30, 20, 10},  {moReplace, 9, 200, 200},
-        {moMax, 9, 200, 200},        {moMin, 9, 200, 9},         {moDifference, 9, 200, 191},
-        {moExclusion, 255, 0, 255},  {moExclusion, 255, 77, 255}, {moExclusion, 0, 77, 77},
-        {moExclusion, 77, 0, 77},    {moExclusion, 128, 128, 192}, {moExclusion, 10, 255, 255},
+        {moMultiply, 0, 200, 0},
+        {moMultiply, 255, 77, 77},
+        {moMultiply, 77, 255, 77},
+        {moMultiply, 128, 128, 64},
+        {moAdd, 200, 100, 255},
+        {moAdd, 20, 30, 50},
+        {moSubstract, 20, 30, 0},
+        {moSubstract, 30, 20, 10},
+        {moReplace, 9, 200, 200},
+        {moMax, 9, 200, 200},
+        {moMin, 9, 200, 9},
+        {moDifference, 9, 200, 191},
+        {moExclusion, 255, 0, 255},
+        {moExclusion, 255, 77, 255},
+        {moExclusion, 0, 77, 77},
+        {moExclusion, 77, 0, 77},
+        {moExclusion, 128, 128, 192},
+        {moExclusion, 10, 255, 255},
         {8, 33, 44, 33},
     };
     for (const Case &c : cases) {

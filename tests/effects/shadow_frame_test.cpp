@@ -87,8 +87,8 @@ TEST(ShadowEffectTest, HostileParametersNeitherCrashNorHang)
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         float dx, dy, intensity, blur;
-    } cases[] = {{nan, nan, nan, nan}, {0, 0, 1, 1e9f}, {-5, -5, 1, -3}, {1e9f, -1e9f, 1e30f, 0.5f},
-                 {inf, 0, -inf, inf},  {0.1f, 0.1f, 1, 1e-30f}};
+    } cases[] = {{nan, nan, nan, nan},       {0, 0, 1, 1e9f},     {-5, -5, 1, -3},
+                 {1e9f, -1e9f, 1e30f, 0.5f}, {inf, 0, -inf, inf}, {0.1f, 0.1f, 1, 1e-30f}};
     for (const Case &c : cases) {
         ShadowEffect s;
         s.setDeltaX(c.dx);

@@ -61,7 +61,8 @@ void buildEffectsCard(Document &doc)
     doc.setFontEmbedding(true);
 
     // The background: a diagonal ramp through the "Daybreak" preset, softened by an HSL shift.
-    auto &back = place<RectangleShape>(doc, "tlo", 0, 0, kEffectsCardWidth, kEffectsCardHeight, rgbColor(255, 255, 255));
+    auto &back =
+        place<RectangleShape>(doc, "tlo", 0, 0, kEffectsCardWidth, kEffectsCardHeight, rgbColor(255, 255, 255));
     auto &ramp = add<GradientEffect>(back);
     ramp.setDirection(gdDiagonalDown);
     ramp.setPaletteMethod(pmPreset);
@@ -77,7 +78,8 @@ void buildEffectsCard(Document &doc)
     auto *fade = static_cast<BitmapMask *>(bandEdge.addMaskOfClass("TdtpBitmapMask", true));
     Bitmap32 ramp8(8, 1);
     for (int x = 0; x < 8; ++x)
-        ramp8.setPixel(x, 0, color32(std::uint32_t(255 - x * 20), std::uint32_t(255 - x * 20), std::uint32_t(255 - x * 20)));
+        ramp8.setPixel(x, 0,
+                       color32(std::uint32_t(255 - x * 20), std::uint32_t(255 - x * 20), std::uint32_t(255 - x * 20)));
     fade->picture().setBitmapNamed(&ramp8, "fade.png");
     fade->setOutsideIsTransparent(true);
 

@@ -85,10 +85,7 @@ Color32 mixRgb(Color32 a, Color32 b, double t)
     return color32(m(redOf(a), redOf(b)), m(greenOf(a), greenOf(b)), m(blueOf(a), blueOf(b)));
 }
 
-Color32 shade(Color32 c, double k)
-{
-    return rgb(redOf(c) / 255.0 * k, greenOf(c) / 255.0 * k, blueOf(c) / 255.0 * k);
-}
+Color32 shade(Color32 c, double k) { return rgb(redOf(c) / 255.0 * k, greenOf(c) / 255.0 * k, blueOf(c) / 255.0 * k); }
 
 using PixelFn = std::function<Color32(int x, int y, double u, double v)>;
 
@@ -113,8 +110,14 @@ Color32 weave(double u, double v, int threads, double depth, Color32 warp, Color
     return shade(base, 1 - depth + depth * bump - thread + 0.06 * fbm(u, v, 16, 3, seed + 1));
 }
 
-Color32 linen(int, int, double u, double v) { return weave(u, v, 128, 0.18, color32(226, 214, 190), color32(214, 200, 174), 21); }
-Color32 canvas(int, int, double u, double v) { return weave(u, v, 64, 0.28, color32(205, 190, 160), color32(190, 174, 142), 31); }
+Color32 linen(int, int, double u, double v)
+{
+    return weave(u, v, 128, 0.18, color32(226, 214, 190), color32(214, 200, 174), 21);
+}
+Color32 canvas(int, int, double u, double v)
+{
+    return weave(u, v, 64, 0.28, color32(205, 190, 160), color32(190, 174, 142), 31);
+}
 
 Color32 wood(int x, int y, double u, double v)
 {
