@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace vellora {
 
@@ -191,6 +192,119 @@ std::int32_t windowOf(double radius, std::int64_t n)
 
 } // namespace
 
+namespace {
+
+// Several passes along the linear array in one sweep over memory: strips of the array,
+// each with a halo of one window per pass on either side, run every pass in a small
+// buffer that stays in the cache. Errors from the buffer's cut edges reach at most one
+// window per pass inwards, so the strip's own cells come out exactly as from whole passes.
+void fusedRowPasses(const std::int32_t *x, std::int32_t *y, std::int64_t n, std::int32_t b,
+                    std::initializer_list<std::int32_t> offsets)
+{
+    const std::int64_t halo = std::int64_t(offsets.size()) * b;
+    const std::int64_t strip = std::max<std::int64_t>(16384, 4 * halo);
+    static thread_local CellBuffer p, q;
+    p.resize(std::size_t(std::min(n, strip + 2 * halo)));
+    q.resize(p.size());
+    for (std::int64_t k0 = 0; k0 < n; k0 += strip) {
+        const std::int64_t k1 = std::min(n, k0 + strip);
+        const std::int64_t lo = std::max<std::int64_t>(0, k0 - halo), hi = std::min(n, k1 + halo);
+        const std::int64_t m = hi - lo;
+        std::memcpy(p.data(), x + lo, std::size_t(m) * sizeof(std::int32_t));
+        for (std::int32_t a : offsets) {
+            boxPass(p.data(), q.data(), m, b, a);
+            p.swap(q);
+        }
+        std::memcpy(y + k0, p.data() + (k0 - lo), std::size_t(k1 - k0) * sizeof(std::int32_t));
+    }
+}
+
+// One column pass over an m-row buffer in its own layout, cells beyond it counting 0.
+void columnSweep(const std::int32_t *x, std::int32_t *y, int w, std::int64_t m, std::int32_t b, std::int32_t a,
+                 std::vector<double> &sums)
+{
+    const std::int64_t first = std::int64_t(a) - b + 1;
+    const double inv = 1.0 / double(b);
+    sums.assign(std::size_t(w), 0.0);
+    double *sum = sums.data();
+    for (std::int64_t r = std::max<std::int64_t>(first, 0); r <= std::min<std::int64_t>(a, m - 1); ++r)
+        for (int col = 0; col < w; ++col)
+            sum[col] += double(x[r * w + col]);
+    for (std::int64_t row = 0; row < m; ++row) {
+        std::int32_t *out = y + row * w;
+        for (int col = 0; col < w; ++col)
+            out[col] = std::int32_t((sum[col] + 0.5) * inv);
+        if (const std::int64_t in = row + a + 1; in < m) {
+            const std::int32_t *src = x + in * w;
+            for (int col = 0; col < w; ++col)
+                sum[col] += double(src[col]);
+        }
+        if (const std::int64_t gone = row + first; gone >= 0) {
+            const std::int32_t *src = x + gone * w;
+            for (int col = 0; col < w; ++col)
+                sum[col] -= double(src[col]);
+        }
+    }
+}
+
+// The passes along the columns (as the transposed linear array, columns joined end to end)
+// in bands of rows with halos, the same way. Halo rows above the first row hold the
+// bottom of the column to the left and those below the last row the top of the column to
+// the right: what the joined array has there.
+void fusedColumnPasses(const std::int32_t *x, std::int32_t *y, int w, int h, std::int32_t b,
+                       std::initializer_list<std::int32_t> offsets)
+{
+    const std::int64_t halo = std::int64_t(offsets.size()) * b;
+    if (halo >= h) {
+        // Windows longer than a column: pass by pass over the joined array.
+        CellBuffer t(x, x + std::int64_t(w) * h), u(t.size());
+        for (std::int32_t a : offsets) {
+            boxPassColumns(t.data(), u.data(), w, h, b, a);
+            t.swap(u);
+        }
+        std::memcpy(y, t.data(), t.size() * sizeof(std::int32_t));
+        return;
+    }
+    const std::int64_t band = std::max<std::int64_t>(64, 6 * halo);
+    static thread_local CellBuffer p, q;
+    static thread_local std::vector<double> sums;
+    p.resize(std::size_t((std::min<std::int64_t>(h, band) + 2 * halo) * w));
+    q.resize(p.size());
+    for (std::int64_t r0 = 0; r0 < h; r0 += band) {
+        const std::int64_t r1 = std::min<std::int64_t>(h, r0 + band);
+        const std::int64_t m = (r1 - r0) + 2 * halo;
+        for (std::int64_t i = 0; i < m; ++i) {
+            const std::int64_t g = r0 - halo + i;
+            std::int32_t *dst = p.data() + i * w;
+            if (g >= 0 && g < h) {
+                std::memcpy(dst, x + g * w, std::size_t(w) * sizeof(std::int32_t));
+            } else if (g < 0) {
+                dst[0] = 0;
+                std::memcpy(dst + 1, x + (g + h) * w, std::size_t(w - 1) * sizeof(std::int32_t));
+            } else {
+                std::memcpy(dst, x + (g - h) * w + 1, std::size_t(w - 1) * sizeof(std::int32_t));
+                dst[w - 1] = 0;
+            }
+        }
+        for (std::int32_t a : offsets) {
+            columnSweep(p.data(), q.data(), w, m, b, a, sums);
+            p.swap(q);
+            // Before the first cell and after the last one the joined array has nothing,
+            // in every pass: those halo cells stay 0.
+            for (std::int64_t i = 0; i < m; ++i) {
+                const std::int64_t g = r0 - halo + i;
+                if (g < 0)
+                    p[std::size_t(i * w)] = 0;
+                else if (g >= h)
+                    p[std::size_t(i * w + w - 1)] = 0;
+            }
+        }
+        std::memcpy(y + r0 * w, p.data() + halo * w, std::size_t((r1 - r0) * w) * sizeof(std::int32_t));
+    }
+}
+
+} // namespace
+
 void boxBlur(CellBuffer &s, int w, int h, double radius)
 {
     const std::int64_t n = std::int64_t(w) * h;
@@ -205,15 +319,8 @@ void boxBlur(CellBuffer &s, int w, int h, double radius)
     const std::int32_t d = (b & 1) ? c : std::max(c - 1, 1);
     CellBuffer &t = scratchCells(0);
     t.resize(std::size_t(n));
-    for (int i = 0; i < 2; ++i) {
-        boxPass(s.data(), t.data(), n, b, c);
-        boxPass(t.data(), s.data(), n, b, d);
-    }
-    // The columns as the transposed linear array, swept a row at a time.
-    for (int i = 0; i < 2; ++i) {
-        boxPassColumns(s.data(), t.data(), w, h, b, d);
-        boxPassColumns(t.data(), s.data(), w, h, b, c);
-    }
+    fusedRowPasses(s.data(), t.data(), n, b, {c, d, c, d});
+    fusedColumnPasses(t.data(), s.data(), w, h, b, {d, c, d, c});
 }
 
 void singleBoxBlur(CellBuffer &s, int w, int h, double radius)
@@ -230,7 +337,34 @@ void singleBoxBlur(CellBuffer &s, int w, int h, double radius)
     CellBuffer &t = scratchCells(0);
     t.resize(std::size_t(n));
     boxPass(s.data(), t.data(), n, b, c);
-    boxPassColumns(t.data(), s.data(), w, h, b, c);
+    fusedColumnPasses(t.data(), s.data(), w, h, b, {c});
+}
+
+// The blur as whole passes over whole buffers, transposing for the columns: the plain
+// form the fused sweeps must match.
+void boxBlurReference(CellBuffer &s, int w, int h, double radius)
+{
+    const std::int64_t n = std::int64_t(w) * h;
+    std::int32_t b = windowOf(radius, n);
+    if (b < 2 || n == 0)
+        return;
+    if (b == 2)
+        b = 3;
+    if (n < b)
+        return;
+    const std::int32_t c = b / 2;
+    const std::int32_t d = (b & 1) ? c : std::max(c - 1, 1);
+    CellBuffer t(static_cast<std::size_t>(n));
+    for (int i = 0; i < 2; ++i) {
+        boxPass(s.data(), t.data(), n, b, c);
+        boxPass(t.data(), s.data(), n, b, d);
+    }
+    transposeCells(s.data(), t.data(), w, h);
+    for (int i = 0; i < 2; ++i) {
+        boxPass(t.data(), s.data(), n, b, d);
+        boxPass(s.data(), t.data(), n, b, c);
+    }
+    transposeCells(t.data(), s.data(), h, w);
 }
 
 void colorize(const CellBuffer &cells, Bitmap32 &dst, Color32 rgb)

@@ -42,6 +42,10 @@ void transposeCells(const std::int32_t *src, std::int32_t *dst, int w, int h);
 // below 2 do nothing. The cost does not depend on the radius.
 void boxBlur(CellBuffer &cells, int w, int h, double radius);
 
+// boxBlur computed pass by pass over whole buffers with transpositions: slower, kept as
+// the reference the fused sweeps are tested against.
+void boxBlurReference(CellBuffer &cells, int w, int h, double radius);
+
 // The feather blur: one box pass per direction with an odd window of about the radius.
 void singleBoxBlur(CellBuffer &cells, int w, int h, double radius);
 

@@ -170,3 +170,31 @@ TEST(PixelToolkitTest, ColumnPassEqualsThePassOverTheTransposedArray)
 
 } // namespace
 } // namespace vellora
+
+namespace vellora {
+namespace {
+
+// The fused sweeps must give exactly the passes of the plain algorithm, for windows small and
+// large, even and odd, with content touching every edge.
+TEST(PixelToolkitTest, FusedBlurEqualsThePlainPasses)
+{
+    struct Case {
+        int w, h;
+        double radius;
+    } cases[] = {{300, 200, 9.4}, {300, 200, 10}, {301, 77, 2}, {64, 40, 12}, {40, 30, 30}, {5000, 9, 3}};
+    for (const Case &c : cases) {
+        CellBuffer a(std::size_t(c.w) * std::size_t(c.h));
+        std::uint32_t seed = 777;
+        for (auto &v : a) {
+            seed = seed * 1664525u + 1013904223u;
+            v = (seed >> 28) < 5 ? std::int32_t(seed >> 8 & 0xFFFF) : 0;
+        }
+        CellBuffer b = a;
+        boxBlur(a, c.w, c.h, c.radius);
+        boxBlurReference(b, c.w, c.h, c.radius);
+        EXPECT_EQ(a, b) << c.w << " x " << c.h << " radius " << c.radius;
+    }
+}
+
+} // namespace
+} // namespace vellora
