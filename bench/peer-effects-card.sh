@@ -3,6 +3,9 @@
 # rendering resources/samples/effects-card.vlx, and Inkscape exporting the same card drawn as
 # SVG (bench/peers/effects-card.svg). Inkscape is not a build dependency; install it to compare.
 #
+# A third command, vellora-bmp, writes the same render as BMP: the PNG writer compresses at
+# level 9 (as the format requires), which costs more than loading and drawing the card.
+#
 # RUNS (default 5) timed runs per command after WARMUP (default 1) untimed ones; the table
 # is written as markdown to RESULTS (default $BUILD/peer-effects-card.md) and printed.
 set -euo pipefail
@@ -20,10 +23,12 @@ command -v inkscape > /dev/null || { echo "inkscape is not installed: apt-get in
 # cut off after 300 s so one bad run cannot stall the comparison.
 q() { printf '%q' "$1"; }
 ours="timeout 300 $(q "$CLI") render resources/samples/effects-card.vlx --dpi 600 -o $(q "$OUT/vellora.png")"
+oursBmp="timeout 300 $(q "$CLI") render resources/samples/effects-card.vlx --dpi 600 -o $(q "$OUT/vellora.bmp")"
 peer="timeout 300 inkscape bench/peers/effects-card.svg --export-type=png --export-dpi=600 --export-filename=$(q "$OUT/inkscape.png")"
 
 hyperfine --warmup "${WARMUP:-1}" --runs "${RUNS:-5}" --export-markdown "$RESULTS" \
   --command-name vellora "$ours" \
+  --command-name vellora-bmp "$oursBmp" \
   --command-name inkscape "$peer"
 echo
 cat "$RESULTS"

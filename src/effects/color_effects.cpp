@@ -247,7 +247,19 @@ Color32 SepiaEffect::colorFunction(Color32 pixel) const
 
 void SepiaEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
 {
-    forVisiblePixels(bitmap, [this](Color32 c) { return SepiaEffect::colorFunction(c); });
+    // Straight arithmetic without branches on the colour, so the compiler can run several
+    // pixels per instruction; transparent pixels are put back as they were.
+    Color32 *p = bitmap.bits();
+    const std::int64_t n = std::int64_t(bitmap.width()) * std::max(bitmap.height(), 0);
+    const std::int32_t d = std::clamp<std::int32_t>(m_depth, -1024, 1024); // beyond this every level clamps alike
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Color32 c = p[i];
+        const std::int32_t y = std::int32_t((61 * ((c >> 16) & 255) + 174 * ((c >> 8) & 255) + 21 * (c & 255)) >> 8);
+        const std::uint32_t r = std::uint32_t(std::clamp(y + 2 * d, 0, 255));
+        const std::uint32_t g = std::uint32_t(std::clamp(y + d, 0, 255));
+        const Color32 out = (c & 0xFF000000u) | (r << 16) | (g << 8) | std::uint32_t(y);
+        p[i] = (c >> 24) != 0 ? out : c;
+    }
 }
 
 void SepiaEffect::setDepth(std::int32_t value)
