@@ -344,7 +344,7 @@ void BitmapMask::paint(ByteMap &m, const ByteMap &, const PixelRect &box)
         return;
     }
     copy = rotated(copy, m_rotation);
-    Bitmap32 p(m.width, m.height);
+    Bitmap32 &p = scratchBitmap(1, m.width, m.height);
     p.clear(m_outsideIsTransparent ? kWhite32 : kBlack32);
     const double w = box.right - box.left, h = box.bottom - box.top;
     const PixelRect place{roundEven32Saturated(w * m_left + box.left), roundEven32Saturated(h * m_top + box.top),
@@ -489,8 +489,7 @@ void PolygonMask::paint(ByteMap &m, const ByteMap &, const PixelRect &box)
         const int right = std::clamp(int(std::ceil(std::min(x1, 1e9))) + 1, left, m.width);
         const int bottom = std::clamp(int(std::ceil(std::min(y1, 1e9))) + 1, top, m.height);
         if (right > left && bottom > top) {
-            Bitmap32 cover(right - left, bottom - top);
-            cover.setCombineMode(cmBlend);
+            Bitmap32 &cover = scratchBitmap(0, right - left, bottom - top);
             for (auto &contour : polygon.contours())
                 for (FixedPoint &p : contour) {
                     p.x = p.x - left * kFixedOne;

@@ -381,10 +381,9 @@ void colorize(const CellBuffer &cells, Bitmap32 &dst, Color32 rgb)
 void cellsToAlpha(const CellBuffer &cells, std::vector<std::uint8_t> &map)
 {
     map.resize(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const std::int32_t v = cells[i];
-        map[i] = v > 255 ? std::uint8_t(std::min(v, 65280) >> 8) : 0;
-    }
+    // Cells of 0..255 shift to 0 anyway, so one clamp serves both rules and vectorises.
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        map[i] = std::uint8_t(std::clamp(cells[i], 0, 65280) >> 8);
 }
 
 CellBuffer &scratchCells(int which)
@@ -397,6 +396,15 @@ std::vector<std::uint8_t> &scratchBytes(int which)
 {
     static thread_local std::vector<std::uint8_t> buffers[3];
     return buffers[std::clamp(which, 0, 2)];
+}
+
+Bitmap32 &scratchBitmap(int which, int width, int height)
+{
+    static thread_local Bitmap32 bitmaps[2];
+    Bitmap32 &b = bitmaps[std::clamp(which, 0, 1)];
+    b.setSize(width, height);
+    b.setCombineMode(cmBlend);
+    return b;
 }
 
 void mergeOverColorized(Bitmap32 &w, const CellBuffer &cells, Color32 rgb)

@@ -68,5 +68,7 @@ void mergeOverColorized(Bitmap32 &w, const CellBuffer &cells, Color32 rgb);
 // allocated (and faulted in) once, not on every draw. One set per thread.
 CellBuffer &scratchCells(int which);
 std::vector<std::uint8_t> &scratchBytes(int which);
+// A bitmap of the size, cleared to transparent black, from the same kind of store.
+Bitmap32 &scratchBitmap(int which, int width, int height);
 
 } // namespace vellora

@@ -137,7 +137,7 @@ void FrameEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
     const EffectShape *s = shape();
     if (!s || bitmap.isEmpty())
         return;
-    Bitmap32 back(bitmap.width(), bitmap.height());
+    Bitmap32 &back = scratchBitmap(0, bitmap.width(), bitmap.height());
     back.setCombineMode(cmMerge);
     const AffineTransform::Matrix &m = s->drawMatrix();
     const double scale = std::hypot(m.m11, m.m12);
