@@ -2,6 +2,7 @@
 
 #include "base/rounding.h"
 #include "gfx/blend.h"
+#include "gfx/cpu_features.h"
 
 #include <algorithm>
 #include <array>
@@ -219,14 +220,16 @@ void fusedRowPasses(const std::int32_t *x, std::int32_t *y, std::int64_t n, std:
     }
 }
 
-// One column pass over an m-row buffer in its own layout, cells beyond it counting 0.
-void columnSweep(const std::int32_t *x, std::int32_t *y, int w, std::int64_t m, std::int32_t b, std::int32_t a,
-                 std::vector<double> &sums)
+// One column pass over an m-row buffer in its own layout, cells beyond it counting 0. The
+// body is compiled once for the baseline and once for AVX2 (4 doubles a step); both give
+// the same exact integers.
+[[gnu::always_inline]] inline void columnSweepBody(const std::int32_t *x, std::int32_t *y, int w, std::int64_t m,
+                                                   std::int32_t b, std::int32_t a, double *sum)
 {
     const std::int64_t first = std::int64_t(a) - b + 1;
     const double inv = 1.0 / double(b);
-    sums.assign(std::size_t(w), 0.0);
-    double *sum = sums.data();
+    for (int col = 0; col < w; ++col)
+        sum[col] = 0.0;
     for (std::int64_t r = std::max<std::int64_t>(first, 0); r <= std::min<std::int64_t>(a, m - 1); ++r)
         for (int col = 0; col < w; ++col)
             sum[col] += double(x[r * w + col]);
@@ -245,6 +248,28 @@ void columnSweep(const std::int32_t *x, std::int32_t *y, int w, std::int64_t m, 
                 sum[col] -= double(src[col]);
         }
     }
+}
+
+void columnSweepBaseline(const std::int32_t *x, std::int32_t *y, int w, std::int64_t m, std::int32_t b, std::int32_t a,
+                         double *sum)
+{
+    columnSweepBody(x, y, w, m, b, a, sum);
+}
+
+__attribute__((target("avx2"))) void columnSweepAvx2(const std::int32_t *x, std::int32_t *y, int w, std::int64_t m,
+                                                     std::int32_t b, std::int32_t a, double *sum)
+{
+    columnSweepBody(x, y, w, m, b, a, sum);
+}
+
+void columnSweep(const std::int32_t *x, std::int32_t *y, int w, std::int64_t m, std::int32_t b, std::int32_t a,
+                 std::vector<double> &sums)
+{
+    sums.resize(std::size_t(w));
+    if (vectorLevel() >= VectorLevel::Avx2)
+        columnSweepAvx2(x, y, w, m, b, a, sums.data());
+    else
+        columnSweepBaseline(x, y, w, m, b, a, sums.data());
 }
 
 // The passes along the columns (as the transposed linear array, columns joined end to end)
