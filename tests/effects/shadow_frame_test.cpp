@@ -1,5 +1,6 @@
 #include "effects/pixel_toolkit.h"
 #include "effects/shadow_frame_effects.h"
+#include "gfx/cpu_features.h"
 
 #include "effects/effect_test_util.h"
 
@@ -189,10 +190,14 @@ TEST(PixelToolkitTest, FusedBlurEqualsThePlainPasses)
             seed = seed * 1664525u + 1013904223u;
             v = (seed >> 28) < 5 ? std::int32_t(seed >> 8 & 0xFFFF) : 0;
         }
-        CellBuffer b = a;
-        boxBlur(a, c.w, c.h, c.radius);
-        boxBlurReference(b, c.w, c.h, c.radius);
-        EXPECT_EQ(a, b) << c.w << " x " << c.h << " radius " << c.radius;
+        CellBuffer expected = a;
+        boxBlurReference(expected, c.w, c.h, c.radius);
+        for (VectorLevel level : {VectorLevel::Baseline, VectorLevel::Avx512}) {
+            ScopedCpuLevelCap cap(level);
+            CellBuffer actual = a;
+            boxBlur(actual, c.w, c.h, c.radius);
+            EXPECT_EQ(actual, expected) << c.w << " x " << c.h << " radius " << c.radius << " level " << int(level);
+        }
     }
 }
 
