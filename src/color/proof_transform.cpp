@@ -4,11 +4,20 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <utility>
 
 namespace vellora {
+
+ProofTransform::ProofTransform(void *handle) : m_handle(handle)
+{
+    static std::atomic<std::uint64_t> serials{0};
+    m_serial = ++serials;
+}
 
 ProofTransform::~ProofTransform()
 {
@@ -45,22 +54,52 @@ void ProofTransform::transformPixels(Color32 *p, int count) const
 {
     auto t = static_cast<cmsHTRANSFORM>(m_handle);
     constexpr Color32 kRgb = 0x00FFFFFFu;
-    Color32 lastIn = 0, lastOut = 0;
+    // A card holds a few thousand colours: answers are remembered by colour in a small
+    // table kept from row to row (per thread, for the transform that filled it), and runs
+    // of one colour cost a comparison. Misses go to the library a batch per call, in place.
+    constexpr std::uint32_t kSlots = 4096;
+    struct Memo {
+        std::uint64_t owner = 0;
+        std::uint64_t slots[kSlots];
+    };
+    static thread_local Memo memo;
+    if (memo.owner != m_serial) {
+        std::fill(std::begin(memo.slots), std::end(memo.slots), ~std::uint64_t(0));
+        memo.owner = m_serial;
+    }
+    auto slotOf = [](Color32 rgb) { return (rgb * 2654435761u) >> 20; };
+    Color32 lastIn = ~0u, lastOut = 0;
     int i = 0;
     while (i < count) {
-        if (i > 0 && (p[i] & kRgb) == lastIn) {
+        const Color32 rgb = p[i] & kRgb;
+        if (rgb == lastIn) {
             p[i] = (p[i] & ~kRgb) | lastOut;
             ++i;
             continue;
         }
-        // A run of pixels each unlike its predecessor goes to the library in one call.
+        const std::uint64_t e = memo.slots[slotOf(rgb)];
+        if (std::uint32_t(e >> 32) == rgb) {
+            lastIn = rgb;
+            lastOut = Color32(e);
+            p[i] = (p[i] & ~kRgb) | lastOut;
+            ++i;
+            continue;
+        }
+        // A run of colours not yet known goes to the library in one call.
         int j = i + 1;
-        while (j < count && (p[j] & kRgb) != (p[j - 1] & kRgb))
+        while (j < count && j - i < 64 && (p[j] & kRgb) != (p[j - 1] & kRgb) &&
+               std::uint32_t(memo.slots[slotOf(p[j] & kRgb)] >> 32) != (p[j] & kRgb))
             ++j;
-        lastIn = p[j - 1] & kRgb;
-        cmsDoTransform(t, p + i, p + i, cmsUInt32Number(j - i));
-        lastOut = p[j - 1] & kRgb;
-        i = j;
+        Color32 before[64];
+        const int batch = j - i;
+        for (int k = 0; k < batch; ++k)
+            before[k] = p[i + k] & kRgb;
+        cmsDoTransform(t, p + i, p + i, cmsUInt32Number(batch));
+        for (int k = 0; k < batch; ++k)
+            memo.slots[slotOf(before[k])] = (std::uint64_t(before[k]) << 32) | (p[i + k] & kRgb);
+        lastIn = before[batch - 1];
+        lastOut = p[i + batch - 1] & kRgb;
+        i += batch;
     }
 }
 

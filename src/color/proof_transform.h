@@ -37,8 +37,10 @@ public:
     void transformPixels(Color32 *pixels, int count) const;
 
 private:
-    explicit ProofTransform(void *handle) : m_handle(handle) {}
+    explicit ProofTransform(void *handle);
     void *m_handle;
+    // Never reused, unlike an address: remembered answers belong to exactly this transform.
+    std::uint64_t m_serial;
 };
 
 // Transforms built earlier are kept by their settings, so effects with the same

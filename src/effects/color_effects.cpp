@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vellora {
 
@@ -105,6 +106,25 @@ void forVisiblePixels(Bitmap32 &bitmap, F f)
     }
 }
 
+// The same for functions costly enough to remember: a card holds a few thousand colours
+// (flat fills and their antialiased edges), so answers are kept in a small table by colour.
+template <class F>
+void forVisiblePixelsRemembered(Bitmap32 &bitmap, F f)
+{
+    constexpr std::uint32_t kSlots = 4096;
+    std::vector<std::uint64_t> memo(kSlots, ~std::uint64_t(0)); // key in the high word, answer in the low
+    forVisiblePixels(bitmap, [&](Color32 c) {
+        const std::uint32_t rgb = c & 0x00FFFFFFu;
+        const std::uint32_t slot = (rgb * 2654435761u) >> 20;
+        std::uint64_t &e = memo[slot];
+        if (std::uint32_t(e >> 32) == rgb)
+            return Color32(e);
+        const Color32 out = f(c) & 0x00FFFFFFu;
+        e = (std::uint64_t(rgb) << 32) | out;
+        return out;
+    });
+}
+
 } // namespace
 
 void ColorFunctionEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
@@ -199,7 +219,7 @@ Color32 HSLAdjustEffect::colorFunction(Color32 pixel) const
 
 void HSLAdjustEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
 {
-    forVisiblePixels(bitmap, [this](Color32 c) { return HSLAdjustEffect::colorFunction(c); });
+    forVisiblePixelsRemembered(bitmap, [this](Color32 c) { return HSLAdjustEffect::colorFunction(c); });
 }
 
 void HSLAdjustEffect::setHue(float value)

@@ -98,5 +98,37 @@ TEST(ProofTransformTest, SoftProofPullsSaturatedBlueIntoTheCmykGamutAndKeepsAlph
     EXPECT_NE(a, cachedProofTransform({kSrgb, kCmyk, piPerceptual, true}));
 }
 
+TEST(ProofTransformTest, RememberedColoursGiveWhatTheLibraryGivesPixelByPixel)
+{
+    auto t = ProofTransform::build({kSrgb, kCmyk, piPerceptual, true});
+    ASSERT_NE(t, nullptr);
+    // Many colours (more than the table holds, so slots collide), runs, repeats far apart.
+    std::vector<Color32> row(20000);
+    std::uint32_t seed = 99;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        row[i] = (i % 7 == 0 && i > 0) ? row[i - 1] : (i % 11 == 0 ? row[i / 2] : seed);
+    }
+    std::vector<Color32> ours = row;
+    for (std::size_t off = 0; off < ours.size(); off += 1000)
+        t->transformPixels(ours.data() + off, 1000);
+
+    cmsHPROFILE rgb = cmsOpenProfileFromFile(kSrgb, "r");
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kCmyk, "r");
+    cmsHTRANSFORM direct =
+        cmsCreateProofingTransform(rgb, TYPE_BGRA_8, rgb, TYPE_BGRA_8, cmyk, INTENT_PERCEPTUAL, INTENT_PERCEPTUAL,
+                                   cmsFLAGS_SOFTPROOFING | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    ASSERT_NE(direct, nullptr);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        Color32 px = row[i];
+        cmsDoTransform(direct, &px, &px, 1);
+        ASSERT_EQ(ours[i] & 0xFFFFFFu, px & 0xFFFFFFu) << i;
+        ASSERT_EQ(ours[i] >> 24, row[i] >> 24) << i;
+    }
+    cmsDeleteTransform(direct);
+    cmsCloseProfile(rgb);
+    cmsCloseProfile(cmyk);
+}
+
 } // namespace
 } // namespace vellora
