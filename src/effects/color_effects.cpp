@@ -22,20 +22,13 @@ void ColorLUTEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
 {
     Color32 *p = bitmap.bits();
     const std::int64_t n = std::int64_t(bitmap.width()) * std::max(bitmap.height(), 0);
-    // Flat areas repeat one colour: the last answer is reused while it lasts.
-    Color32 lastIn = 0;
-    Color32 lastOut = (std::uint32_t(m_red[0]) << 16) | (std::uint32_t(m_green[0]) << 8) | m_blue[0];
+    // Three look-ups and a select, no branch on the colour: independent pixels overlap.
+    const std::uint8_t *r = m_red.data(), *g = m_green.data(), *b = m_blue.data();
     for (std::int64_t i = 0; i < n; ++i) {
         const Color32 c = p[i];
-        if ((c >> 24) == 0)
-            continue;
-        const Color32 rgb = c & 0x00FFFFFFu;
-        if (rgb != lastIn) {
-            lastIn = rgb;
-            lastOut =
-                (std::uint32_t(m_red[redOf(c)]) << 16) | (std::uint32_t(m_green[greenOf(c)]) << 8) | m_blue[blueOf(c)];
-        }
-        p[i] = (c & 0xFF000000u) | lastOut;
+        const Color32 out = (c & 0xFF000000u) | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
+                            (std::uint32_t(g[(c >> 8) & 255]) << 8) | b[c & 255];
+        p[i] = (c >> 24) != 0 ? out : c;
     }
 }
 
