@@ -6,7 +6,7 @@ BUILD_TSAN  ?= build-tsan
 JOBS        ?= $(shell nproc)
 CMAKE_GEN   := -G Ninja
 
-.PHONY: all deps run test bench test-asan test-tsan clean
+.PHONY: all deps samples run test bench test-asan test-tsan clean
 
 all: test
 
@@ -16,17 +16,28 @@ deps:
 $(BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 
-# The sample cards are rebuilt through the API and drawn to PNGs, then the editor opens the
-# text card. Without a display the editor says so in one line and the target fails.
-run: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) --target vellora vellora-cli make_sample make_polygon_sample make_text_sample -j $(JOBS)
+# The shipped content and the sample cards are rebuilt by our own generators through the
+# API, drawn to PNGs and described.
+SAMPLE_TOOLS := make_sample make_polygon_sample make_text_sample make_textures make_effects_sample
+samples: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target vellora-cli $(SAMPLE_TOOLS) -j $(JOBS)
 	./$(BUILD)/make_sample resources/samples/card.vlx
 	./$(BUILD)/make_polygon_sample resources/samples/polygon-card.vlx
 	./$(BUILD)/make_text_sample resources/samples/text-card.vlx
+	./$(BUILD)/make_textures resources/textures
+	./$(BUILD)/make_effects_sample resources/samples/effects-card.vlx
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page front -o $(BUILD)/card-front.png
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page back -o $(BUILD)/card-back.png
 	./$(BUILD)/vellora-cli render resources/samples/polygon-card.vlx --dpi 300 -o $(BUILD)/polygon-card.png
 	./$(BUILD)/vellora-cli render resources/samples/text-card.vlx --dpi 300 -o $(BUILD)/text-card.png
+	./$(BUILD)/vellora-cli render resources/samples/effects-card.vlx --dpi 300 -o $(BUILD)/effects-card.png
+	./$(BUILD)/vellora-cli info resources/samples/card.vlx
+	./$(BUILD)/vellora-cli info resources/samples/text-card.vlx
+
+# The samples are rebuilt, then the editor opens the text card. Without a display the editor
+# says so in one line and the target fails.
+run: samples
+	cmake --build $(BUILD) --target vellora -j $(JOBS)
 	./$(BUILD)/vellora resources/samples/text-card.vlx
 
 test: deps $(BUILD)/build.ninja

@@ -15,6 +15,9 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   # raster codecs
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libopenjp2-7-dev
+  # colour management: Little CMS, its jpgicc converter, and RGB and CMYK profiles
+  # (ghostscript's default_cmyk.icc, colord's sRGB set, the free ICC profiles)
+  liblcms2-dev liblcms2-utils libgs-common icc-profiles-free colord-data
   # text: glyph outlines, font lookup, right-to-left order, and the typefaces cards and tests use
   libfreetype-dev libfontconfig-dev libfribidi-dev fonts-liberation2 fonts-dejavu-core
   # the editor: Qt 6 widgets and OpenGL headers they need; offscreen tests and screenshots

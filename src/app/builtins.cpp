@@ -1,5 +1,6 @@
 #include "app/builtins.h"
 
+#include "effects/effect_kinds.h"
 #include "model/shape_registry.h"
 #include "raster/raster_registry.h"
 #include "shapes/shape_kinds.h"
@@ -15,6 +16,7 @@ void registerBuiltins()
         registerStandardRasterFormats(RasterRegistry::global());
         registerModelKinds();
         registerShapeKinds();
+        registerEffectKinds();
     });
 }
 

@@ -38,6 +38,9 @@ public:
     virtual std::string_view className() const { return "TdtpEffect"; }
     // The class name without its "Tdtp" prefix and "Effect" suffix.
     virtual std::string displayName() const;
+    // Why an enabled effect currently draws nothing (a profile that is missing, say), for
+    // the effect panel to show beside the name; empty while it works.
+    virtual std::string stateText() const { return {}; }
 
     virtual void beforeChange();
     virtual void apply(Bitmap32 &bitmap, const RenderInfo &info);

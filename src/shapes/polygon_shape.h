@@ -109,4 +109,9 @@ bool polygonBoolText(std::string_view text);
 std::vector<DocPoint> quarterArc(double a);
 constexpr int kMaxQuarterSegments = 4096;
 
+// The round-rectangle outline of the rectangle (left, top)-(right, bottom) with corner
+// radii cw and ch (each at most half the side), its arcs sampled for the draw scale
+// (pixels per millimetre): 4 (n + 1) points clockwise from the top-left arc.
+Contour roundRectContour(float left, float top, float right, float bottom, float cw, float ch, double scale);
+
 } // namespace vellora

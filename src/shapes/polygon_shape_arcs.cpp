@@ -46,21 +46,26 @@ bool RoundRectShape::buildContours(Contours &out, double scale) const
         cw = std::min(m_cornerWidth, w / 2);
         ch = std::min(m_cornerHeight, h / 2);
     }
+    out = {roundRectContour(0, 0, w, h, cw, ch, scale)};
+    return true;
+}
+
+Contour roundRectContour(float left, float top, float right, float bottom, float cw, float ch, double scale)
+{
     const auto arc = quarterArc(double(std::max(cw, ch)) * scale * (M_PI / 2));
     const int n = int(arc.size()) - 1;
     auto q = [&](int i) { return DocPoint{cw * (1 - arc[i].x), ch * (1 - arc[i].y)}; };
     Contour c;
     c.reserve(std::size_t(4 * (n + 1)));
     for (int i = 0; i <= n; ++i)
-        c.push_back(q(i));
+        c.push_back({left + q(i).x, top + q(i).y});
     for (int i = n; i >= 0; --i)
-        c.push_back({w - q(i).x, q(i).y});
+        c.push_back({right - q(i).x, top + q(i).y});
     for (int i = 0; i <= n; ++i)
-        c.push_back({w - q(i).x, h - q(i).y});
+        c.push_back({right - q(i).x, bottom - q(i).y});
     for (int i = n; i >= 0; --i)
-        c.push_back({q(i).x, h - q(i).y});
-    out = {std::move(c)};
-    return true;
+        c.push_back({left + q(i).x, bottom - q(i).y});
+    return c;
 }
 
 void RoundRectShape::setCornerWidth(float value)

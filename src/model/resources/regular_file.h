@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/regular_file.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,12 +13,8 @@ namespace vellora {
 // once instead of blocking the program or exhausting its memory.
 inline constexpr std::uint64_t kMaxLinkedFileBytes = std::uint64_t(1) << 30;
 
-// Whether the path names a regular file now (symbolic links followed). Never blocks.
-bool isRegularFile(const std::string &path);
-
-// Reads the whole regular file into `out`. The file is opened without blocking and
-// checked on the opened descriptor, so a path swapped for a FIFO after the check above
-// is still refused. Throws ResourceError naming the path.
+// Reads the whole regular file into `out` (readRegularFileBytes with the refusals as
+// ResourceError naming the path).
 void readRegularFile(const std::string &path, std::vector<std::uint8_t> &out,
                      std::uint64_t maxBytes = kMaxLinkedFileBytes);
 

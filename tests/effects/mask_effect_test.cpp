@@ -1,0 +1,166 @@
+#include "effects/mask_effect.h"
+
+#include "effects/effect_test_util.h"
+#include "model/resources/bitmap_resource.h"
+#include "shapes/polygon_shape.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+TEST(MaskCombineTest, TheEightOperations)
+{
+    struct Case {
+        int op;
+        std::uint32_t a, b, out;
+    } cases[] = {
+        {moMultiply, 0, 200, 0},
+        {moMultiply, 255, 77, 77},
+        {moMultiply, 77, 255, 77},
+        {moMultiply, 128, 128, 64},
+        {moAdd, 200, 100, 255},
+        {moAdd, 20, 30, 50},
+        {moSubstract, 20, 30, 0},
+        {moSubstract, 30, 20, 10},
+        {moReplace, 9, 200, 200},
+        {moMax, 9, 200, 200},
+        {moMin, 9, 200, 9},
+        {moDifference, 9, 200, 191},
+        {moExclusion, 255, 0, 255},
+        {moExclusion, 255, 77, 255},
+        {moExclusion, 0, 77, 77},
+        {moExclusion, 77, 0, 77},
+        {moExclusion, 128, 128, 192},
+        {moExclusion, 10, 255, 255},
+        {8, 33, 44, 33},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(combineValues(c.a, c.b, c.op), c.out) << "op " << c.op << " a " << c.a << " b " << c.b;
+        ByteMap a, b;
+        a.setSize(1, 1);
+        b.setSize(1, 1);
+        a.values[0] = std::uint8_t(c.a);
+        b.values[0] = std::uint8_t(c.b);
+        combineMaps(&a, &b, c.op);
+        EXPECT_EQ(a.values[0], c.out) << "map, op " << c.op;
+    }
+    ByteMap a, b;
+    a.setSize(2, 1);
+    b.setSize(1, 2);
+    EXPECT_THROW(combineMaps(&a, &b, moAdd), Error);
+    EXPECT_THROW(combineMaps(&a, nullptr, moAdd), Error);
+}
+
+struct MaskedShape {
+    std::unique_ptr<RectangleShape> shape = test::rectangle(100, 50);
+    MaskEffect *effect = nullptr;
+
+    MaskedShape()
+    {
+        shape->setUseOutline(false);
+        shape->setAllCurbs(0);
+        auto e = std::make_unique<MaskEffect>();
+        effect = e.get();
+        shape->addEffect(std::move(e));
+    }
+};
+
+TEST(MaskEffectTest, NewFeatherMaskSoftensInsideTheFormerEdge)
+{
+    MaskedShape m;
+    Mask *mask = m.effect->addMaskOfClass("TdtpFeatherMask", true);
+    ASSERT_EQ(mask->className(), "TdtpFeatherMask");
+    EXPECT_EQ(mask->operation(), moReplace);
+    EXPECT_FLOAT_EQ(m.shape->effectiveMargins().left, 1.5f);
+    EXPECT_FLOAT_EQ(m.shape->effectiveMargins().bottom, 1.5f);
+    auto r = test::boxRaster(*m.shape, test::kDpm600, 1.5f);
+    m.effect->apply(r.bitmap, r.info);
+    const int x0 = int(std::lround(1.5 * test::kDpm600));
+    const int cy = r.bitmap.height() / 2;
+    EXPECT_EQ(r.bitmap.pixel(x0 + 200, cy) >> 24, 255u);
+    EXPECT_EQ(r.bitmap.pixel(x0 - 1, cy) >> 24, 0u) << "just outside the former edge";
+    EXPECT_LT(r.bitmap.pixel(x0, cy) >> 24, 20u) << "just inside it";
+    EXPECT_EQ(r.bitmap.pixel(x0 - 5, cy) >> 24, 0u);
+    const std::uint32_t mid = r.bitmap.pixel(x0 + 8, cy) >> 24;
+    EXPECT_GT(mid, 0u);
+    EXPECT_LT(mid, 255u);
+
+    // A disabled feather changes nothing but still reserves its room.
+    mask->setEnabled(false);
+    EXPECT_FLOAT_EQ(m.shape->effectiveMargins().left, 1.5f);
+    auto plain = test::boxRaster(*m.shape, 4, 1.5f);
+    const Bitmap32 before = plain.bitmap;
+    m.effect->apply(plain.bitmap, plain.info);
+    EXPECT_EQ(0, std::memcmp(before.bits(), plain.bitmap.bits(), std::size_t(before.width() * before.height() * 4)));
+}
+
+TEST(MaskEffectTest, FeatherZeroRemapsTheAlpha)
+{
+    FeatherMask f;
+    f.setFeather(0);
+    ByteMap a, out;
+    a.setSize(3, 1);
+    a.values = {100, 200, 255};
+    out.setSize(3, 1);
+    f.paint(out, a, {0, 0, 3, 1});
+    EXPECT_EQ(out.values, (std::vector<std::uint8_t>{0, 145, 255}));
+}
+
+TEST(MaskEffectTest, BitmapMaskGreyCutsAndOutsideFollowsItsSwitch)
+{
+    MaskedShape m;
+    auto *mask = static_cast<BitmapMask *>(m.effect->addMaskOfClass("TdtpBitmapMask", true));
+    Bitmap32 grey(4, 4);
+    grey.clear(0xFF808080u);
+    mask->picture().setBitmap(&grey);
+    auto r = test::boxRaster(*m.shape, 1, 0);
+    Bitmap32 wide(r.bitmap.width() + 20, r.bitmap.height());
+    wide.fillRect({0, 0, wide.width(), wide.height()}, 0xFF3366CCu);
+    m.shape->setDrawMatrix({1, 0, 0, 1, 0, 0});
+    m.effect->apply(wide, r.info);
+    EXPECT_EQ(wide.pixel(50, 25) >> 24, 128u);
+    EXPECT_EQ(wide.pixel(110, 25) >> 24, 0u) << "outside the box the shape is cut away";
+
+    mask->setOutsideIsTransparent(true);
+    wide.fillRect({0, 0, wide.width(), wide.height()}, 0xFF3366CCu);
+    m.effect->apply(wide, r.info);
+    EXPECT_EQ(wide.pixel(110, 25) >> 24, 255u);
+
+    // Without a picture only the flip step runs: "Multiply" removes everything.
+    mask->picture().setBitmap(nullptr);
+    m.effect->apply(wide, r.info);
+    EXPECT_EQ(wide.pixel(50, 25) >> 24, 0u);
+}
+
+TEST(MaskEffectTest, PolygonEllipseCutsTheCornersAndPlainFlippedMaskFillsAll)
+{
+    EXPECT_EQ(quarterArc(100 * M_PI / 2).size(), 17u);
+    MaskedShape m;
+    m.effect->addMaskOfClass("TdtpPolygonMask", true);
+    auto r = test::boxRaster(*m.shape, 2, 0);
+    m.effect->apply(r.bitmap, r.info);
+    EXPECT_EQ(r.bitmap.pixel(1, 1) >> 24, 0u);
+    EXPECT_EQ(r.bitmap.pixel(198, 98) >> 24, 0u);
+    EXPECT_EQ(r.bitmap.pixel(100, 50) >> 24, 255u);
+    int partial = 0;
+    for (int x = 0; x < 200; ++x) {
+        const std::uint32_t a = r.bitmap.pixel(x, 20) >> 24;
+        partial += a > 0 && a < 255;
+    }
+    EXPECT_GT(partial, 0) << "the boundary is antialiased";
+
+    MaskedShape p;
+    Mask *plain = p.effect->addMaskOfClass("TdtpNoSuchMask", true);
+    EXPECT_EQ(plain->className(), "TdtpMask");
+    plain->setFlipAlphaChannel(true);
+    plain->setOperation(moReplace);
+    auto all = test::boxRaster(*p.shape, 1, 2);
+    p.effect->apply(all.bitmap, all.info);
+    for (int y = 0; y < all.bitmap.height(); y += 7)
+        for (int x = 0; x < all.bitmap.width(); x += 7)
+            ASSERT_EQ(all.bitmap.pixel(x, y) >> 24, 255u) << x << "," << y << ": margins included";
+}
+
+} // namespace
+} // namespace vellora
