@@ -215,6 +215,13 @@ public:
     // Replays one command on the shape it names (the current page first).
     bool applyCommand(const ShapeCommand &command);
 
+    // ---- Dropped files -----------------------------------------------------------------------
+    // A picture file dropped at a window point: it replaces the picture of the picture
+    // shape under the point (not the page background "tlo"), or becomes a new picture
+    // shape there, kept inside the page. Returns the shape that shows it (null when the
+    // picture is empty or there is no page). A file that is no readable picture throws.
+    Shape *dropImageFile(const std::string &fileName, WindowPoint screenPoint);
+
     // ---- Clipboard ------------------------------------------------------------------------
     void setClipboard(Clipboard *clipboard) { m_clipboard = clipboard; }
     std::string copySelectionToText() const;
