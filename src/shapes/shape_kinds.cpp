@@ -4,6 +4,7 @@
 #include "shapes/group_shape.h"
 #include "shapes/picture/bitmap_shape.h"
 #include "shapes/picture/crop_bitmap.h"
+#include "shapes/picture/exposed_metafile.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/polygon_memo.h"
 #include "shapes/text/text_shape.h"
@@ -25,6 +26,7 @@ void registerShapeKinds()
     registerShapeClass<BitmapShape>();
     registerShapeClass<SnapBitmap>();
     registerShapeClass<CropBitmap>();
+    registerShapeClass<ExposedMetafile>();
 }
 
 } // namespace vellora
