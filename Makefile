@@ -69,7 +69,7 @@ clean:
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= bmp_fuzzer hck_fuzzer expand_block_fuzzer storage_fuzzer document_fuzzer xml_fuzzer \
-                snapshot_fuzzer fonts_file_fuzzer raster_fuzzer
+                snapshot_fuzzer fonts_file_fuzzer raster_fuzzer metafile_fuzzer
 FUZZ_FIXTURES := bmp_fuzzer:bmp hck_fuzzer:hck expand_block_fuzzer:blk
 FUZZ_DICTS    := xml_fuzzer:xml document_fuzzer:xml snapshot_fuzzer:xml
 FUZZ_ENV      := LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
