@@ -230,8 +230,9 @@ int main(int argc, char **argv)
         // The shipped clip-art: every record kind the generators use, in both file kinds.
         for (const auto &e : fs::recursive_directory_iterator(source / "resources/cliparts"))
             if (e.path().extension() == ".emf" || e.path().extension() == ".wmf")
-                writeSeed("metafile_fuzzer", e.path().parent_path().filename().string() + "-" + e.path().filename().string(),
-                          {}, view(readFile(e.path())));
+                writeSeed("metafile_fuzzer",
+                          e.path().parent_path().filename().string() + "-" + e.path().filename().string(), {},
+                          view(readFile(e.path())));
     } catch (const std::exception &e) {
         std::cerr << "make_seeds: " << e.what() << "\n";
         return 1;

@@ -1,17 +1,33 @@
-// Writes the shipped clip-art (resources/cliparts/<category>/...) from our own drawings.
+// Writes the shipped clip-art (resources/cliparts/<category>/...) from our own drawings;
+// with --sheet, plays the clip-art of a folder into one contact sheet picture instead.
 #include "app/builtins.h"
 #include "app/clipart_library.h"
+#include "raster/image_filer.h"
 
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
 int main(int argc, char **argv)
 {
     vellora::registerBuiltins();
+    if (argc == 5 && std::string(argv[1]) == "--sheet") {
+        try {
+            const double dpi = std::stod(argv[3]);
+            if (!(dpi > 0 && dpi <= 2400))
+                throw std::runtime_error("the resolution must lie between 0 and 2400 DPI");
+            vellora::saveBitmapToFile(argv[4], vellora::renderClipartSheet(vellora::clipartFiles(argv[2]), dpi / 25.4));
+        } catch (const std::exception &e) {
+            std::cerr << "make_cliparts: " << e.what() << "\n";
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::cerr << "usage: make_cliparts OUT_FOLDER\n";
+        std::cerr << "usage: make_cliparts OUT_FOLDER\n       make_cliparts --sheet CLIPART_FOLDER DPI OUT.png\n";
         return 1;
     }
     try {
