@@ -147,7 +147,9 @@ bool writePixels(Writer *w, const Bitmap32 *bitmap, png_bytepp rows)
     if (setjmp(png_jmpbuf(w->png)))
         return false;
     png_set_write_fn(w->png, w, writeToMemory, flushNothing);
-    png_set_compression_level(w->png, 9);
+    // Level 6: photographs (exports, pictures in documents) compress a few per cent less than
+    // at 9 in a fraction of the time.
+    png_set_compression_level(w->png, 6);
     png_set_IHDR(w->png, w->info, png_uint_32(bitmap->width()), png_uint_32(bitmap->height()), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w->png, w->info);
