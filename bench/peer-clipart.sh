@@ -22,9 +22,17 @@ find resources/cliparts -type f \( -name '*.emf' -o -name '*.wmf' \) | sort | wh
   cp "$f" "$OUT/in/$(basename "$(dirname "$f")")-$(basename "$f")"
 done
 
+# One Inkscape process imports and exports every file in turn (given many files on its
+# command line at once, Inkscape 1.2 stops with a trap; a process per file would time
+# its start-up 46 times).
+actions=""
+for f in "$OUT"/in/*; do
+  actions="${actions}file-open:$f;export-type:png;export-dpi:600;export-filename:${f%.*}.png;export-do;file-close;"
+done
+
 q() { printf '%q' "$1"; }
 ours="timeout 300 $(q "$TOOL") --sheet resources/cliparts 600 $(q "$OUT/sheet.png")"
-peer="timeout 600 inkscape --export-type=png --export-dpi=600 $(q "$OUT")/in/*"
+peer="timeout 600 inkscape --actions=$(q "$actions")"
 
 hyperfine --warmup "${WARMUP:-1}" --runs "${RUNS:-5}" --export-markdown "$RESULTS" \
   --command-name vellora "$ours" \
