@@ -317,8 +317,10 @@ void MetafileCanvas::strokeFigures(const std::vector<Figure> &figures, const Met
 {
     double width = pen.deviceWidth ? pen.width * m_refScale : pen.width * linearScale();
     width = std::max(width, m_refScale);
-    if (!std::isfinite(width) || width > 1e6)
+    if (!std::isfinite(width))
         return;
+    // A pen wider than the picture covers it whatever its width: kept to that.
+    width = std::min(width, 4.0 * std::max(m_target.width(), m_target.height()));
     std::vector<double> dashes;
     const bool cosmetic = width <= m_refScale * 1.5;
     const double unit = cosmetic ? m_refScale : width;
@@ -416,7 +418,8 @@ void MetafileCanvas::strokeFigures(const std::vector<Figure> &figures, const Met
 
 void MetafileCanvas::drawText(Point logical, const std::u16string &text)
 {
-    if (text.empty())
+    constexpr std::size_t kMaxCharacters = 4096;
+    if (text.empty() || text.size() > kMaxCharacters)
         return;
     ::vellora::Font *font = nullptr;
     try {
@@ -434,7 +437,10 @@ void MetafileCanvas::drawText(Point logical, const std::u16string &text)
     // A negative height is the characters' em; a positive one the whole cell.
     double em = height < 0 ? -height : height * 1000.0 / units;
     em *= linearScale();
-    if (!std::isfinite(em) || em < 0.5 || em > 1e5)
+    // Letters far larger than the picture cannot be shown; a hostile height must not make
+    // the rasteriser walk outlines kilometres long.
+    const double largest = 4.0 * std::max(m_target.width(), m_target.height());
+    if (!std::isfinite(em) || em < 0.5 || em > largest)
         return;
     const std::uint32_t align = m_state.textAlign;
     if (align & 1)
