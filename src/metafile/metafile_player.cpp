@@ -1,5 +1,4 @@
-// The drawing state of a played metafile, its mapping, its objects and the records of
-// enhanced metafiles.
+// The drawing state of a played metafile: its mapping, its objects, saving and restoring.
 #include "metafile/metafile_player.h"
 
 #include "fonts/font_manager.h"
