@@ -128,7 +128,7 @@ std::vector<MetafileCanvas::Point> MetafileCanvas::bezierPoints(Point p0, Point 
     const Point a = map(p0), b = map(p1), c = map(p2), d = map(p3);
     const double len =
         std::hypot(b.x - a.x, b.y - a.y) + std::hypot(c.x - b.x, c.y - b.y) + std::hypot(d.x - c.x, d.y - c.y);
-    const int n = std::isfinite(len) ? std::clamp(int(len / 3), 4, 256) : 4;
+    const int n = std::isfinite(len) ? int(std::clamp(len / 3, 4.0, 256.0)) : 4;
     std::vector<Point> out;
     out.reserve(std::size_t(n) + 1);
     for (int i = 0; i <= n; ++i) {
@@ -147,7 +147,7 @@ void MetafileCanvas::ellipsePoints(double l, double t, double r, double b, doubl
     const double rd = std::max(rx, ry) * linearScale();
     const double step = 2 * std::sqrt(0.2 / std::max(rd, 0.2));
     const double span = t1 - t0;
-    const int n = std::isfinite(span / step) ? std::clamp(int(std::ceil(std::abs(span) / step)), 4, 4096) : 4;
+    const int n = std::isfinite(span / step) ? int(std::clamp(std::ceil(std::abs(span) / step), 4.0, 4096.0)) : 4;
     out.reserve(out.size() + std::size_t(n) + 1);
     for (int i = 0; i <= n; ++i) {
         const double a = t0 + span * i / n;
@@ -301,8 +301,8 @@ void MetafileCanvas::fillFigures(const std::vector<Figure> &figures, const Metaf
             p.y -= y0 * kFixedOne;
         }
     shifted.fill(mask, kWhite32);
-    const int spacing = std::max(3, int(std::lround(8 * m_refScale)));
-    const int thickness = std::max(1, int(std::lround(m_refScale)));
+    const int spacing = int(std::clamp(std::round(8 * m_refScale), 3.0, 1e6));
+    const int thickness = int(std::clamp(std::round(m_refScale), 1.0, 1e6));
     for (int y = 0; y < mask.height(); ++y) {
         const Color32 *row = mask.scanLine(y);
         for (int x = 0; x < mask.width(); ++x) {
@@ -320,7 +320,7 @@ void MetafileCanvas::strokeFigures(const std::vector<Figure> &figures, const Met
     if (!std::isfinite(width))
         return;
     // A pen wider than the picture covers it whatever its width: kept to that.
-    width = std::min(width, 4.0 * std::max(m_target.width(), m_target.height()));
+    width = std::min(width, std::min(4.0 * std::max(m_target.width(), m_target.height()), 30000.0));
     std::vector<double> dashes;
     const bool cosmetic = width <= m_refScale * 1.5;
     const double unit = cosmetic ? m_refScale : width;
@@ -446,6 +446,8 @@ void MetafileCanvas::drawText(Point logical, const std::u16string &text)
     if (align & 1)
         logical = m_state.current;
     const Point ref = map(logical);
+    if (!(std::abs(ref.x) < 1e7 && std::abs(ref.y) < 1e7))
+        return; // far outside any bitmap we draw into
     FontRenderer renderer(*font);
     renderer.size = em;
     double w = 0, h = 0;
@@ -515,13 +517,17 @@ void MetafileCanvas::drawDib(const RecordBytes &info, const RecordBytes &bits, d
         std::swap(dl, dr);
     if (dt > db)
         std::swap(dt, db);
-    if (!(dr - dl < 1e6 && db - dt < 1e6))
+    // Beyond this the rectangle cannot meet any bitmap we draw into.
+    constexpr double kFar = 1e7;
+    if (!(std::abs(dl) < kFar && std::abs(dr) < kFar && std::abs(dt) < kFar && std::abs(db) < kFar))
         return;
     const PixelRect dst{int(std::lround(dl)), int(std::lround(dt)), int(std::lround(dr)), int(std::lround(db))};
     PixelRect clip = m_target.boundsRect();
     if (m_state.hasClip)
-        clip = clip.intersected({int(std::floor(m_state.clip[0])), int(std::floor(m_state.clip[1])),
-                                 int(std::ceil(m_state.clip[2])), int(std::ceil(m_state.clip[3]))});
+        clip = clip.intersected({int(std::clamp(std::floor(m_state.clip[0]), -kFar, kFar)),
+                                 int(std::clamp(std::floor(m_state.clip[1]), -kFar, kFar)),
+                                 int(std::clamp(std::ceil(m_state.clip[2]), -kFar, kFar)),
+                                 int(std::clamp(std::ceil(m_state.clip[3]), -kFar, kFar))});
     if (dst.isEmpty() || clip.isEmpty())
         return;
     stretchTransfer(m_target, dst, clip, picture, {sx, top, sx + sw, top + sh}, sfLinear, dmBlend,
