@@ -196,6 +196,31 @@ TEST(MetafilePlayerTest, PensAndBrushesOfEveryKind)
     }
 }
 
+TEST(MetafilePlayerTest, MappingModesPlaceLogicalUnits)
+{
+    // Tenths of a millimetre with y growing upwards: a 10 mm square below the origin. The
+    // 100 x 50 mm picture fills 200 x 100 pixels, two to the millimetre.
+    EmfWriter w = canvas();
+    w.setMapMode(2);
+    solidFill(w, kRedRef);
+    w.rectangle(0, 0, 100, -100);
+    // An isotropic window of 50 x 100 units on a viewport of the picture's device size keeps
+    // units square: x takes y's scale, so the 50 x 100 units are 25 x 50 mm, not 50 x 50.
+    w.setMapMode(7);
+    w.setWindowExt(50, 100);
+    w.setViewportExt(378, 189); // 100 x 50 mm on the reference device
+    w.setViewportOrg(189, 0);
+    solidFill(w, kBlueRef);
+    w.rectangle(0, 0, 50, 100);
+    const Bitmap32 b = play(w.finish());
+    EXPECT_EQ(b.pixel(10, 10), kRed);
+    EXPECT_EQ(b.pixel(30, 10), 0u);
+    EXPECT_EQ(b.pixel(10, 30), 0u);
+    EXPECT_EQ(b.pixel(120, 90), kBlue); // from the middle: 100..150 x 0..100
+    EXPECT_EQ(b.pixel(170, 50), 0u);
+    EXPECT_EQ(b.pixel(90, 50), 0u);
+}
+
 TEST(MetafilePlayerTest, ClipSaveAndRestoreFollowTheRecords)
 {
     EmfWriter w = canvas();
@@ -247,7 +272,12 @@ TEST(MetafilePlayerTest, WindowsMetafilesPlayIntoTheirBox)
     w.selectObject(w.createBrush(0, kBlueRef)); // takes the freed slot
     w.ellipse(100, 0, 200, 100);
     w.polygon({{0, 100}, {50, 50}, {100, 100}});
+    w.selectObject(w.createFont(-40, 700, "Arial"));
+    w.setTextColor(kGreenRef);
+    w.setBkMode(1);
+    w.textOut(110, 20, "HH");
     const Bitmap32 b = play(w.finish(), 400, 200);
+    EXPECT_GT(countColor(b, kGreen), 300); // the letters, over the blue ellipse
     EXPECT_EQ(b.pixel(40, 40), kRed);
     EXPECT_EQ(b.pixel(300, 100), kBlue);
     EXPECT_EQ(b.pixel(100, 190), kBlue); // the triangle over the red square
