@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace vellora {
@@ -222,6 +223,46 @@ TEST(CropBitmapTest, ALargeJpegIsNeverDecodedWholeForASmallFrame)
     const Bitmap32 printed = render(frame, float(dpiToDpm(600)), dtPrinter);
     EXPECT_EQ(alphaOf(printed.pixel(printed.width() / 2, printed.height() / 2)), 255u);
     EXPECT_NE(frame.resource().state(), 2);
+}
+
+TEST(CropBitmapTest, AMovedLinkedPictureIsLookedForAndKeepsItsCrop)
+{
+    test::TempDir dir;
+    const std::string first = dir.file("first.png"), moved = dir.file("moved.png");
+    saveBitmapToFile(first, stripes(600, 400, 3));
+    std::string xml;
+    {
+        CropBitmap frame;
+        frame.setAdaptAspectToImage(false);
+        frame.setSize(30, 20);
+        frame.resource().setStorage(ResourceStorage::External);
+        frame.resource().loadFromFile(first);
+        frame.setCropRect({100, 100, 400, 300});
+        xml = savedXml(frame);
+    }
+    std::filesystem::rename(first, moved);
+
+    Document doc;
+    doc.setPageCount(1);
+    doc.setCurrentPageIndex(0);
+    std::vector<std::string> asked;
+    doc.setLocateFileHandler([&](const std::string &missing) {
+        asked.push_back(missing);
+        return moved;
+    });
+    auto owned = std::make_unique<CropBitmap>();
+    CropBitmap &frame = *owned;
+    doc.addShape(std::move(owned));
+    const XmlDocument parsed = XmlDocument::parse(xml);
+    frame.loadFromXml(parsed.root());
+    EXPECT_TRUE(asked.empty()); // the stored copy shows the frame meanwhile
+    frame.setSize(36, 24);      // a new copy needs the full picture
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(asked[0]).filename(), "first.png");
+    EXPECT_EQ(frame.cropRect(), (CropRect{100, 100, 400, 300}));
+    ResourceLock lock(frame.lowresResource());
+    ASSERT_NE(frame.lowresResource().bitmap(), nullptr);
+    EXPECT_EQ(frame.lowresResource().bitmap()->width(), 425); // 36 mm at 300 DPI
 }
 
 TEST(DropImageFileTest, ADroppedPictureBecomesAShapeOrReplacesThePictureUnderIt)

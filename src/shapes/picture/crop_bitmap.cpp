@@ -203,10 +203,22 @@ void CropBitmap::updateLowres()
     {
         ResourceLock mainLock(main);
         ResourceLock lowLock(*m_lowres);
-        // A linked picture that is gone from memory is read again from its file. Asking
-        // the user to find a moved file is the shell's part.
-        if (!mainHasData() && !main.fileName().empty() && isRegularFile(main.fileName()))
-            main.loadFromFile(main.fileName());
+        // A linked picture that is gone from memory is read again from its file; a file that
+        // was moved is looked for through the document (the user is asked there). The
+        // picture found is the same picture: the chosen crop stays.
+        if (!mainHasData() && !main.fileName().empty()) {
+            std::string name = main.fileName();
+            if (!isRegularFile(name))
+                name = document() ? document()->locateFile(name) : std::string();
+            if (!name.empty() && isRegularFile(name)) {
+                m_relocating = true;
+                struct Done {
+                    bool &flag;
+                    ~Done() { flag = false; }
+                } done{m_relocating};
+                main.loadFromFile(name);
+            }
+        }
         if (!mainHasData())
             return;
         int w = rasterSide(double(m_lowresDpm) * docWidth()), h = rasterSide(double(m_lowresDpm) * docHeight());
@@ -247,6 +259,8 @@ bool CropBitmap::hasNoPicture()
 
 void CropBitmap::onImageLoaded()
 {
+    if (m_relocating)
+        return;
     int w = 0, h = 0;
     const bool has = pictureSize(w, h);
     UpdateGuard update(*this);

@@ -81,6 +81,7 @@ private:
     std::unique_ptr<Bitmap32> m_reduced;
     int m_reducedScale = 0; // full-picture pixels per reduced pixel (1, 2, 4 or 8)
     bool m_updating = false;
+    bool m_relocating = false; // a moved linked picture is being read again
 };
 
 } // namespace vellora
