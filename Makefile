@@ -18,19 +18,24 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 
 # The shipped content and the sample cards are rebuilt by our own generators through the
 # API, drawn to PNGs and described.
-SAMPLE_TOOLS := make_sample make_polygon_sample make_text_sample make_textures make_effects_sample
+SAMPLE_TOOLS := make_sample make_polygon_sample make_text_sample make_textures make_effects_sample \
+                make_cliparts make_backgrounds make_photo_sample
 samples: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target vellora-cli $(SAMPLE_TOOLS) -j $(JOBS)
+	./$(BUILD)/make_cliparts resources/cliparts
+	./$(BUILD)/make_backgrounds resources/backgrounds
 	./$(BUILD)/make_sample resources/samples/card.vlx
 	./$(BUILD)/make_polygon_sample resources/samples/polygon-card.vlx
 	./$(BUILD)/make_text_sample resources/samples/text-card.vlx
 	./$(BUILD)/make_textures resources/textures
 	./$(BUILD)/make_effects_sample resources/samples/effects-card.vlx
+	./$(BUILD)/make_photo_sample resources resources/samples/photo.jpg resources/samples/photo-card.vlx
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page front -o $(BUILD)/card-front.png
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page back -o $(BUILD)/card-back.png
 	./$(BUILD)/vellora-cli render resources/samples/polygon-card.vlx --dpi 300 -o $(BUILD)/polygon-card.png
 	./$(BUILD)/vellora-cli render resources/samples/text-card.vlx --dpi 300 -o $(BUILD)/text-card.png
 	./$(BUILD)/vellora-cli render resources/samples/effects-card.vlx --dpi 300 -o $(BUILD)/effects-card.png
+	./$(BUILD)/vellora-cli render resources/samples/photo-card.vlx --dpi 300 -o $(BUILD)/photo-card.png
 	./$(BUILD)/vellora-cli info resources/samples/card.vlx
 	./$(BUILD)/vellora-cli info resources/samples/text-card.vlx
 
@@ -74,7 +79,7 @@ clean:
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= bmp_fuzzer hck_fuzzer expand_block_fuzzer storage_fuzzer document_fuzzer xml_fuzzer \
-                snapshot_fuzzer fonts_file_fuzzer raster_fuzzer
+                snapshot_fuzzer fonts_file_fuzzer raster_fuzzer metafile_fuzzer
 FUZZ_FIXTURES := bmp_fuzzer:bmp hck_fuzzer:hck expand_block_fuzzer:blk
 FUZZ_DICTS    := xml_fuzzer:xml document_fuzzer:xml snapshot_fuzzer:xml
 FUZZ_ENV      := LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp

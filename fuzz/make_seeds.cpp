@@ -227,6 +227,12 @@ int main(int argc, char **argv)
             if (e.path().extension() == ".vlx")
                 documentSeeds(e.path());
         rasterSeeds(source);
+        // The shipped clip-art: every record kind the generators use, in both file kinds.
+        for (const auto &e : fs::recursive_directory_iterator(source / "resources/cliparts"))
+            if (e.path().extension() == ".emf" || e.path().extension() == ".wmf")
+                writeSeed("metafile_fuzzer",
+                          e.path().parent_path().filename().string() + "-" + e.path().filename().string(), {},
+                          view(readFile(e.path())));
     } catch (const std::exception &e) {
         std::cerr << "make_seeds: " << e.what() << "\n";
         return 1;

@@ -241,6 +241,21 @@ public:
     // Replays one command on the shape it names (the current page first).
     bool applyCommand(const ShapeCommand &command);
 
+    // ---- Dropped files -----------------------------------------------------------------------
+    // A picture file dropped at a window point: it replaces the picture of the picture
+    // shape under the point (not the page background "tlo"), or becomes a new picture
+    // shape there, kept inside the page. Returns the shape that shows it (null when the
+    // picture is empty or there is no page). A file that is no readable picture throws.
+    Shape *dropImageFile(const std::string &fileName, WindowPoint screenPoint);
+    // Asked for a linked picture file that is gone (OnLocateFilename): the shell asks the
+    // user and answers the new path, or an empty one. Without a handler nothing is found.
+    using LocateFileHandler = std::function<std::string(const std::string &missingFile)>;
+    void setLocateFileHandler(LocateFileHandler handler) { m_locateFile = std::move(handler); }
+    std::string locateFile(const std::string &missingFile) override
+    {
+        return m_locateFile ? m_locateFile(missingFile) : std::string();
+    }
+
     // ---- Clipboard ------------------------------------------------------------------------
     void setClipboard(Clipboard *clipboard) { m_clipboard = clipboard; }
     std::string copySelectionToText() const;
@@ -437,6 +452,7 @@ private:
     UndoStack m_undo;
 
     Clipboard *m_clipboard = nullptr;
+    LocateFileHandler m_locateFile;
     Shape *m_editedShape = nullptr;
     bool m_editUndoGroup = false;
     std::unique_ptr<FontManager> m_fontManager;

@@ -256,7 +256,7 @@ public:
     DocPoint windowToDoc(WindowPoint p) const;
     bool hitTestPixel(WindowPoint screenPoint) const;
     bool containsPoint(WindowPoint screenPoint) const;
-    bool shapeAt(WindowPoint screenPoint, Shape *&found);
+    virtual bool shapeAt(WindowPoint screenPoint, Shape *&found);
     PixelRect screenRect();
     PixelRect screenBounds() const;
     ScreenPolygon screenRegion() const;
@@ -267,7 +267,7 @@ public:
     virtual void loadFromXml(const XmlElement &node);
     // After loading and after a paste, once the shape sits in its document.
     virtual void afterLoad();
-    void afterPaste();
+    virtual void afterPaste();
     DocPoint pasteOffset() const;
     // Loads a new shape of the class the node names (see the shape registry).
     [[nodiscard]] static std::unique_ptr<Shape> createFromXml(const XmlElement &node);

@@ -114,6 +114,14 @@ public:
     virtual FontManager *fontManager() { return nullptr; }
     virtual float screenDpm() const { return kDefaultScreenDpm; }
     virtual Clipboard *clipboard() { return nullptr; }
+
+    // Pictures: where a linked picture file that is gone may be found now (the user's
+    // answer to the locate question); empty when nobody knows.
+    virtual std::string locateFile(const std::string &missingFile)
+    {
+        (void)missingFile;
+        return {};
+    }
 };
 
 // The host's change bracket for a scope; a null host (a shape without a document) holds none.

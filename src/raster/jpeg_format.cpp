@@ -190,6 +190,16 @@ int JpegFormat::scaleFor(int width, int height, MaxSize maxSize)
     return s;
 }
 
+bool JpegFormat::probeSize(const std::uint8_t *data, std::size_t size, int &width, int &height)
+{
+    Decoder decoder;
+    if (!data || size == 0 || !readHeader(&decoder, data, size, {}))
+        return false;
+    width = int(std::min<JDIMENSION>(decoder.cinfo.image_width, INT32_MAX));
+    height = int(std::min<JDIMENSION>(decoder.cinfo.image_height, INT32_MAX));
+    return true;
+}
+
 void JpegFormat::readStream(std::istream *stream, Bitmap32 &bitmap, int page, MaxSize maxSize)
 {
     if (!stream)

@@ -18,6 +18,8 @@ public:
 
     // The decoder's reduction for a picture and maximum: 1, 2, 4 or 8.
     [[nodiscard]] static int scaleFor(int width, int height, MaxSize maxSize);
+    // The picture's size from its header alone (nothing decoded); false for damaged data.
+    [[nodiscard]] static bool probeSize(const std::uint8_t *data, std::size_t size, int &width, int &height);
 
 private:
     int m_quality = 90;

@@ -2,6 +2,9 @@
 
 #include "model/shape_registry.h"
 #include "shapes/group_shape.h"
+#include "shapes/picture/bitmap_shape.h"
+#include "shapes/picture/crop_bitmap.h"
+#include "shapes/picture/exposed_metafile.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/polygon_memo.h"
 #include "shapes/text/text_shape.h"
@@ -20,6 +23,10 @@ void registerShapeKinds()
     registerShapeClass<TextShape>();
     registerShapeClass<MemoShape>();
     registerShapeClass<PolygonMemo>();
+    registerShapeClass<BitmapShape>();
+    registerShapeClass<SnapBitmap>();
+    registerShapeClass<CropBitmap>();
+    registerShapeClass<ExposedMetafile>();
 }
 
 } // namespace vellora

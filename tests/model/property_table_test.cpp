@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <set>
 
@@ -44,7 +46,9 @@ double otherNumber(const Property<Shape> &p, double current)
     case PropertyType::Bool:
         return current != 0 ? 0 : 1;
     case PropertyType::Float:
-        return current + 1.5;
+        // Files keep six significant digits: a value of few decimals survives them exactly
+        // even when the default itself has more (300 DPI in dots per millimetre).
+        return std::round((current + 1.5) * 100) / 100;
     case PropertyType::FontStyle:
         return current == 0 ? 5 : 0;
     default:

@@ -10,16 +10,16 @@ constexpr Anchors kScaleWithOwner = anSizeXProp | anSizeYProp | anLeftLock | anT
 constexpr float kWidth = 40, kHeight = 30, kInset = 2;
 } // namespace
 
-PlaceHolder::PlaceHolder()
+void addImagePlaceholderChildren(Shape &owner, float width, float height)
 {
     auto rect = std::make_unique<RectangleShape>();
     rect->setFillColor(rgbColor(255, 255, 255));
     rect->setOutlineColor(rgbColor(255, 255, 255));
     rect->setOutlineWidth(0);
     rect->setAnchors(kScaleWithOwner);
-    rect->setBounds(0, 0, kWidth, kHeight);
+    rect->setBounds(0, 0, width, height);
     rect->setKeepOnClear(true);
-    addChild(std::move(rect));
+    owner.addChild(std::move(rect));
 
     auto memo = std::make_unique<MemoShape>();
     memo->setFontHeightPoints(12);
@@ -29,10 +29,14 @@ PlaceHolder::PlaceHolder()
     memo->setAutoSize(false);
     memo->setAllowEdit(false);
     memo->setAnchors(kScaleWithOwner);
-    memo->setBounds(kInset, kInset, kWidth - 2 * kInset, kHeight - 2 * kInset);
+    memo->setBounds(kInset, kInset, width - 2 * kInset, height - 2 * kInset);
     memo->setKeepOnClear(true);
-    addChild(std::move(memo));
+    owner.addChild(std::move(memo));
+}
 
+PlaceHolder::PlaceHolder()
+{
+    addImagePlaceholderChildren(*this, kWidth, kHeight);
     fitToChildren();
 }
 
