@@ -19,16 +19,19 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 # Until the editor exists: the sample cards are rebuilt through the API, drawn to PNGs
 # and described.
 run: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) --target vellora-cli make_sample make_polygon_sample make_text_sample -j $(JOBS)
+	cmake --build $(BUILD) --target vellora-cli make_sample make_polygon_sample make_text_sample make_bent_sample -j $(JOBS)
 	./$(BUILD)/make_sample resources/samples/card.vlx
 	./$(BUILD)/make_polygon_sample resources/samples/polygon-card.vlx
 	./$(BUILD)/make_text_sample resources/samples/text-card.vlx
+	./$(BUILD)/make_bent_sample resources/samples/bent-card.vlx
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page front -o $(BUILD)/card-front.png
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page back -o $(BUILD)/card-back.png
 	./$(BUILD)/vellora-cli render resources/samples/polygon-card.vlx --dpi 300 -o $(BUILD)/polygon-card.png
 	./$(BUILD)/vellora-cli render resources/samples/text-card.vlx --dpi 300 -o $(BUILD)/text-card.png
+	./$(BUILD)/vellora-cli render resources/samples/bent-card.vlx --dpi 300 -o $(BUILD)/bent-card.png
 	./$(BUILD)/vellora-cli info resources/samples/card.vlx
 	./$(BUILD)/vellora-cli info resources/samples/text-card.vlx
+	./$(BUILD)/vellora-cli info resources/samples/bent-card.vlx
 
 test: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

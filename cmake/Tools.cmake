@@ -1,5 +1,5 @@
 # Small programs of our own that build shipped files through the core's API.
-foreach(tool make_sample make_polygon_sample make_text_sample)
+foreach(tool make_sample make_polygon_sample make_text_sample make_bent_sample)
   add_executable(${tool} ${CMAKE_SOURCE_DIR}/src/app/tools/${tool}.cpp)
   target_link_libraries(${tool} PRIVATE vellora_app vellora_warnings)
 endforeach()

@@ -274,6 +274,7 @@ public:
     std::unique_ptr<HandlePainter> createHandlePainter(Shape &) override { return nullptr; }
     void endEdit(bool accept) override { stopEdit(accept); }
     Shape *editedShape() const override { return m_editedShape; }
+    void deleteShapeLater(Shape &shape) override;
     FontManager *fontManager() override { return m_fontManager.get(); }
     Clipboard *clipboard() override { return m_clipboard; }
 
@@ -286,6 +287,11 @@ public:
     // Keys while a shape is edited go to it.
     void editKeyDown(int key, std::uint32_t shift);
     void editKeyPress(char32_t key);
+    // The mouse while a shape is edited (window pixels; button kMouseLeft and so on, shift
+    // the ss* bits with the buttons held).
+    void editMouseDown(int button, std::uint32_t shift, WindowPoint point);
+    void editMouseMove(std::uint32_t shift, WindowPoint point);
+    void editMouseUp(int button, std::uint32_t shift, WindowPoint point);
 
     // ---- Scoped brackets --------------------------------------------------------------------
     // Each guard holds one begin/end pair of the document for its scope (see ScopedBracket
@@ -311,6 +317,11 @@ private:
     using LoadingGuard = ScopedBracket<Document, &Document::beginLoading, &Document::endLoading>;
 
     void requireIdle() const;
+    // Counts the edit calls on the stack; the outermost one frees the shapes an edit
+    // session asked to delete (deleteShapeLater).
+    void beginEditCall() { ++m_editCalls; }
+    void endEditCall();
+    using EditCallGuard = ScopedBracket<Document, &Document::beginEditCall, &Document::endEditCall>;
     // Makes the page at the index current (-1: none) and shows it in the view.
     void setCurrentIndex(int index);
     // The current page with its content read.
@@ -372,6 +383,8 @@ private:
 
     Clipboard *m_clipboard = nullptr;
     Shape *m_editedShape = nullptr;
+    int m_editCalls = 0;
+    std::vector<Shape *> m_deferredDeletes;
     std::unique_ptr<FontManager> m_fontManager;
     std::string m_internalClipboard;
     Page *m_copyPage = nullptr;

@@ -49,7 +49,11 @@ struct SizeConstraint {
 // Values tracked while a handle is dragged; applyDrag() commits them.
 struct DragState {
     float newAngle = 0;
-    int handle = 0;
+    int handle = 0; // index of the grabbed handle
+    // For a kind's own point handle (kPointHandle): where the grabbed one is dragged to,
+    // in the local frame (mm).
+    HandleKind grabbedKind = 0;
+    DocPoint handlePosition;
     float newHeight = 0;
     float newLeft = 0;
     float newTop = 0;
@@ -141,11 +145,11 @@ public:
     void setDocTop(float value);
     void setDocWidth(float value);
     void setDocHeight(float value);
-    void setDocAngle(float angle);
+    virtual void setDocAngle(float angle);
     void setPosition(float left, float top);
     virtual void setSize(float width, float height);
     void setBounds(float left, float top, float width, float height);
-    void setBoundsRect(const DocRect &rect);
+    virtual void setBoundsRect(const DocRect &rect);
     void setBoundsKeepAngle(float left, float top, float width, float height);
     virtual void setDocBounds(float left, float top, float width, float height, float angle);
     void centerAt(float x, float y);

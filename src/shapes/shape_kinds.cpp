@@ -2,8 +2,12 @@
 
 #include "model/shape_registry.h"
 #include "shapes/group_shape.h"
+#include "shapes/lines/freehand_shape.h"
+#include "shapes/lines/line_shape.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/polygon_memo.h"
+#include "shapes/text/polygon_text.h"
+#include "shapes/text/projective_text.h"
 #include "shapes/text/text_shape.h"
 
 namespace vellora {
@@ -20,6 +24,12 @@ void registerShapeKinds()
     registerShapeClass<TextShape>();
     registerShapeClass<MemoShape>();
     registerShapeClass<PolygonMemo>();
+    registerShapeClass<PolygonText>();
+    registerShapeClass<CurvedText>();
+    registerShapeClass<WavyText>();
+    registerShapeClass<ProjectiveText>();
+    registerShapeClass<LineShape>();
+    registerShapeClass<FreehandShape>();
 }
 
 } // namespace vellora
