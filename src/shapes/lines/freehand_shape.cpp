@@ -31,6 +31,7 @@ void FreehandShape::recordPoint(DocPoint p)
     const DocRect box = pointsBounds();
     if (box.width() > 0 && box.height() > 0) {
         offsetPoints(-box.left, -box.top);
+        m_last = {m_last.x - box.left, m_last.y - box.top};
         setBoundsKeepAngle(docLeft() + box.left, docTop() + box.top, box.width(), box.height());
     }
     markCacheStale();

@@ -100,7 +100,7 @@ void appendLineEnd(Contour &out, DocPoint endPoint, DocPoint otherPoint, const A
     if (!(width > lw))
         style = ArrowStyle::NoArrow;
     // A head never takes more than 70 % of its line.
-    const double head = style == ArrowStyle::NoArrow ? 0.0 : std::min(double(arrow.length()), 0.7 * length);
+    const double head = style == ArrowStyle::NoArrow ? 0.0 : std::clamp(double(arrow.length()), 0.0, 0.7 * length);
     const Vec b = e - d * head;
     const Vec p = b - h, q = b + h;
     auto add = [&](Vec v) { out.push_back({float(v.x), float(v.y)}); };
@@ -211,7 +211,7 @@ void LineShape::setPoint(int index, DocPoint p)
     const float w = docWidth(), h = docHeight();
     m_points[std::size_t(index)] = {w > 0 ? (p.x - docLeft()) / w : 0.0f, h > 0 ? (p.y - docTop()) / h : 0.0f};
     fitBox();
-    propertyChanged();
+    regenerate();
 }
 
 void LineShape::fitBox()
@@ -235,10 +235,16 @@ void LineShape::setLineWidth(float value)
         return;
     invalidate();
     m_lineWidth = value;
-    propertyChanged();
+    regenerate();
 }
 
-void LineShape::arrowChanged() { propertyChanged(); }
+void LineShape::arrowChanged() { regenerate(); }
+
+void LineShape::regenerate()
+{
+    generatePoints();
+    propertyChanged();
+}
 
 bool LineShape::buildContours(Contours &out, double scale) const
 {
@@ -278,7 +284,7 @@ void LineShape::setDocAngle(float angle)
         p = {float((c * x + s * y) / w), float((-s * x + c * y) / h)};
     }
     fitBox();
-    propertyChanged();
+    regenerate();
 }
 
 bool LineShape::ownHandles(OwnHandleLayout &layout) const

@@ -83,6 +83,8 @@ protected:
 
 private:
     static void saveArrowsAndPoints(const Shape &shape, XmlElement &node);
+    // The contour follows a change of the ends, the width or a head.
+    void regenerate();
 
     Arrow m_arrow0{*this};
     Arrow m_arrow1{*this};

@@ -162,6 +162,13 @@ void PolygonText::prepareMeasureFont() { buildPolygon(); }
 
 void PolygonText::measureRun(int, int, float &height, float &width)
 {
+    if (!m_font) {
+        // Nothing can be built: the box stays as it is rather than shrinking to nothing,
+        // so the shape can still be found and picked until a font arrives.
+        height = docHeight();
+        width = docWidth();
+        return;
+    }
     height = float(m_textHeight);
     width = float(m_textWidth);
 }
@@ -258,12 +265,13 @@ const Shape::Properties &PolygonText::propertyTable()
             // Read through the kind's own rule: the method decides the subdivision too.
             prop::unfiled(prop::recorded<Shape, &PolygonText::m_transformMethod, &PolygonText::setTransformMethod>(
                 PropertyType::Int, "TransformMethod", 0)),
-            prop::block<Shape>("TransformMethod", &saveTransformMethod,
+            prop::block<Shape>("TransformMethodElement", &saveTransformMethod,
                                [](Shape &shape, const XmlElement &node) {
                                    auto &self = static_cast<PolygonText &>(shape);
-                                   const std::int32_t v = node.readInt("TransformMethod", 0);
-                                   self.m_transformMethod = std::uint8_t(v);
-                                   self.m_subdivide = self.m_transformMethod == 0;
+                                   // As the setter: the subdivision follows a change only.
+                                   const auto v = std::uint8_t(node.readInt("TransformMethod", 0));
+                                   if (v != self.m_transformMethod)
+                                       self.initTransformMethod(v);
                                }),
         });
     return table;
@@ -401,7 +409,7 @@ const Shape::Properties &CurvedText::propertyTable()
                 PropertyType::Float, "CurveAngle", 0)),
             // A file without the element keeps the angle the shape has.
             prop::block<Shape>(
-                "CurveAngle",
+                "CurveAngleElement",
                 [](const Shape &shape, XmlElement &node) {
                     node.writeFloat("CurveAngle", static_cast<const CurvedText &>(shape).m_curveAngle, 0);
                 },
