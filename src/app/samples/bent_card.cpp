@@ -35,14 +35,17 @@ T &placeText(Document &doc, const char *name, float left, float top, const char1
     return s;
 }
 
-// Centres an arc text's circle on (cx, cy): whole glyphs stand on the circle at 70 % of
-// their line height (an arch) or 30 % (a bowl).
-void centreArc(CurvedText &text, float cx, float cy)
+// Bends an arc text round a circle of the given radius about (cx, cy): the angle follows
+// from the text's length, and the letters keep `gap` mm clear of the circle (whole glyphs
+// stand on their arc at 70 % of the line height in an arch, 30 % in a bowl).
+void bendRound(CurvedText &text, float cx, float cy, double circle, double gap, bool arch)
 {
-    const double r = std::abs(text.radius());
-    const double h = text.textHeight();
-    const double top = text.curveAngle() > 0 ? cy - r - 0.7 * h : cy + r - 0.3 * h;
-    text.setPosition(float(cx - text.docWidth() / 2), float(top));
+    const double h = text.straightHeight();
+    const double r = circle + gap + 0.3 * h; // the side facing the circle is 30 % of a line off
+    const double angle = text.straightWidth() * 180.0 / (r * 2.0 * M_PI);
+    text.setCurveAngle(float(arch ? angle : -angle));
+    const DocPoint centre = text.arcCentre();
+    text.setPosition(cx - centre.x, cy - centre.y);
 }
 
 LineShape &placeLine(Document &doc, const char *name, DocPoint from, DocPoint to, ArrowStyle head0, ArrowStyle head1,
@@ -133,11 +136,9 @@ void buildBentCard(Document &doc)
     const DocRect logo = addPolygonLogo(doc, 9, 17).boundingBox();
     const float cx = (logo.left + logo.right) / 2, cy = (logo.top + logo.bottom) / 2;
     auto &name = placeText<CurvedText>(doc, "company", 0, 0, u"NORTHWIND STUDIO", "Arial", 3.0f, accent, fsBold);
-    name.setCurveAngle(80);
-    centreArc(name, cx, cy - 1.5f);
+    bendRound(name, cx, cy, 11, 1.2, true);
     auto &since = placeText<CurvedText>(doc, "since", 0, 0, u"EST. 2011 \u00b7 BRISTOL", "Arial", 2.2f, gold);
-    since.setCurveAngle(-45);
-    centreArc(since, cx, cy + 0.5f);
+    bendRound(since, cx, cy, 11, 1.4, false);
 
     // The name in a quadrilateral leaning back, a wavy slogan, the divider lines.
     auto &title = placeText<ProjectiveText>(doc, "title", 37, 6, u"Amelia Hartwell", "Times New Roman", 6, ink, fsBold);

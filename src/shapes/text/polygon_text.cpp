@@ -117,7 +117,8 @@ void PolygonText::buildPolygon()
 {
     m_polygon.clear();
     m_placements.clear();
-    m_textWidth = m_textHeight = m_straightWidth = 0;
+    m_textWidth = m_textHeight = m_straightWidth = m_straightHeight = 0;
+    m_normaliseOffset = {};
     if (!m_font)
         return;
     FontRenderer r(*m_font);
@@ -140,7 +141,7 @@ void PolygonText::buildPolygon()
     if (!std::isfinite(w) || !std::isfinite(h))
         w = h = 0;
     m_textWidth = m_straightWidth = w;
-    m_textHeight = h;
+    m_textHeight = m_straightHeight = h;
     bendPolygon(fixedOf(w), fixedOf(h));
     if (m_normalise && !m_polygon.isEmpty()) {
         std::int32_t minX = std::numeric_limits<std::int32_t>::max(), minY = minX;
@@ -153,6 +154,7 @@ void PolygonText::buildPolygon()
         for (auto &c : m_polygon.contours())
             for (FixedPoint &p : c)
                 p = {clamp32(std::int64_t(p.x) - minX), clamp32(std::int64_t(p.y) - minY)};
+        m_normaliseOffset = {float(-minX / kFixed), float(-minY / kFixed)};
         m_textWidth = (double(maxX) - minX) / kFixed;
         m_textHeight = (double(maxY) - minY) / kFixed;
     }

@@ -54,8 +54,11 @@ public:
     const std::vector<GlyphPlacement> &placements() const { return m_placements; }
     double textWidth() const { return m_textWidth; }
     double textHeight() const { return m_textHeight; }
-    // The width of the line before it was bent (mm).
+    // The size of the line before it was bent (mm).
     double straightWidth() const { return m_straightWidth; }
+    double straightHeight() const { return m_straightHeight; }
+    // Where the bent polygon's origin went when it was moved to start at (0, 0) (local mm).
+    DocPoint normaliseOffset() const { return m_normaliseOffset; }
 
     void buildPolygon();
 
@@ -93,6 +96,8 @@ private:
     double m_textWidth = 0;
     double m_textHeight = 0;
     double m_straightWidth = 0;
+    double m_straightHeight = 0;
+    DocPoint m_normaliseOffset;
     Font *m_font = nullptr;
 };
 
@@ -108,8 +113,11 @@ public:
     float curveAngle() const { return m_curveAngle; }
     void setCurveAngle(float value);
     // The radius of the circle the text lies on for its current width (mm, signed as the
-    // angle); 0 while the text is straight.
+    // angle); 0 while the text is straight. Whole glyphs stand on it at 70 % of their line
+    // height in an arch, 30 % in a bowl.
     double radius() const;
+    // The circle's centre in the shape's local frame (mm), to place the text round something.
+    DocPoint arcCentre() const { return normaliseOffset(); }
 
     void loadFromXml(const XmlElement &node) override;
     void saveToXml(XmlElement &node) const override;
