@@ -312,7 +312,8 @@ public:
     void applyDrag() override;
     virtual void paintHandles(Bitmap32 &canvas);
     virtual void paintSelection(Bitmap32 &canvas);
-    void paintFocusRect(Bitmap32 &canvas, const PixelRect &rect, Color32 color);
+    // The frame shown while the shape is inserted by dragging (XOR: drawn twice, it is gone).
+    virtual void paintFocusRect(Bitmap32 &canvas, const PixelRect &rect, Color32 color);
     CursorId insertCursor() const { return m_insertCursor; }
     void setInsertCursor(CursorId value) { m_insertCursor = value; }
     ContextMenu *popupMenu() const { return m_popupMenu; }

@@ -157,6 +157,23 @@ TEST(LineShape, FrameDrawnBackwardsKeepsTheDirection)
     EXPECT_EQ(line.point(1), (DocPoint{10, 20}));
 }
 
+TEST(LineShape, InsertionFrameIsADottedDiagonalThatErasesItself)
+{
+    LineShape line;
+    Bitmap32 canvas(20, 20);
+    canvas.clear(0xFF204060);
+    line.paintFocusRect(canvas, {2, 2, 12, 12}, 0xFFFFFFFF);
+    EXPECT_EQ(canvas.pixel(2, 2), 0xFFDFBF9Fu); // inverted
+    EXPECT_EQ(canvas.pixel(3, 3), 0xFF204060u); // dotted: every other pixel
+    EXPECT_EQ(canvas.pixel(11, 11), 0xFF204060u);
+    EXPECT_EQ(canvas.pixel(10, 10), 0xFFDFBF9Fu);
+    EXPECT_EQ(canvas.pixel(11, 2), 0xFF204060u); // no frame round it
+    line.paintFocusRect(canvas, {2, 2, 12, 12}, 0xFFFFFFFF);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(canvas.pixel(x, y), 0xFF204060u) << x << ", " << y;
+}
+
 TEST(LineShape, EndHandlesMoveTheEnds)
 {
     Document doc;

@@ -320,6 +320,40 @@ void LineShape::applyDrag()
     }
 }
 
+namespace {
+constexpr int kMaxFocusSpan = 1 << 16;
+} // namespace
+
+void LineShape::paintFocusRect(Bitmap32 &canvas, const PixelRect &rect, Color32 color)
+{
+    const Color32 x = color & 0x00FFFFFFu;
+    const int x0 = rect.left, y0 = rect.top, x1 = rect.right - (rect.right > rect.left ? 1 : 0),
+              y1 = rect.bottom - (rect.bottom > rect.top ? 1 : 0);
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy, px = x0, py = y0;
+    const PixelRect bounds = canvas.boundsRect();
+    if (dx > kMaxFocusSpan || -dy > kMaxFocusSpan)
+        return; // a frame far beyond any window
+
+    // Bresenham's walk, every other pixel inverted.
+    for (int step = 0;; ++step) {
+        if ((step & 1) == 0 && bounds.contains(px, py))
+            canvas.setPixel(px, py, canvas.pixel(px, py) ^ x);
+        if (px == x1 && py == y1)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += sy;
+        }
+    }
+}
+
 // ---- Filing ------------------------------------------------------------------------------------
 
 const Shape::Properties &LineShape::propertyTable()

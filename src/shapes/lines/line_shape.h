@@ -72,6 +72,8 @@ public:
     void setDocAngle(float angle) override;
     bool ownHandles(OwnHandleLayout &layout) const override;
     void applyDrag() override;
+    // A dotted XOR line from the frame's first corner to its opposite one.
+    void paintFocusRect(Bitmap32 &canvas, const PixelRect &rect, Color32 color) override;
     void loadFromXml(const XmlElement &node) override;
     void saveToXml(XmlElement &node) const override;
 
