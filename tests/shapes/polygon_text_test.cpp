@@ -402,6 +402,12 @@ TEST(PolygonTextFiling, EveryKindReadsBackWhatItWrote)
         EXPECT_EQ(b.docHeight(), a.docHeight());
         ASSERT_EQ(b.polygon().contours().size(), a.polygon().contours().size());
         EXPECT_EQ(b.polygon().pointCount(), a.polygon().pointCount());
+        // Save, load, save: the same bytes.
+        XmlDocument first = XmlDocument::withRoot("Shape"), second = XmlDocument::withRoot("Shape");
+        XmlElement firstRoot = first.root(), secondRoot = second.root();
+        shape->saveToXml(firstRoot);
+        added.saveToXml(secondRoot);
+        EXPECT_EQ(second.save(XmlLayout::Compact), first.save(XmlLayout::Compact));
     }
     auto c = refiled(curved);
     EXPECT_EQ(static_cast<CurvedText &>(*c).curveAngle(), -35.5f);
