@@ -458,6 +458,9 @@ TEST(PolygonTextFiling, HostileValuesLoadAndDrawWithoutHarm)
         "<DocWidth>0</DocWidth><DocHeight>0</DocHeight>",
         "<ClassName>TdtpPolygonText</ClassName><Text>abc</Text><FontHeight>1E9</FontHeight>",
         "<ClassName>TdtpPolygonText</ClassName><Text>abc</Text><FontHeight>0</FontHeight>",
+        // Outlines saturating at the fixed-point limits, then moved to start at (0, 0).
+        "<ClassName>TdtpCurvedText</ClassName><Text>abc</Text><FontHeight>-1E9</FontHeight><CurveAngle>-90</"
+        "CurveAngle>",
     };
     for (const char *body : cases) {
         SCOPED_TRACE(body);

@@ -154,7 +154,7 @@ void PolygonText::buildPolygon()
         for (auto &c : m_polygon.contours())
             for (FixedPoint &p : c)
                 p = {clamp32(std::int64_t(p.x) - minX), clamp32(std::int64_t(p.y) - minY)};
-        m_normaliseOffset = {float(-minX / kFixed), float(-minY / kFixed)};
+        m_normaliseOffset = {float(-double(minX) / kFixed), float(-double(minY) / kFixed)};
         m_textWidth = (double(maxX) - minX) / kFixed;
         m_textHeight = (double(maxY) - minY) / kFixed;
     }
