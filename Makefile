@@ -19,7 +19,7 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 # The shipped content and the sample cards are rebuilt by our own generators through the
 # API, drawn to PNGs and described.
 SAMPLE_TOOLS := make_sample make_polygon_sample make_text_sample make_textures make_effects_sample \
-                make_cliparts make_backgrounds make_photo_sample
+                make_cliparts make_backgrounds make_photo_sample make_bent_sample
 samples: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target vellora-cli $(SAMPLE_TOOLS) -j $(JOBS)
 	./$(BUILD)/make_cliparts resources/cliparts
@@ -30,14 +30,17 @@ samples: deps $(BUILD)/build.ninja
 	./$(BUILD)/make_textures resources/textures
 	./$(BUILD)/make_effects_sample resources/samples/effects-card.vlx
 	./$(BUILD)/make_photo_sample resources resources/samples/photo.jpg resources/samples/photo-card.vlx
+	./$(BUILD)/make_bent_sample resources/samples/bent-card.vlx
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page front -o $(BUILD)/card-front.png
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page back -o $(BUILD)/card-back.png
 	./$(BUILD)/vellora-cli render resources/samples/polygon-card.vlx --dpi 300 -o $(BUILD)/polygon-card.png
 	./$(BUILD)/vellora-cli render resources/samples/text-card.vlx --dpi 300 -o $(BUILD)/text-card.png
 	./$(BUILD)/vellora-cli render resources/samples/effects-card.vlx --dpi 300 -o $(BUILD)/effects-card.png
 	./$(BUILD)/vellora-cli render resources/samples/photo-card.vlx --dpi 300 -o $(BUILD)/photo-card.png
+	./$(BUILD)/vellora-cli render resources/samples/bent-card.vlx --dpi 300 -o $(BUILD)/bent-card.png
 	./$(BUILD)/vellora-cli info resources/samples/card.vlx
 	./$(BUILD)/vellora-cli info resources/samples/text-card.vlx
+	./$(BUILD)/vellora-cli info resources/samples/bent-card.vlx
 
 # The samples are rebuilt, then the editor opens the text card. Without a display the editor
 # says so in one line and the target fails.

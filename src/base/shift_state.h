@@ -10,6 +10,15 @@ namespace vellora {
 inline constexpr std::uint32_t ssShift = 1;
 inline constexpr std::uint32_t ssAlt = 2;
 inline constexpr std::uint32_t ssCtrl = 4;
+// The mouse buttons held, in the same set.
+inline constexpr std::uint32_t ssLeft = 8;
+inline constexpr std::uint32_t ssRight = 16;
+inline constexpr std::uint32_t ssMiddle = 32;
+
+// The button a mouse press or release is about.
+inline constexpr int kMouseLeft = 0;
+inline constexpr int kMouseRight = 1;
+inline constexpr int kMouseMiddle = 2;
 
 inline constexpr int kKeyCancel = 3; // Ctrl+Break
 inline constexpr int kKeyBack = 8;

@@ -134,6 +134,21 @@ HandleKind EditController::shapeAtPoint(WindowPoint point, Shape *&found) const
 
 // ---- Mouse ----------------------------------------------------------------------------------
 
+namespace {
+int buttonCode(MouseButton button)
+{
+    switch (button) {
+    case MouseButton::Left:
+        return kMouseLeft;
+    case MouseButton::Right:
+        return kMouseRight;
+    case MouseButton::Middle:
+        break;
+    }
+    return kMouseMiddle;
+}
+} // namespace
+
 void EditController::mouseDown(MouseButton button, std::uint32_t shift, WindowPoint point)
 {
     syncEditState();
@@ -147,6 +162,13 @@ void EditController::mouseDown(MouseButton button, std::uint32_t shift, WindowPo
         m_buttons |= ssMiddle;
     hideHint();
     onMouseDown.emit(button, shift & (ssShift | ssCtrl), point);
+    if (m_state == EditState::Editing && button != MouseButton::Left) {
+        // Other buttons belong to the session too (a freehand stroke ends on the right one).
+        m_doc.editMouseDown(buttonCode(button), shift, point);
+        syncEditState();
+        onRepaint.emit();
+        return;
+    }
     if (button != MouseButton::Left || m_state == EditState::InsertingFrame)
         return;
     m_doubleClicked = false;
@@ -156,8 +178,7 @@ void EditController::mouseDown(MouseButton button, std::uint32_t shift, WindowPo
     m_origin = toDoc(point, m_doc.snapToGrid() != alt);
 
     if (m_state == EditState::Editing) {
-        if (Shape *e = m_doc.editedShape())
-            e->editMouseDown(0, shift, point);
+        m_doc.editMouseDown(kMouseLeft, shift, point);
         syncEditState();
         onRepaint.emit();
         return;
@@ -221,8 +242,7 @@ void EditController::mouseMove(std::uint32_t shift, WindowPoint point)
     if (!m_hz.active)
         checkHotzone(point);
     if (m_state == EditState::Editing) {
-        if (Shape *e = m_doc.editedShape())
-            e->editMouseMove(shift, point);
+        m_doc.editMouseMove(shift, point);
         return;
     }
     const bool left = (shift & ssLeft) != 0;
@@ -373,6 +393,11 @@ void EditController::mouseUp(MouseButton button, std::uint32_t shift, WindowPoin
     else if (button == MouseButton::Middle)
         m_buttons &= ~ssMiddle;
     if (button != MouseButton::Left) {
+        if (m_state == EditState::Editing) {
+            m_doc.editMouseUp(buttonCode(button), shift, point);
+            syncEditState();
+            onRepaint.emit();
+        }
         onMouseUp.emit(button, shift & (ssShift | ssCtrl), point);
         return;
     }
@@ -386,8 +411,7 @@ void EditController::mouseUp(MouseButton button, std::uint32_t shift, WindowPoin
     }
     switch (m_state) {
     case EditState::Editing:
-        if (Shape *e = m_doc.editedShape())
-            e->editMouseUp(0, shift, point);
+        m_doc.editMouseUp(kMouseLeft, shift, point);
         syncEditState();
         break;
     case EditState::InsertingFrame:

@@ -19,11 +19,6 @@ class Shape;
 
 enum class MouseButton : std::uint8_t { Left, Right, Middle };
 
-// Button bits that travel with the modifier bits of base/shift_state.h.
-inline constexpr std::uint32_t ssLeft = 8;
-inline constexpr std::uint32_t ssRight = 16;
-inline constexpr std::uint32_t ssMiddle = 32;
-
 // What the user is doing with the mouse on the current page.
 enum class EditState : std::uint8_t {
     Idle,           // 0

@@ -25,9 +25,8 @@ bool EditController::keyDown(int key, std::uint32_t shift)
     syncEditState();
     if (!m_doc.allowKeyInput())
         return false;
-    if (Shape *e = m_doc.editedShape()) {
-        int k = key;
-        e->editKeyDown(k, shift);
+    if (m_doc.editedShape()) {
+        m_doc.editKeyDown(key, shift);
         syncEditState();
         onRepaint.emit();
         return true;
@@ -81,9 +80,8 @@ bool EditController::keyPress(char32_t ch)
     syncEditState();
     if (!m_doc.allowKeyInput())
         return false;
-    if (Shape *e = m_doc.editedShape()) {
-        char32_t c = ch;
-        e->editKeyPress(c);
+    if (m_doc.editedShape()) {
+        m_doc.editKeyPress(ch);
         syncEditState();
         onRepaint.emit();
         return true;

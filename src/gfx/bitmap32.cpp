@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace vellora {
 
@@ -64,6 +68,34 @@ Bitmap32 Bitmap32::view(Color32 *bits, int width, int height)
     return b;
 }
 
+namespace {
+
+// Page and effect rasters at print resolutions are tens of megabytes. Backed by huge pages
+// they are faulted in a few hundred times fewer, which on a virtual machine is most of
+// the cost of drawing into fresh memory.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+Color32 *allocatePixels(std::size_t count)
+{
+    const std::size_t bytes = count * sizeof(Color32);
+    void *p = nullptr;
+    if (bytes >= kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        p = std::aligned_alloc(kHugePage, rounded);
+        if (p)
+            madvise(p, rounded, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<Color32 *>(p);
+}
+
+} // namespace
+
+void Bitmap32::PixelFree::operator()(Color32 *pixels) const noexcept { std::free(pixels); }
+
 void Bitmap32::allocate(int width, int height)
 {
     if (width < 0 || height < 0 || std::int64_t(width) * height > kMaxPixels)
@@ -73,7 +105,7 @@ void Bitmap32::allocate(int width, int height)
     m_width = m_height = 0;
     if (width == 0 || height == 0)
         return;
-    m_storage.reset(new Color32[std::size_t(width) * std::size_t(height)]);
+    m_storage.reset(allocatePixels(std::size_t(width) * std::size_t(height)));
     m_bits = m_storage.get();
     m_width = width;
     m_height = height;

@@ -107,7 +107,10 @@ public:
 private:
     void allocate(int width, int height);
 
-    std::unique_ptr<Color32[]> m_storage;
+    struct PixelFree {
+        void operator()(Color32 *pixels) const noexcept;
+    };
+    std::unique_ptr<Color32[], PixelFree> m_storage;
     Color32 *m_bits = nullptr;
     int m_width = 0;
     int m_height = 0;

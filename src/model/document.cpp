@@ -72,6 +72,7 @@ void Document::startEdit(Shape &shape)
 {
     if (m_editedShape == &shape)
         return;
+    const EditCallGuard call(*this);
     stopEdit(true);
     m_editedShape = &shape;
     // Whatever the session changes is undone as one step.
@@ -85,6 +86,7 @@ void Document::stopEdit(bool accept)
     Shape *shape = m_editedShape;
     if (!shape)
         return;
+    const EditCallGuard call(*this);
     m_editedShape = nullptr;
     onShapeEditClosed.emit(shape);
     shape->endEdit(accept);
@@ -96,14 +98,63 @@ void Document::stopEdit(bool accept)
 
 void Document::editKeyDown(int key, std::uint32_t shift)
 {
+    const EditCallGuard call(*this);
     if (m_editedShape)
         m_editedShape->editKeyDown(key, shift);
 }
 
 void Document::editKeyPress(char32_t key)
 {
+    const EditCallGuard call(*this);
     if (m_editedShape)
         m_editedShape->editKeyPress(key);
+}
+
+void Document::editMouseDown(int button, std::uint32_t shift, WindowPoint point)
+{
+    const EditCallGuard call(*this);
+    if (m_editedShape)
+        m_editedShape->editMouseDown(button, shift, point);
+}
+
+void Document::editMouseMove(std::uint32_t shift, WindowPoint point)
+{
+    const EditCallGuard call(*this);
+    if (m_editedShape)
+        m_editedShape->editMouseMove(shift, point);
+}
+
+void Document::editMouseUp(int button, std::uint32_t shift, WindowPoint point)
+{
+    const EditCallGuard call(*this);
+    if (m_editedShape)
+        m_editedShape->editMouseUp(button, shift, point);
+}
+
+void Document::deleteShapeLater(Shape &shape)
+{
+    if (std::find(m_deferredDeletes.begin(), m_deferredDeletes.end(), &shape) == m_deferredDeletes.end())
+        m_deferredDeletes.push_back(&shape);
+    if (m_editCalls == 0)
+        endEditCall(); // asked from outside an edit call: nothing of the shape runs now
+}
+
+void Document::endEditCall()
+{
+    if (m_editCalls > 0 && --m_editCalls > 0)
+        return;
+    while (!m_deferredDeletes.empty()) {
+        Shape *shape = m_deferredDeletes.back();
+        m_deferredDeletes.pop_back();
+        if (m_editedShape == shape)
+            m_editedShape = nullptr;
+        if (Shape *parent = shape->parent()) {
+            if (m_focusShape == shape)
+                setFocusShape(nullptr);
+            parent->deleteChild(parent->indexOfChild(shape));
+            onShapeListChanged.emit();
+        }
+    }
 }
 
 void Document::requireIdle() const
@@ -448,6 +499,7 @@ void Document::selectionChanged(Shape &)
 
 void Document::shapeRemoved(Shape &shape)
 {
+    std::erase(m_deferredDeletes, &shape);
     if (m_focusShape == &shape)
         m_focusShape = nullptr;
     for (Shape *s = m_editedShape; s; s = s->parent())

@@ -343,6 +343,7 @@ public:
 
     void endEdit(bool accept) override { stopEdit(accept); }
     Shape *editedShape() const override { return m_editedShape; }
+    void deleteShapeLater(Shape &shape) override;
     FontManager *fontManager() override { return m_fontManager.get(); }
     Clipboard *clipboard() override { return m_clipboard; }
 
@@ -355,6 +356,11 @@ public:
     // Keys while a shape is edited go to it.
     void editKeyDown(int key, std::uint32_t shift);
     void editKeyPress(char32_t key);
+    // The mouse while a shape is edited (window pixels; button kMouseLeft and so on, shift
+    // the ss* bits with the buttons held).
+    void editMouseDown(int button, std::uint32_t shift, WindowPoint point);
+    void editMouseMove(std::uint32_t shift, WindowPoint point);
+    void editMouseUp(int button, std::uint32_t shift, WindowPoint point);
 
     // ---- Scoped brackets --------------------------------------------------------------------
     // Each guard holds one begin/end pair of the document for its scope (see ScopedBracket
@@ -380,6 +386,11 @@ private:
     using LoadingGuard = ScopedBracket<Document, &Document::beginLoading, &Document::endLoading>;
 
     void requireIdle() const;
+    // Counts the edit calls on the stack; the outermost one frees the shapes an edit
+    // session asked to delete (deleteShapeLater).
+    void beginEditCall() { ++m_editCalls; }
+    void endEditCall();
+    using EditCallGuard = ScopedBracket<Document, &Document::beginEditCall, &Document::endEditCall>;
     // Makes the page at the index current (-1: none) and shows it in the view.
     void setCurrentIndex(int index);
     // The current page with its content read.
@@ -455,6 +466,8 @@ private:
     LocateFileHandler m_locateFile;
     Shape *m_editedShape = nullptr;
     bool m_editUndoGroup = false;
+    int m_editCalls = 0;
+    std::vector<Shape *> m_deferredDeletes;
     std::unique_ptr<FontManager> m_fontManager;
     std::string m_internalClipboard;
     Page *m_copyPage = nullptr;

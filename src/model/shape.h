@@ -50,7 +50,11 @@ struct SizeConstraint {
 // Values tracked while a handle is dragged; applyDrag() commits them.
 struct DragState {
     float newAngle = 0;
-    int handle = 0;
+    int handle = 0; // index of the grabbed handle
+    // For a kind's own point handle (kPointHandle): where the grabbed one is dragged to,
+    // in the local frame (mm).
+    HandleKind grabbedKind = 0;
+    DocPoint handlePosition;
     float newHeight = 0;
     float newLeft = 0;
     float newTop = 0;
@@ -142,11 +146,11 @@ public:
     void setDocTop(float value);
     void setDocWidth(float value);
     void setDocHeight(float value);
-    void setDocAngle(float angle);
+    virtual void setDocAngle(float angle);
     void setPosition(float left, float top);
     virtual void setSize(float width, float height);
     void setBounds(float left, float top, float width, float height);
-    void setBoundsRect(const DocRect &rect);
+    virtual void setBoundsRect(const DocRect &rect);
     void setBoundsKeepAngle(float left, float top, float width, float height);
     virtual void setDocBounds(float left, float top, float width, float height, float angle);
     void centerAt(float x, float y);
@@ -310,7 +314,8 @@ public:
     // The live outline of a drag, through the tracked handle positions.
     virtual void paintHandles(Bitmap32 &canvas);
     virtual void paintSelection(Bitmap32 &canvas);
-    void paintFocusRect(Bitmap32 &canvas, const PixelRect &rect, Color32 color);
+    // The frame shown while the shape is inserted by dragging (XOR: drawn twice, it is gone).
+    virtual void paintFocusRect(Bitmap32 &canvas, const PixelRect &rect, Color32 color);
     CursorId insertCursor() const { return m_insertCursor; }
     void setInsertCursor(CursorId value) { m_insertCursor = value; }
     ContextMenu *popupMenu() const { return m_popupMenu; }

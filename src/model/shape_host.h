@@ -108,6 +108,9 @@ public:
     virtual void endEdit(bool accept) = 0;
     // The shape in the edit state, if any.
     virtual Shape *editedShape() const { return nullptr; }
+    // Removes and frees the shape once the edit call that asked for it has returned (a
+    // shape cannot be freed while its own code runs). Without a host nothing happens.
+    virtual void deleteShapeLater(Shape &) {}
 
     // Text: the document's font cache (glyph outlines and their embedding), the screen
     // resolution carets are placed at, and the clipboard editing copies to.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 // libpng leaves a failing call through longjmp to png_jmpbuf. The functions that call it
 // after setjmp keep no object with a destructor; the C++ side owns every buffer and the
@@ -148,6 +149,8 @@ bool writePixels(Writer *w, const Bitmap32 *bitmap, png_bytepp rows)
         return false;
     png_set_write_fn(w->png, w, writeToMemory, flushNothing);
     png_set_compression_level(w->png, 9);
+    png_set_compression_strategy(w->png, Z_RLE);
+    png_set_filter(w->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(w->png, w->info, png_uint_32(bitmap->width()), png_uint_32(bitmap->height()), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w->png, w->info);

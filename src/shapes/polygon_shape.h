@@ -79,6 +79,12 @@ protected:
     double drawScale() const;
     // Redraw after a property change: caches stale, screen area repainted, Changed.
     void propertyChanged();
+    // The stored contours for a kind that edits them itself (marks the polygons for rebuild).
+    Contours &editableContours()
+    {
+        m_dirty = true;
+        return m_contours;
+    }
 
 private:
     static void savePoints(const Shape &shape, XmlElement &node);

@@ -2,11 +2,15 @@
 
 #include "model/shape_registry.h"
 #include "shapes/group_shape.h"
+#include "shapes/lines/freehand_shape.h"
+#include "shapes/lines/line_shape.h"
 #include "shapes/picture/bitmap_shape.h"
 #include "shapes/picture/crop_bitmap.h"
 #include "shapes/picture/exposed_metafile.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/polygon_memo.h"
+#include "shapes/text/polygon_text.h"
+#include "shapes/text/projective_text.h"
 #include "shapes/text/text_shape.h"
 
 namespace vellora {
@@ -27,6 +31,12 @@ void registerShapeKinds()
     registerShapeClass<SnapBitmap>();
     registerShapeClass<CropBitmap>();
     registerShapeClass<ExposedMetafile>();
+    registerShapeClass<PolygonText>();
+    registerShapeClass<CurvedText>();
+    registerShapeClass<WavyText>();
+    registerShapeClass<ProjectiveText>();
+    registerShapeClass<LineShape>();
+    registerShapeClass<FreehandShape>();
 }
 
 } // namespace vellora

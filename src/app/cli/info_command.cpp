@@ -5,6 +5,8 @@
 #include "base/utf16.h"
 #include "model/document.h"
 #include "model/vlx_file.h"
+#include "shapes/lines/freehand_shape.h"
+#include "shapes/lines/line_shape.h"
 #include "shapes/text/text_base_shape.h"
 
 #include <cstdio>
@@ -22,6 +24,53 @@ const std::u16string *shapeText(const Shape &s)
 {
     const auto *t = dynamic_cast<const TextBaseShape *>(&s);
     return t ? &t->text() : nullptr;
+}
+
+std::string pointText(DocPoint p) { return "(" + number(p.x) + ", " + number(p.y) + ")"; }
+std::string pointJson(DocPoint p) { return "[" + number(p.x) + "," + number(p.y) + "]"; }
+
+// The drawn points of a line (its ends, parent frame) or of a freehand shape (each stroke,
+// local frame): one line of text each, or nothing for other kinds.
+std::vector<std::string> shapePoints(const Shape &s)
+{
+    std::vector<std::string> out;
+    if (const auto *line = dynamic_cast<const LineShape *>(&s)) {
+        out.push_back(pointText(line->point(0)) + " -> " + pointText(line->point(1)) + ", width " +
+                      number(line->lineWidth()) + ", heads " + std::string(arrowStyleName(line->arrow(0)->style())) +
+                      " / " + std::string(arrowStyleName(line->arrow(1)->style())));
+    } else if (const auto *freehand = dynamic_cast<const FreehandShape *>(&s)) {
+        for (const Contour &c : freehand->contours()) {
+            if (c.empty())
+                continue;
+            std::string text = "stroke of " + std::to_string(c.size()) + " point(s):";
+            for (const DocPoint &p : c)
+                text += " " + pointText(p);
+            out.push_back(std::move(text));
+        }
+    }
+    return out;
+}
+
+std::string pointsJson(const Shape &s)
+{
+    std::string out;
+    if (const auto *line = dynamic_cast<const LineShape *>(&s)) {
+        out = ",\"points\":[" + pointJson(line->point(0)) + "," + pointJson(line->point(1)) + "]";
+    } else if (const auto *freehand = dynamic_cast<const FreehandShape *>(&s)) {
+        out = ",\"strokes\":[";
+        bool firstStroke = true;
+        for (const Contour &c : freehand->contours()) {
+            if (c.empty())
+                continue;
+            out += firstStroke ? "[" : ",[";
+            firstStroke = false;
+            for (std::size_t i = 0; i < c.size(); ++i)
+                out += (i ? "," : "") + pointJson(c[i]);
+            out += "]";
+        }
+        out += "]";
+    }
+    return out;
 }
 
 std::string hexColor(Color c)
@@ -43,6 +92,8 @@ void textShapes(const Shape &parent, int depth, std::ostream &out)
             for (auto [start, length] : splitParagraphs(*text))
                 out << std::string(std::size_t(depth) * 2 + 2, ' ') << "| "
                     << utf16ToUtf8(std::u16string_view(*text).substr(std::size_t(start), std::size_t(length))) << "\n";
+        for (const std::string &line : shapePoints(s))
+            out << std::string(std::size_t(depth) * 2 + 2, ' ') << "~ " << line << "\n";
         textShapes(s, depth + 1, out);
     }
 }
@@ -58,6 +109,7 @@ void jsonShapes(const Shape &parent, std::ostream &out)
             << number(b.width()) << "," << number(b.height()) << "]";
         if (const std::u16string *text = shapeText(s))
             out << ",\"text\":" << jsonString(utf16ToUtf8(*text));
+        out << pointsJson(s);
         out << ",\"children\":";
         jsonShapes(s, out);
         out << "}";

@@ -59,8 +59,9 @@ public:
     virtual void setText(const std::u16string &value);
     const std::string &fontName() const { return m_fontName; }
     void setFontName(std::string_view value);
-    float fontHeight() const { return m_fontHeight; }
-    void setFontHeight(float value);
+    // Virtual: a kind whose letters follow its own geometry measures and scales them so.
+    virtual float fontHeight() const { return m_fontHeight; }
+    virtual void setFontHeight(float value);
     float fontHeightPoints() const { return m_fontHeight * 72.0f / 25.4f; }
     void setFontHeightPoints(float value) { setFontHeight(value * 25.4f / 72.0f); }
     std::uint8_t fontStyle() const { return m_fontStyle; }
