@@ -56,6 +56,8 @@ void trackDrag(Shape &shape, HandleKind kind, int grabbed, DocPoint delta, const
     const double w = shape.docWidth(), h = shape.docHeight();
 
     double p = 0, q = 0, rx = 1, ry = 1, alpha = 0;
+    int pointIndex = -1;
+    DocPoint pointTo;
     double newW = w, newH = h;
     switch (kind) {
     case hkBody:
@@ -122,6 +124,8 @@ void trackDrag(Shape &shape, HandleKind kind, int grabbed, DocPoint delta, const
                 Handle &hd = painter->handles()[std::size_t(i)];
                 hd.trackedX = float(hd.x + dx);
                 hd.trackedY = float(hd.y + dy);
+                pointIndex = i;
+                pointTo = {hd.trackedX, hd.trackedY};
             }
         }
         break;
@@ -133,6 +137,12 @@ void trackDrag(Shape &shape, HandleKind kind, int grabbed, DocPoint delta, const
     DragState &ds = shape.dragState();
     const double c = shape.angleCos(), s = shape.angleSin();
     ds.handle = kind;
+    ds.grabbedKind = kind;
+    if (kind == hkPoint) {
+        // A kind's own point: which one, and where it goes in the shape's frame.
+        ds.handle = pointIndex;
+        ds.handlePosition = pointTo;
+    }
     ds.newLeft = float(shape.docLeft() + c * p + s * q);
     ds.newTop = float(shape.docTop() - s * p + c * q);
     ds.newWidth = float(rx * w);

@@ -94,8 +94,26 @@ void HandlePainter::setHandleCount(int count) { m_handles.resize(std::size_t(std
 
 void HandlePainter::setLineCount(int count) { m_lines.resize(std::size_t(std::max(count, 0))); }
 
+bool HandlePainter::buildOwnHandles()
+{
+    OwnHandleLayout layout;
+    if (!requireShape().ownHandles(layout))
+        return false;
+    m_handles.clear();
+    for (const OwnHandle &h : layout.handles)
+        m_handles.push_back({h.kind, h.position.x, h.position.y, h.position.x, h.position.y});
+    m_lines.clear();
+    const int count = int(m_handles.size());
+    for (const OwnHandleLine &l : layout.lines)
+        if (l.from >= 0 && l.from < count && l.to >= 0 && l.to < count)
+            m_lines.push_back({l.from, l.to, l.kind, true, true});
+    return true;
+}
+
 void HandlePainter::buildHandles()
 {
+    if (buildOwnHandles())
+        return;
     const Shape &s = requireShape();
     const float w = s.docWidth(), h = s.docHeight();
     const bool rotate = s.allowRotate();
@@ -241,6 +259,8 @@ void HandlePainter::drawDragLines(Bitmap32 &canvas)
 
 void W2K3HandlePainter::buildHandles()
 {
+    if (buildOwnHandles())
+        return;
     const Shape &s = requireShape();
     const float w = s.docWidth(), h = s.docHeight();
     setHandleCount(9);

@@ -103,6 +103,9 @@ public:
 
 protected:
     Shape &requireShape() const;
+    // Lays out the handles a kind places itself (line ends, free corners); false when the
+    // kind has none and the painter's own layout applies.
+    bool buildOwnHandles();
 
 private:
     Shape *m_shape = nullptr;

@@ -4,6 +4,7 @@
 #include "edit/edit_controller.h"
 #include "model/document.h"
 #include "model/vlx_file.h"
+#include "raster/raster_registry.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/text_shape.h"
 #include "shell/document_view.h"
@@ -177,11 +178,17 @@ void EditorWindow::install(std::unique_ptr<Document> document)
     m_controller = std::make_unique<EditController>(*m_doc);
     m_view = new DocumentView(*m_doc, *m_controller, this);
     setCentralWidget(m_view);
-    // A dropped card is opened (pictures join once the picture kinds are part of the build).
+    // A dropped card is opened; a dropped picture of any registered format becomes a picture
+    // shape where it lands (or fills the picture frame under it).
     m_view->acceptsFile = [](const QString &path) {
-        return path.endsWith(QStringLiteral(".vlx"), Qt::CaseInsensitive);
+        return path.endsWith(QStringLiteral(".vlx"), Qt::CaseInsensitive) ||
+               RasterRegistry::global().classForFile(path.toStdString()) != nullptr;
     };
-    m_view->onFileDropped = [this](const QString &path, WindowPoint) {
+    m_view->onFileDropped = [this](const QString &path, WindowPoint at) {
+        if (!path.endsWith(QStringLiteral(".vlx"), Qt::CaseInsensitive)) {
+            (void)m_doc->dropImageFile(path.toStdString(), at);
+            return;
+        }
         if (maybeSave())
             QTimer::singleShot(0, this, [this, path] { openFile(path); });
     };

@@ -7,6 +7,7 @@
 #include "model/page.h"
 #include "model/vlx_file.h"
 #include "shapes/group_shape.h"
+#include "shapes/lines/line_shape.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/text_shape.h"
 
@@ -564,6 +565,35 @@ TEST_F(EditFixture, AnimationTickRebuildsStaleThumbnailsOnceTheDocumentRests)
     ctl.animationTick();
     EXPECT_FALSE(page.isThumbnailStale());
     EXPECT_EQ(animated, 2);
+}
+
+TEST_F(EditFixture, ALineShowsItsEndsAsHandlesAndDraggingOneMovesOnlyThatEnd)
+{
+    auto owned = std::make_unique<LineShape>();
+    LineShape &line = *owned;
+    doc.addShape(std::move(owned));
+    line.setPoint(0, {10, 20});
+    line.setPoint(1, {50, 20});
+    const DocPoint start = line.point(0), end = line.point(1);
+    line.select(true);
+
+    ASSERT_NE(line.handlePainter(), nullptr);
+    HandlePainter &painter = *line.handlePainter();
+    ASSERT_EQ(painter.handles().size(), 2u);
+    for (const Handle &h : painter.handles())
+        EXPECT_EQ(h.kind, hkPoint);
+
+    const WindowPoint grab = at(end.x, end.y);
+    const WindowPoint to = at(end.x + 10, end.y + 15);
+    EXPECT_EQ(painter.handleAt(grab), hkPoint);
+    drag(grab, to);
+
+    EXPECT_NEAR(line.point(0).x, start.x, 0.05);
+    EXPECT_NEAR(line.point(0).y, start.y, 0.05);
+    EXPECT_NEAR(line.point(1).x, end.x + 10, 0.2);
+    EXPECT_NEAR(line.point(1).y, end.y + 15, 0.2);
+    doc.undo();
+    EXPECT_NEAR(line.point(1).x, end.x, 0.05);
 }
 
 TEST(DocumentSettings, LeavingAPageFreesItsCachesOnlyWhenMemoryComesFirst)
