@@ -1,5 +1,7 @@
 #include "app/metafile_writer.h"
 
+#include "metafile/emf_records.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -10,53 +12,6 @@ namespace {
 // The reference device of the files we write: 3.78 pixels per millimetre (96 DPI).
 constexpr std::int32_t kDevicePixels = 3780;
 constexpr std::int32_t kDeviceMm = 1000;
-
-enum : std::uint32_t {
-    emrHeader = 1,
-    emrPolyBezier = 2,
-    emrPolygon = 3,
-    emrPolyline = 4,
-    emrPolyBezierTo = 5,
-    emrPolyPolygon = 8,
-    emrSetWindowExtEx = 9,
-    emrSetWindowOrgEx = 10,
-    emrSetViewportExtEx = 11,
-    emrSetViewportOrgEx = 12,
-    emrEof = 14,
-    emrSetMapMode = 17,
-    emrSetBkMode = 18,
-    emrSetPolyFillMode = 19,
-    emrSetTextAlign = 22,
-    emrSetTextColor = 24,
-    emrSetBkColor = 25,
-    emrMoveToEx = 27,
-    emrIntersectClipRect = 30,
-    emrSaveDc = 33,
-    emrRestoreDc = 34,
-    emrSetWorldTransform = 35,
-    emrModifyWorldTransform = 36,
-    emrSelectObject = 37,
-    emrCreatePen = 38,
-    emrCreateBrushIndirect = 39,
-    emrDeleteObject = 40,
-    emrEllipse = 42,
-    emrRectangle = 43,
-    emrRoundRect = 44,
-    emrArc = 45,
-    emrChord = 46,
-    emrPie = 47,
-    emrLineTo = 54,
-    emrBeginPath = 59,
-    emrEndPath = 60,
-    emrCloseFigure = 61,
-    emrFillPath = 62,
-    emrStrokeAndFillPath = 63,
-    emrStrokePath = 64,
-    emrStretchDiBits = 81,
-    emrExtCreateFontIndirectW = 82,
-    emrExtTextOutW = 84,
-    emrPolygon16 = 86,
-};
 
 void put32(std::vector<std::uint8_t> &b, std::size_t at, std::uint32_t v)
 {

@@ -1,4 +1,5 @@
 // The records of enhanced metafiles.
+#include "metafile/emf_records.h"
 #include "metafile/metafile_player.h"
 
 #include "base/cp1252.h"
@@ -10,73 +11,6 @@
 namespace vellora {
 
 namespace {
-
-// EMF record types this player understands.
-enum : std::uint32_t {
-    emrHeader = 1,
-    emrPolyBezier = 2,
-    emrPolygon = 3,
-    emrPolyline = 4,
-    emrPolyBezierTo = 5,
-    emrPolylineTo = 6,
-    emrPolyPolyline = 7,
-    emrPolyPolygon = 8,
-    emrSetWindowExtEx = 9,
-    emrSetWindowOrgEx = 10,
-    emrSetViewportExtEx = 11,
-    emrSetViewportOrgEx = 12,
-    emrEof = 14,
-    emrSetMapMode = 17,
-    emrSetBkMode = 18,
-    emrSetPolyFillMode = 19,
-    emrSetTextAlign = 22,
-    emrSetTextColor = 24,
-    emrSetBkColor = 25,
-    emrMoveToEx = 27,
-    emrExcludeClipRect = 29,
-    emrIntersectClipRect = 30,
-    emrSaveDc = 33,
-    emrRestoreDc = 34,
-    emrSetWorldTransform = 35,
-    emrModifyWorldTransform = 36,
-    emrSelectObject = 37,
-    emrCreatePen = 38,
-    emrCreateBrushIndirect = 39,
-    emrDeleteObject = 40,
-    emrEllipse = 42,
-    emrRectangle = 43,
-    emrRoundRect = 44,
-    emrArc = 45,
-    emrChord = 46,
-    emrPie = 47,
-    emrLineTo = 54,
-    emrArcTo = 55,
-    emrBeginPath = 59,
-    emrEndPath = 60,
-    emrCloseFigure = 61,
-    emrFillPath = 62,
-    emrStrokeAndFillPath = 63,
-    emrStrokePath = 64,
-    emrSelectClipPath = 67,
-    emrAbortPath = 68,
-    emrExtSelectClipRgn = 75,
-    emrBitBlt = 76,
-    emrStretchBlt = 77,
-    emrStretchDiBits = 81,
-    emrExtCreateFontIndirectW = 82,
-    emrExtTextOutA = 83,
-    emrExtTextOutW = 84,
-    emrPolyBezier16 = 85,
-    emrPolygon16 = 86,
-    emrPolyline16 = 87,
-    emrPolyBezierTo16 = 88,
-    emrPolylineTo16 = 89,
-    emrPolyPolyline16 = 90,
-    emrPolyPolygon16 = 91,
-    emrCreateMonoBrush = 93,
-    emrCreateDibPatternBrushPt = 94,
-    emrExtCreatePen = 95,
-};
 
 Color32 fromColorRef(std::uint32_t ref) { return color32(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF, 255); }
 

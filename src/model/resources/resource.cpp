@@ -402,6 +402,18 @@ bool Resource::isMissing() const
     }
 }
 
+void Resource::setFilingMode(std::uint8_t mode)
+{
+    if (mode <= std::uint8_t(ResourceStorage::Embedded))
+        setStorage(ResourceStorage(mode));
+}
+
+void Resource::renameStream(std::string_view oldName, std::string_view newName)
+{
+    if (archiveName() == oldName)
+        setArchiveName(std::string(newName));
+}
+
 void Resource::listStreams(std::vector<std::string> &list) const
 {
     Guard guard(*this);

@@ -110,6 +110,11 @@ public:
     void flush();
 
     void listStreams(std::vector<std::string> &list) const;
+    // What a shape keeping its picture here does with its document: the storage place as the
+    // filing mode it stores (out-of-range modes are ignored), and a container stream renamed.
+    std::uint8_t filingMode() const { return std::uint8_t(storage()); }
+    void setFilingMode(std::uint8_t mode);
+    void renameStream(std::string_view oldName, std::string_view newName);
     void clear();
     // Drops the decoded object (and for "External" and "Archive" the bytes too) unless
     // the resource is locked.

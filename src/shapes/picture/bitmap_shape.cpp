@@ -82,13 +82,9 @@ void BitmapShape::setDocument(ShapeHost *document)
     m_resource->setContainer(document ? document->storage() : nullptr);
 }
 
-std::uint8_t BitmapShape::filingMode() const { return std::uint8_t(m_resource->storage()); }
+std::uint8_t BitmapShape::filingMode() const { return m_resource->filingMode(); }
 
-void BitmapShape::setFilingMode(std::uint8_t mode)
-{
-    if (mode <= std::uint8_t(ResourceStorage::Embedded))
-        m_resource->setStorage(ResourceStorage(mode));
-}
+void BitmapShape::setFilingMode(std::uint8_t mode) { m_resource->setFilingMode(mode); }
 
 void BitmapShape::listStreams(std::vector<std::string> &names) const
 {
@@ -99,8 +95,7 @@ void BitmapShape::listStreams(std::vector<std::string> &names) const
 void BitmapShape::renameStream(std::string_view oldName, std::string_view newName)
 {
     EffectShape::renameStream(oldName, newName);
-    if (m_resource->archiveName() == oldName)
-        m_resource->setArchiveName(std::string(newName));
+    m_resource->renameStream(oldName, newName);
 }
 
 void BitmapShape::drawPicture(Bitmap32 &bitmap, const Bitmap32 &picture, const PixelRect &source,

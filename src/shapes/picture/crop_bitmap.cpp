@@ -328,13 +328,12 @@ void CropBitmap::setDocument(ShapeHost *document)
     m_lowres->setContainer(document ? document->storage() : nullptr);
 }
 
-std::uint8_t CropBitmap::filingMode() const { return std::uint8_t(m_lowres->storage()); }
+std::uint8_t CropBitmap::filingMode() const { return m_lowres->filingMode(); }
 
 void CropBitmap::setFilingMode(std::uint8_t mode)
 {
     SnapBitmap::setFilingMode(mode);
-    if (mode <= std::uint8_t(ResourceStorage::Embedded))
-        m_lowres->setStorage(ResourceStorage(mode));
+    m_lowres->setFilingMode(mode);
 }
 
 void CropBitmap::listStreams(std::vector<std::string> &names) const
@@ -346,8 +345,7 @@ void CropBitmap::listStreams(std::vector<std::string> &names) const
 void CropBitmap::renameStream(std::string_view oldName, std::string_view newName)
 {
     SnapBitmap::renameStream(oldName, newName);
-    if (m_lowres->archiveName() == oldName)
-        m_lowres->setArchiveName(std::string(newName));
+    m_lowres->renameStream(oldName, newName);
 }
 
 void CropBitmap::paint(Bitmap32 &bitmap, const RenderInfo &info)

@@ -206,13 +206,9 @@ void ExposedMetafile::setDocument(ShapeHost *document)
     m_resource->setContainer(document ? document->storage() : nullptr);
 }
 
-std::uint8_t ExposedMetafile::filingMode() const { return std::uint8_t(m_resource->storage()); }
+std::uint8_t ExposedMetafile::filingMode() const { return m_resource->filingMode(); }
 
-void ExposedMetafile::setFilingMode(std::uint8_t mode)
-{
-    if (mode <= std::uint8_t(ResourceStorage::Embedded))
-        m_resource->setStorage(ResourceStorage(mode));
-}
+void ExposedMetafile::setFilingMode(std::uint8_t mode) { m_resource->setFilingMode(mode); }
 
 void ExposedMetafile::listStreams(std::vector<std::string> &names) const
 {
@@ -223,8 +219,7 @@ void ExposedMetafile::listStreams(std::vector<std::string> &names) const
 void ExposedMetafile::renameStream(std::string_view oldName, std::string_view newName)
 {
     EffectShape::renameStream(oldName, newName);
-    if (m_resource->archiveName() == oldName)
-        m_resource->setArchiveName(std::string(newName));
+    m_resource->renameStream(oldName, newName);
 }
 
 MetafilePen ExposedMetafile::playerPen(const ShapePen &pen)
