@@ -1,6 +1,7 @@
 #include "config/app_folders.h"
 
-#include "config/ini_file.h"
+#include "print/paper_database.h"
+#include "print/paper_files.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -27,12 +28,7 @@ AppFolders AppFolders::build(const std::filesystem::path &program, std::filesyst
     f.cliparts = program / "cliparts";
     f.skins = program / "skins";
     f.languages = program;
-    const char *config = std::getenv("XDG_CONFIG_HOME");
-    // An empty or relative value is not a base directory and is ignored.
-    const std::filesystem::path configHome = config && *config && std::filesystem::path(config).is_absolute()
-                                                 ? std::filesystem::path(config)
-                                                 : homeFolder() / ".config";
-    f.appData = configHome / "Tarnwick" / "Vellora";
+    f.appData = applicationDataFolder();
     f.data = f.appData / "data";
     f.settingsFile = f.appData / "Vellora3.ini";
     f.historyFile = f.appData / "history.ini";
@@ -43,13 +39,7 @@ AppFolders AppFolders::build(const std::filesystem::path &program, std::filesyst
 
 std::filesystem::path AppFolders::paperUpdateMarker() const
 {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (equalNoCase(name, "update.edb") && it->is_regular_file(ec))
-            return it->path();
-    }
-    return {};
+    return findFileIgnoringCase(data, PaperDatabase::kUpdateFileName).value_or(std::filesystem::path());
 }
 
 bool AppFolders::ensureAppData() const

@@ -22,7 +22,8 @@ struct AppFolders {
     std::filesystem::path logFile;
 
     // `program` is the shipped-data folder, `documents` the user's documents folder (empty:
-    // $HOME/Documents). The application data folder follows XDG_CONFIG_HOME, else ~/.config.
+    // $HOME/Documents). The application data folder follows XDG_CONFIG_HOME, else ~/.config;
+    // without a home folder PaperError is thrown.
     [[nodiscard]] static AppFolders build(const std::filesystem::path &program, std::filesystem::path documents = {});
 
     // The paper-update marker "update.edb" in the data folder, found whatever the case of its

@@ -19,6 +19,13 @@ bool equalNoCase(std::string_view a, std::string_view b)
 
 namespace {
 
+// Blanks around a section name do not count, but a name of blanks alone is still a name.
+bool sameSection(std::string_view a, std::string_view b)
+{
+    const std::string_view ta = trimAsciiSpace(a), tb = trimAsciiSpace(b);
+    return ta.empty() && tb.empty() ? a == b : equalNoCase(ta, tb);
+}
+
 // A value or name goes on one line: line breaks and NULs become blanks.
 std::string oneLine(std::string_view text)
 {
@@ -75,7 +82,8 @@ void IniFile::parse(std::string_view text)
             const std::size_t close = line.find(']');
             if (close == std::string_view::npos)
                 continue;
-            const std::string_view name = trimAsciiSpace(line.substr(1, close - 1));
+            // Kept as written: the recent-files section is named by a single blank.
+            const std::string_view name = line.substr(1, close - 1);
             current = findSection(name);
             if (!current) {
                 m_sections.push_back({std::string(name), {}});
@@ -128,7 +136,7 @@ void IniFile::save(const std::filesystem::path &path) const
 IniFile::Section *IniFile::findSection(std::string_view name)
 {
     for (Section &s : m_sections)
-        if (equalNoCase(s.name, name))
+        if (sameSection(s.name, name))
             return &s;
     return nullptr;
 }
@@ -136,7 +144,7 @@ IniFile::Section *IniFile::findSection(std::string_view name)
 const IniFile::Section *IniFile::findSection(std::string_view name) const
 {
     for (const Section &s : m_sections)
-        if (equalNoCase(s.name, name))
+        if (sameSection(s.name, name))
             return &s;
     return nullptr;
 }
@@ -182,7 +190,7 @@ void IniFile::removeKey(std::string_view section, std::string_view key)
 
 void IniFile::removeSection(std::string_view section)
 {
-    std::erase_if(m_sections, [&](const Section &s) { return equalNoCase(s.name, section); });
+    std::erase_if(m_sections, [&](const Section &s) { return sameSection(s.name, section); });
 }
 
 } // namespace vellora

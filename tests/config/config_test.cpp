@@ -41,7 +41,7 @@ TEST(IniFile, ParsesLenientlyAndWritesItsOwnBytes)
     EXPECT_EQ(ini.value("View", "Missing", "dflt"), "dflt");
     ini.setValue("Render", "Extra", "a\nb");
     ini.setValue("New", "K", "v");
-    EXPECT_EQ(ini.text(), "[View]\nThemes=Dark Blue\nHUE=12\n\n[render]\nRenderDPI=300\nExtra=a b\n\n[New]\nK=v\n");
+    EXPECT_EQ(ini.text(), "[ View ]\nThemes=Dark Blue\nHUE=12\n\n[render]\nRenderDPI=300\nExtra=a b\n\n[New]\nK=v\n");
     IniFile again;
     again.parse(ini.text());
     EXPECT_EQ(again.text(), ini.text());

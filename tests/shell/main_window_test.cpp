@@ -1,0 +1,427 @@
+// The main window in real widgets on the offscreen platform, with its settings, history and
+// printer files in a temporary XDG folder.
+#include "config/app_settings.h"
+#include "config/ini_file.h"
+#include "config/printer_file.h"
+#include "model/document.h"
+#include "model/page.h"
+#include "model/vlx_file.h"
+#include "shapes/polygon_shape_kinds.h"
+#include "shell/document_view.h"
+#include "shell/mainwindow/layers_panel.h"
+#include "shell/mainwindow/main_window.h"
+#include "shell/qt_environment.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vellora {
+namespace {
+
+std::string slurp(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void spit(const std::filesystem::path &p, const std::string &bytes)
+{
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+const QString kSample = QStringLiteral(VELLORA_RESOURCES_DIR "/samples/text-card.vlx");
+
+struct MainWindowFixture : ::testing::Test {
+    test::TempDir dir;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
+    test::ScopedEnv home{"HOME", dir.path().string()};
+    std::filesystem::path appData = dir.path() / "config" / "Tarnwick" / "Vellora";
+
+    MainWindowFixture() { application(); }
+
+    std::unique_ptr<MainWindow> makeWindow()
+    {
+        MainWindow::Options options;
+        options.programFolder = VELLORA_RESOURCES_DIR;
+        options.documentsFolder = dir.path() / "Documents";
+        auto window = std::make_unique<MainWindow>(options);
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+    // Answers the next message box with `button` as soon as it shows.
+    static void answerNextBox(QMessageBox::StandardButton button)
+    {
+        QTimer::singleShot(0, [button] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(button)->click();
+        });
+    }
+};
+
+TEST_F(MainWindowFixture, TheFirstExitWritesEverySettingInOrder)
+{
+    makeWindow().reset();
+    const std::string ini = slurp(appData / "Vellora3.ini");
+    std::vector<std::string> keys;
+    IniFile parsed;
+    parsed.parse(ini);
+    for (const auto &section : parsed.sections())
+        for (const auto &entry : section.entries)
+            keys.push_back(section.name + "." + entry.key);
+    const std::vector<std::string> expected = {"Render.PrintQuality",
+                                               "Render.RenderDPI",
+                                               "Render.ResampleMethod",
+                                               "Render.AutoPageUpdate",
+                                               "Render.RenderAtScreenRes",
+                                               "Render.Performance",
+                                               "Selection.MultiSelectMethod",
+                                               "View.HotzoneScrolling",
+                                               "View.Themes",
+                                               "View.Language",
+                                               "View.Language2",
+                                               "View.HUE",
+                                               "View.Saturation",
+                                               "View.ConnectDB",
+                                               "View.CMorINCH",
+                                               "View.ShowBleeds",
+                                               "View.ShowGrid",
+                                               "View.GridSize",
+                                               "View.SnapGrid",
+                                               "View.ParserColor"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(parsed.value("Render", "RenderDPI"), "600");
+    EXPECT_EQ(parsed.value("Selection", "MultiSelectMethod"), "1");
+}
+
+TEST_F(MainWindowFixture, SettingsOutOfRangeReadCorrectedAndReachTheDocument)
+{
+    spit(appData / "Vellora3.ini", "[Render]\nRenderDPI=1200\nResampleMethod=77\n[Selection]\nMultiSelectMethod=0\n"
+                                   "[View]\nHotzoneScrolling=2\nShowGrid=1\nSnapGrid=yes\nGridSize=2.5\nCMorINCH=1\n");
+    auto window = makeWindow();
+    EXPECT_EQ(window->settings().renderDpi, 600);
+    EXPECT_EQ(window->settings().resampleMethod, 2);
+    Document &doc = window->document();
+    EXPECT_EQ(doc.multiSelectMethod(), msmCtrl);
+    EXPECT_EQ(doc.hotzoneScrolling(), hzsWhenMouseDown);
+    EXPECT_EQ(doc.helperMethod(), hmGrid);
+    EXPECT_FALSE(doc.snapToGrid()); // "yes" is no number
+    EXPECT_FLOAT_EQ(doc.defaultGridSize(), 2.5f);
+    EXPECT_NEAR(doc.renderDpm(), 23.622047f, 1e-4);
+    EXPECT_EQ(window->displayUnit(), DisplayUnit::Inch);
+    EXPECT_TRUE(window->action("acHelpersGrid")->isChecked());
+}
+
+TEST_F(MainWindowFixture, DamagedSettingsAndPrinterFilesGiveDefaults)
+{
+    spit(appData / "Vellora3.ini", std::string("[Render]\nRenderDPI=\0\0\xff", 21));
+    std::string printer(112, '\0');
+    printer[0] = 6;
+    printer.replace(1, 6, "PRNCFG");
+    printer[108] = '\xff';
+    printer[109] = '\xff';
+    printer[110] = '\xff';
+    printer[111] = '\x7f'; // a block of two gigabytes
+    spit(appData / "printer.ini", printer);
+    // The message about the settings file shows once the window is up; it is answered here.
+    QString message;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&message] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            message = box->text();
+            box->close();
+        }
+    });
+    closer.start(20);
+    auto window = makeWindow();
+    QTest::qWait(200);
+    closer.stop();
+    EXPECT_TRUE(message.contains(QStringLiteral("Vellora3.ini"))) << message.toStdString();
+    EXPECT_EQ(window->settings().renderDpi, 600);
+    EXPECT_EQ(window->printer().paper, "A4");
+    window.reset();
+    // Both files are written anew at exit.
+    EXPECT_NO_THROW((void)PrinterSettings::readFile(appData / "printer.ini"));
+    AppSettings reread;
+    EXPECT_TRUE(reread.load(appData / "Vellora3.ini"));
+}
+
+TEST_F(MainWindowFixture, PrinterFileKeepsItsSignatureAndSizeField)
+{
+    auto window = makeWindow();
+    window->printer().printerName = "Office laser";
+    window->printer().landscape = true;
+    window.reset();
+    const std::string bytes = slurp(appData / "printer.ini");
+    ASSERT_GT(bytes.size(), 112u);
+    EXPECT_EQ(bytes.substr(0, 7), std::string("\x06PRNCFG"));
+    EXPECT_EQ(bytes.substr(7, 13), "Office laser" + std::string(1, '\0'));
+    const std::uint32_t size = std::uint8_t(bytes[108]) | std::uint8_t(bytes[109]) << 8 |
+                               std::uint8_t(bytes[110]) << 16 | std::uint32_t(std::uint8_t(bytes[111])) << 24;
+    EXPECT_EQ(size, bytes.size() - 112);
+    const PrinterSettings back = PrinterSettings::readFile(appData / "printer.ini");
+    EXPECT_EQ(back.printerName, "Office laser");
+    EXPECT_TRUE(back.landscape);
+    for (std::size_t cut : {std::size_t(5), std::size_t(111), bytes.size() - 1}) {
+        spit(appData / "printer.ini", bytes.substr(0, cut));
+        EXPECT_THROW((void)PrinterSettings::readFile(appData / "printer.ini"), Error) << cut;
+    }
+}
+
+TEST_F(MainWindowFixture, TheCaptionNamesTheFileBetweenBrackets)
+{
+    auto window = makeWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vellora 3.91  []"));
+    ASSERT_TRUE(window->openDocumentFile(kSample));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vellora 3.91  [ text-card.vlx ]"));
+}
+
+TEST_F(MainWindowFixture, SavedFilesAreZlibStreamsWithAPictureAndBareContainersOpen)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openDocumentFile(kSample));
+    const int shapes = window->document().shapeCount();
+    const auto saved = dir.path() / "saved.vlx";
+    ASSERT_TRUE(window->saveDocumentFile(QString::fromStdString(saved.string())));
+    const std::string bytes = slurp(saved);
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(std::uint8_t(bytes[0]), 0x78); // zlib header
+    const auto container = inflateVlx(std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+    const QImage thumb(QString::fromStdString((dir.path() / "saved.jpg").string()));
+    EXPECT_EQ(thumb.size(), QSize(270, 150));
+
+    const auto bare = dir.path() / "bare.vlx";
+    spit(bare, std::string(container.begin(), container.end()));
+    ASSERT_TRUE(window->openDocumentFile(QString::fromStdString(bare.string())));
+    EXPECT_EQ(window->document().shapeCount(), shapes);
+
+    // A file that is neither keeps the card.
+    spit(dir.path() / "junk.vlx", "not a card");
+    answerNextBox(QMessageBox::Ok);
+    EXPECT_FALSE(window->openDocumentFile(QString::fromStdString((dir.path() / "junk.vlx").string())));
+    EXPECT_EQ(window->document().shapeCount(), shapes);
+}
+
+TEST_F(MainWindowFixture, BleedPaperAndUnitSurviveSaveAndReopen)
+{
+    const auto file = dir.path() / "bleed.vlx";
+    {
+        auto window = makeWindow();
+        window->setDisplayUnit(DisplayUnit::Centimetre);
+        window->setBleed(2);
+        window->setShowBleed(true);
+        EXPECT_FLOAT_EQ(window->document().pageWidth(), window->card().cardWidth + 4);
+        EXPECT_EQ(window->sizeLabelText(), QStringLiteral("9.4cm x 5.48cm"));
+        ASSERT_TRUE(window->saveDocumentFile(QString::fromStdString(file.string())));
+    }
+    auto window = makeWindow();
+    // The unit is a setting of the program: it comes back from "Vellora3.ini".
+    EXPECT_EQ(window->displayUnit(), DisplayUnit::Millimetre); // only inch is remembered
+    ASSERT_TRUE(window->openDocumentFile(QString::fromStdString(file.string())));
+    EXPECT_FLOAT_EQ(window->card().bleed, 2);
+    EXPECT_TRUE(window->card().showBleeds);
+    EXPECT_EQ(window->card().paperVendor, "Standard");
+    EXPECT_FLOAT_EQ(window->document().page(1)->marginLeft(), 0);
+    EXPECT_FALSE(window->document().isModified());
+}
+
+TEST_F(MainWindowFixture, InchesAreRememberedAcrossStarts)
+{
+    {
+        auto window = makeWindow();
+        window->setDisplayUnit(DisplayUnit::Inch);
+    }
+    auto window = makeWindow();
+    EXPECT_EQ(window->displayUnit(), DisplayUnit::Inch);
+    EXPECT_TRUE(window->sizeLabelText().contains(QLatin1Char('"')));
+}
+
+TEST_F(MainWindowFixture, AFileOpenedTwiceHasOneHistoryEntry)
+{
+    auto window = makeWindow();
+    const auto copy = dir.path() / "copy.vlx";
+    std::filesystem::copy_file(kSample.toStdString(), copy);
+    ASSERT_TRUE(window->openDocumentFile(kSample));
+    ASSERT_TRUE(window->openDocumentFile(QString::fromStdString(copy.string())));
+    ASSERT_TRUE(window->openDocumentFile(kSample));
+    IniFile history;
+    ASSERT_TRUE(history.load(appData / "history.ini"));
+    EXPECT_EQ(history.value(" ", "1"), QFileInfo(kSample).absoluteFilePath().toStdString());
+    EXPECT_EQ(history.value(" ", "2"), copy.string());
+    EXPECT_EQ(history.value(" ", "3"), "");
+    EXPECT_EQ(slurp(appData / "history.ini").substr(0, 4), "[ ]\n");
+    // A file that went away leaves the menu when it is rebuilt.
+    std::filesystem::remove(copy);
+    window.reset();
+    window = makeWindow();
+    QMenu *file = window->findChild<QMenu *>(QStringLiteral("File1"));
+    int items = 0;
+    for (QAction *a : file->actions())
+        items += a->objectName().startsWith(QStringLiteral("HistoryItem"));
+    EXPECT_EQ(items, 1);
+}
+
+TEST_F(MainWindowFixture, LayerRowsShowThumbnailsAndFollowTheEyeAndLockRules)
+{
+    auto window = makeWindow();
+    Document &doc = window->document();
+    auto background = std::make_unique<RectangleShape>();
+    background->setName("tlo");
+    background->setBounds(0, 0, 85, 55);
+    background->setAllowMove(false);
+    background->setAllowResize(false);
+    background->setAllowRotate(false);
+    doc.addShape(std::move(background));
+    auto wide = std::make_unique<RectangleShape>();
+    wide->setBounds(5, 5, 48, 24);
+    Shape *shape = wide.get();
+    doc.addShape(std::move(wide));
+
+    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("pcEdit"));
+    pages->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsLayer")));
+    auto *layers = window->findChild<LayersPanel *>(QStringLiteral("Layers"));
+    ASSERT_EQ(layers->count(), 2);
+    EXPECT_EQ(layers->row(1)->iconSize(), QSize(24, 12));
+    EXPECT_EQ(layers->row(1)->caption(), QStringLiteral("Add Rectangle 1"));
+    EXPECT_EQ(layers->row(0)->caption(), QStringLiteral("Back ground"));
+
+    // The eye hides the shape and keeps its row.
+    QTest::mouseClick(layers->row(1)->findChild<QToolButton *>(QStringLiteral("VisibleDot")), Qt::LeftButton);
+    EXPECT_FALSE(shape->isVisible());
+    EXPECT_EQ(layers->count(), 2);
+    // Locking and unlocking the background: selectable and deletable, still fixed in place.
+    auto *lock = layers->row(0)->findChild<QToolButton *>(QStringLiteral("LockDot"));
+    QTest::mouseClick(lock, Qt::LeftButton);
+    Shape &tlo = *doc.shape(0);
+    EXPECT_FALSE(tlo.allowSelect());
+    EXPECT_FALSE(tlo.allowDelete());
+    QTest::mouseClick(lock, Qt::LeftButton);
+    EXPECT_TRUE(tlo.allowSelect());
+    EXPECT_TRUE(tlo.allowDelete());
+    EXPECT_FALSE(tlo.allowMove());
+    EXPECT_FALSE(tlo.allowResize());
+    EXPECT_TRUE(doc.isModified());
+
+    // Clicking rows selects; Shift-clicking a selected row deselects only it.
+    QTest::mouseClick(layers->row(1), Qt::LeftButton);
+    QTest::mouseClick(layers->row(0), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(shape->isSelected());
+    EXPECT_TRUE(tlo.isSelected());
+    QTest::mouseClick(layers->row(0), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(shape->isSelected());
+    EXPECT_FALSE(tlo.isSelected());
+}
+
+TEST_F(MainWindowFixture, ASessionEndKeepsUnsavedWorkForTheNextStart)
+{
+    {
+        auto window = makeWindow();
+        ASSERT_TRUE(window->openDocumentFile(kSample));
+        auto extra = std::make_unique<RectangleShape>();
+        extra->setBounds(10, 10, 20, 20);
+        extra->setName("extra");
+        window->document().addShape(std::move(extra));
+        ASSERT_TRUE(window->document().isModified());
+        window->closeForSessionEnd(); // asks nothing
+        EXPECT_TRUE(std::filesystem::exists(appData / "recovery.vlx"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(appData / "Vellora3.ini"));
+    auto window = makeWindow();
+    window->offerRecovery([] { return true; });
+    Document &doc = window->document();
+    ASSERT_GT(doc.shapeCount(), 0);
+    EXPECT_EQ(doc.shape(doc.shapeCount() - 1)->name(), "extra");
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(window->fileName(), QFileInfo(kSample).absoluteFilePath());
+}
+
+TEST_F(MainWindowFixture, CancelOnTheSaveQuestionKeepsTheWindowOpen)
+{
+    auto window = makeWindow();
+    window->document().addShape(std::make_unique<RectangleShape>());
+    answerNextBox(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    answerNextBox(QMessageBox::No);
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindowFixture, CommandStatesFollowTheSelection)
+{
+    auto window = makeWindow();
+    Document &doc = window->document();
+    for (int i = 0; i < 2; ++i) {
+        auto r = std::make_unique<RectangleShape>();
+        r->setBounds(5 + 20 * i, 5, 10, 10);
+        doc.addShape(std::move(r));
+    }
+    window->refreshCommandStates();
+    EXPECT_FALSE(window->action("acGroup")->isEnabled());
+    EXPECT_FALSE(window->action("acPagePrev")->isEnabled());
+    EXPECT_TRUE(window->action("acPageNext")->isEnabled());
+    doc.shape(0)->select(true);
+    window->refreshCommandStates();
+    EXPECT_FALSE(window->action("acAlignLft")->isEnabled());
+    EXPECT_TRUE(window->action("acAlignCtr")->isEnabled());
+    EXPECT_TRUE(window->action("acMoveFwd")->isEnabled());
+    EXPECT_FALSE(window->action("acMoveBack")->isEnabled());
+    doc.shape(1)->select(true);
+    window->refreshCommandStates();
+    EXPECT_TRUE(window->action("acGroup")->isEnabled());
+    EXPECT_FALSE(window->action("acMoveFwd")->isEnabled()); // every shape is selected
+    window->action("acPageNext")->trigger();
+    EXPECT_EQ(doc.currentPageIndex(), 1);
+    EXPECT_FALSE(window->action("acPageNext")->isEnabled());
+}
+
+TEST_F(MainWindowFixture, EveryComponentCarriesItsName)
+{
+    auto window = makeWindow();
+    for (const char *name : {"mnuMain",
+                             "ToolBar1",
+                             "sbMain",
+                             "pnlMain",
+                             "pnlLeft",
+                             "pcEdit",
+                             "tsLayer",
+                             "tsUser",
+                             "tcpaper",
+                             "Panel5",
+                             "pnlDocument",
+                             "Document",
+                             "rsrTop",
+                             "rsrLeft",
+                             "Panel3",
+                             "Layers",
+                             "cbbDefaultPageSize",
+                             "sdblselect",
+                             "pmShapeAdd",
+                             "pmAlignment",
+                             "pmZOrder",
+                             "poptext",
+                             "Popshape",
+                             "popback"})
+        EXPECT_NE(window->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
+    for (QAction *a : window->findChildren<QAction *>()) {
+        if (a->objectName().startsWith(QStringLiteral("ac"))) {
+            EXPECT_FALSE(a->toolTip().isEmpty()) << a->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace vellora
