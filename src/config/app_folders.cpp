@@ -27,7 +27,7 @@ AppFolders AppFolders::build(const std::filesystem::path &program, std::filesyst
     f.backgrounds = program / "backgrounds";
     f.cliparts = program / "cliparts";
     f.skins = program / "skins";
-    f.languages = program;
+    f.languages = program / "languages";
     f.appData = applicationDataFolder();
     f.data = f.appData / "data";
     f.settingsFile = f.appData / "Vellora3.ini";

@@ -13,7 +13,7 @@ struct AppFolders {
     std::filesystem::path backgrounds; // program + "backgrounds"
     std::filesystem::path cliparts;    // program + "cliparts"
     std::filesystem::path skins;       // program + "skins"
-    std::filesystem::path languages;   // program (the "*.lng" files)
+    std::filesystem::path languages;   // program + "languages" (the "*.lng" files)
     std::filesystem::path appData;     // $XDG_CONFIG_HOME/Tarnwick/Vellora
     std::filesystem::path data;        // appData + "data"
     std::filesystem::path settingsFile;

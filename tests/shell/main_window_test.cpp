@@ -8,6 +8,7 @@
 #include "model/vlx_file.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shell/document_view.h"
+#include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/qt_environment.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -419,6 +421,70 @@ TEST_F(MainWindowFixture, EveryComponentCarriesItsName)
     for (QAction *a : window->findChildren<QAction *>()) {
         if (a->objectName().startsWith(QStringLiteral("ac"))) {
             EXPECT_FALSE(a->toolTip().isEmpty()) << a->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowFixture, SwitchingLanguageChangesTheCaptionsAndBackRestoresThem)
+{
+    auto window = makeWindow();
+    Languages &languages = window->languages();
+    ASSERT_GE(languages.entries().size(), 3u);
+    const int german = languages.indexOfId(1031);
+    ASSERT_GT(german, 0);
+    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("pcEdit"));
+    QMenu *file = window->findChild<QMenu *>(QStringLiteral("File1"));
+    ASSERT_TRUE(window->setLanguage(german));
+    EXPECT_EQ(window->action("acFileNew")->text(), QStringLiteral("Neu"));
+    EXPECT_EQ(window->action("acExit")->toolTip(), QStringLiteral("Beenden"));
+    EXPECT_EQ(file->title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("Ebenen"));
+    EXPECT_EQ(pages->tabText(1), QStringLiteral(" Einstellungen "));
+    EXPECT_EQ(window->settings().language2, 1031);
+    EXPECT_EQ(window->settings().language, "Deutsch");
+    // Texts made after the switch are translated too, and the card's own texts are not.
+    EXPECT_EQ(QApplication::translate("vellora", "Save changes to %1?"), QStringLiteral("Änderungen an %1 speichern?"));
+    auto *vendors = window->findChild<QComboBox *>(QStringLiteral("cbbDefaultPageSize"));
+    EXPECT_EQ(vendors->currentText(), QStringLiteral("Standard"));
+
+    ASSERT_TRUE(window->setLanguage(0));
+    EXPECT_EQ(window->action("acFileNew")->text(), QStringLiteral("New"));
+    EXPECT_EQ(file->title(), QStringLiteral("&File"));
+    EXPECT_EQ(pages->tabText(1), QStringLiteral(" Settings "));
+
+    // The choice is kept for the next start.
+    ASSERT_TRUE(window->setLanguage(languages.indexOfId(1036)));
+    window.reset();
+    window = makeWindow();
+    EXPECT_EQ(window->action("acFileOpen")->text(), QStringLiteral("Ouvrir"));
+    window->setLanguage(0);
+}
+
+TEST_F(MainWindowFixture, EveryShippedLanguageTranslatesEveryCaptionAndHint)
+{
+    auto window = makeWindow();
+    window->findChild<QTabWidget *>(QStringLiteral("pcEdit"))->setCurrentIndex(0);
+    std::vector<QString> texts;
+    for (QObject *o : window->findChildren<QObject *>()) {
+        if (auto *a = qobject_cast<QAction *>(o);
+            a && !a->isSeparator() && !a->objectName().startsWith(QStringLiteral("Hist"))) {
+            texts.push_back(a->text());
+            texts.push_back(a->toolTip());
+        } else if (auto *m = qobject_cast<QMenu *>(o)) {
+            texts.push_back(m->title());
+        } else if (auto *w = qobject_cast<QWidget *>(o); w && !qobject_cast<QTabBar *>(w->parent())) {
+            texts.push_back(w->toolTip());
+            texts.push_back(w->accessibleName());
+        }
+    }
+    const Languages &languages = window->languages();
+    for (std::size_t i = 1; i < languages.entries().size(); ++i) {
+        const LanguageFile lang = LanguageFile::load(languages.entries()[i].file);
+        for (const QString &text : texts) {
+            const std::string key = text.trimmed().toStdString();
+            if (key.empty() || key == "Vellora" || text.startsWith(QStringLiteral("http")))
+                continue;
+            EXPECT_TRUE(lang.texts.count(key)) << lang.name << ": " << key;
         }
     }
 }

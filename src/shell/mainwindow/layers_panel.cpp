@@ -80,6 +80,7 @@ LayerRow::LayerRow(Shape &shape, const QString &caption, const QImage &icon, QWi
     m_captionLabel = new QLabel(this);
     m_captionLabel->setObjectName(QStringLiteral("CaptionLabel"));
     m_captionLabel->setToolTip(caption);
+    m_captionLabel->setProperty("vellora_dynamic", true);
     row->addWidget(m_captionLabel, 1);
     m_eye = new QToolButton(this);
     m_eye->setObjectName(QStringLiteral("VisibleDot"));

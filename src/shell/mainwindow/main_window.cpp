@@ -11,6 +11,7 @@
 #include "shapes/polygon_shape.h"
 #include "shapes/text/text_base_shape.h"
 #include "shell/document_view.h"
+#include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/recent_files_menu.h"
 #include "shell/qt_clipboard.h"
@@ -56,6 +57,9 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     setObjectName(QStringLiteral("frmMain"));
     setAccessibleName(tr("Vellora card designer"));
     m_folders = AppFolders::build(options.programFolder, options.documentsFolder);
+    m_languages = std::make_unique<Languages>(m_folders.languages);
+    m_settings.language = m_languages->entries().front().name.toStdString();
+    m_settings.language2 = LanguageFile::kEnglishId;
     readPrinterFile();
 
     auto doc = std::make_unique<Document>();
@@ -83,6 +87,9 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_doc->setModified(false);
     m_doc->setDocumentModified(false);
     m_doc->undoStack().clear();
+    // A language whose file is gone leaves English active.
+    if (!setLanguage(std::max(m_languages->indexOfId(m_settings.language2), 0)))
+        (void)setLanguage(0);
 
     m_recoveryTimer = new QTimer(this);
     m_recoveryTimer->setInterval(kRecoveryIntervalMs);
@@ -185,6 +192,8 @@ void MainWindow::buildLayout()
     m_status1->setObjectName(QStringLiteral("sbMainPanel1"));
     m_status1->setMinimumWidth(50);
     m_status1->setAccessibleName(tr("Messages"));
+    m_status0->setProperty("vellora_dynamic", true);
+    m_status1->setProperty("vellora_dynamic", true);
     statusBar()->addWidget(m_status0);
     statusBar()->addWidget(m_status1, 1);
 }
@@ -451,6 +460,26 @@ void MainWindow::registerAndReadSettings()
                                      .arg(QString::fromStdString(why)));
         });
     applySettings();
+}
+
+bool MainWindow::setLanguage(int index)
+{
+    if (!m_languages->activate(index))
+        return false;
+    const Languages::Entry &e = m_languages->entries()[std::size_t(index)];
+    m_settings.language = e.name.toStdString();
+    m_settings.language2 = e.id;
+    const bool was = m_applyingSettings;
+    m_applyingSettings = true;
+    m_languageList->setCurrentIndex(index);
+    m_applyingSettings = was;
+    // Translation replaced the captions: what the window shows from its state comes back.
+    updateSizeLabel();
+    showStatusText(QString());
+    if (m_sidePages->currentWidget() == m_layersTab && m_doc)
+        m_layers->rebuild(*m_doc);
+    refreshAll();
+    return true;
 }
 
 // ---- files --------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class Document;
 class DocumentView;
 class EditController;
 class LayersPanel;
+class Languages;
 class QtClipboard;
 class RecentFilesMenu;
 class Shape;
@@ -65,6 +66,9 @@ public:
     void setBleed(float millimetres);
     void setShowBleed(bool show);
     QAction *action(const char *objectName) const;
+    Languages &languages() const { return *m_languages; }
+    // Makes the language of that index active (0 is English) and keeps it in the settings.
+    bool setLanguage(int index);
 
     void refreshCaption();
     void refreshCommandStates();
@@ -167,6 +171,8 @@ private:
     LayersPanel *m_layers = nullptr;
     RecentFilesMenu *m_recent = nullptr;
     QTimer *m_recoveryTimer = nullptr;
+    std::unique_ptr<Languages> m_languages;
+    QComboBox *m_languageList = nullptr;
 
     // Settings tab
     QButtonGroup *m_units = nullptr;

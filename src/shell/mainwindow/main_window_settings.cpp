@@ -4,6 +4,7 @@
 #include "print/paper_database.h"
 #include "print/paper_files.h"
 #include "shell/document_view.h"
+#include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/main_window.h"
 
 #include <QButtonGroup>
@@ -53,15 +54,15 @@ QWidget *MainWindow::buildSettingsTab()
     m_units = new QButtonGroup(tab);
     const struct {
         const char *name;
-        QString caption;
+        QString caption, tip;
         DisplayUnit unit;
-    } units[] = {{"rbCm", tr("cm"), DisplayUnit::Centimetre},
-                 {"rbMm", tr("mm"), DisplayUnit::Millimetre},
-                 {"rbInch", tr("inch"), DisplayUnit::Inch}};
+    } units[] = {{"rbCm", tr("cm"), tr("Show lengths in centimetres"), DisplayUnit::Centimetre},
+                 {"rbMm", tr("mm"), tr("Show lengths in millimetres"), DisplayUnit::Millimetre},
+                 {"rbInch", tr("inch"), tr("Show lengths in inches"), DisplayUnit::Inch}};
     for (const auto &u : units) {
         auto *radio = new QRadioButton(u.caption, tab);
         radio->setObjectName(QString::fromLatin1(u.name));
-        radio->setToolTip(tr("Show lengths in %1").arg(u.caption));
+        radio->setToolTip(u.tip);
         m_units->addButton(radio, int(u.unit));
         unitRow->addWidget(radio);
     }
@@ -83,12 +84,14 @@ QWidget *MainWindow::buildSettingsTab()
     m_vendors->setObjectName(QStringLiteral("cbbDefaultPageSize"));
     m_vendors->setToolTip(tr("The maker of the card paper"));
     m_vendors->setAccessibleName(tr("Paper vendor"));
+    m_vendors->setProperty("vellora_data", true);
     form->addRow(tr("Vendor :"), m_vendors);
     m_papers = new QComboBox(project);
     m_papers->setObjectName(QStringLiteral("sdblselect"));
     m_papers->setToolTip(tr("The card paper: choosing one sets the card size"));
     m_papers->setAccessibleName(tr("Paper"));
     m_papers->setMaxVisibleItems(14);
+    m_papers->setProperty("vellora_data", true);
     form->addRow(tr("Paper :"), m_papers);
     m_bleedBox = new QDoubleSpinBox(project);
     m_bleedBox->setObjectName(QStringLiteral("edtBleed"));
@@ -107,6 +110,8 @@ QWidget *MainWindow::buildSettingsTab()
     m_sizeLabel = new QLabel(project);
     m_sizeLabel->setObjectName(QStringLiteral("lblSize"));
     m_sizeLabel->setWordWrap(true);
+    for (QLabel *l : {m_vendorLabel, m_paperLabel, m_sizeLabel})
+        l->setProperty("vellora_dynamic", true);
     form->addRow(tr("Current size :"), m_sizeLabel);
     form->addRow(m_vendorLabel);
     form->addRow(m_paperLabel);
@@ -171,6 +176,18 @@ QWidget *MainWindow::buildSettingsTab()
     gridForm->addRow(snapGrid);
     gridForm->addRow(tr("Gridsize :"), m_gridSize);
     pform->addRow(gridBox);
+    m_languageList = new QComboBox(program);
+    m_languageList->setObjectName(QStringLiteral("cbLanguage"));
+    m_languageList->setToolTip(tr("The language of the windows"));
+    m_languageList->setAccessibleName(tr("Language"));
+    m_languageList->setProperty("vellora_data", true);
+    for (const Languages::Entry &e : m_languages->entries())
+        m_languageList->addItem(e.name);
+    pform->addRow(tr("Language :"), m_languageList);
+    connect(m_languageList, &QComboBox::activated, this, [this](int index) {
+        if (!m_applyingSettings && index >= 0)
+            (void)setLanguage(index);
+    });
     auto *save = new QPushButton(tr("Save settings"), program);
     save->setObjectName(QStringLiteral("btnSaveSettings"));
     save->setToolTip(tr("Keep these settings for the next start"));
