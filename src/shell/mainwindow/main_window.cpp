@@ -14,6 +14,7 @@
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/recent_files_menu.h"
+#include "shell/mainwindow/skins.h"
 #include "shell/qt_clipboard.h"
 #include "shell/ruler.h"
 
@@ -60,6 +61,10 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_languages = std::make_unique<Languages>(m_folders.languages);
     m_settings.language = m_languages->entries().front().name.toStdString();
     m_settings.language2 = LanguageFile::kEnglishId;
+    m_skins = std::make_unique<Skins>(m_folders.skins);
+    m_settings.themes = "Office2007";
+    m_settings.hue = m_skins->hue();
+    m_settings.saturation = m_skins->saturation();
     readPrinterFile();
 
     auto doc = std::make_unique<Document>();
@@ -87,6 +92,10 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_doc->setModified(false);
     m_doc->setDocumentModified(false);
     m_doc->undoStack().clear();
+    m_skins->setSaturation(m_settings.saturation);
+    m_skins->setHue(m_settings.hue);
+    if (!setSkin(QString::fromStdString(m_settings.themes)))
+        (void)setSkin(QStringLiteral("Office2007"));
     // A language whose file is gone leaves English active.
     if (!setLanguage(std::max(m_languages->indexOfId(m_settings.language2), 0)))
         (void)setLanguage(0);
@@ -424,6 +433,8 @@ void MainWindow::applySettings()
 
 void MainWindow::gatherSettings()
 {
+    m_settings.hue = m_skins->hue();
+    m_settings.saturation = std::clamp(m_skins->saturation(), -100, 100);
     m_settings.showBleeds = m_showBleed->isChecked();
     m_settings.cmOrInch = m_unit == DisplayUnit::Inch;
     m_settings.showGrid = m_doc->helperMethod() == hmGrid;
@@ -460,6 +471,18 @@ void MainWindow::registerAndReadSettings()
                                      .arg(QString::fromStdString(why)));
         });
     applySettings();
+}
+
+bool MainWindow::setSkin(const QString &name)
+{
+    if (!m_skins->activate(name))
+        return false;
+    m_settings.themes = name.toStdString();
+    const bool was = m_applyingSettings;
+    m_applyingSettings = true;
+    m_themeList->setCurrentIndex(m_themeList->findText(name));
+    m_applyingSettings = was;
+    return true;
 }
 
 bool MainWindow::setLanguage(int index)

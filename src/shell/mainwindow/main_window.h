@@ -29,6 +29,7 @@ class DocumentView;
 class EditController;
 class LayersPanel;
 class Languages;
+class Skins;
 class QtClipboard;
 class RecentFilesMenu;
 class Shape;
@@ -69,6 +70,9 @@ public:
     Languages &languages() const { return *m_languages; }
     // Makes the language of that index active (0 is English) and keeps it in the settings.
     bool setLanguage(int index);
+    Skins &skins() const { return *m_skins; }
+    // Activates the skin and keeps it in the settings; false for an unknown skin.
+    bool setSkin(const QString &name);
 
     void refreshCaption();
     void refreshCommandStates();
@@ -173,6 +177,8 @@ private:
     QTimer *m_recoveryTimer = nullptr;
     std::unique_ptr<Languages> m_languages;
     QComboBox *m_languageList = nullptr;
+    std::unique_ptr<Skins> m_skins;
+    QComboBox *m_themeList = nullptr;
 
     // Settings tab
     QButtonGroup *m_units = nullptr;

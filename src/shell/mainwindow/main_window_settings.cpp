@@ -6,6 +6,7 @@
 #include "shell/document_view.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/main_window.h"
+#include "shell/mainwindow/skins.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -187,6 +188,17 @@ QWidget *MainWindow::buildSettingsTab()
     connect(m_languageList, &QComboBox::activated, this, [this](int index) {
         if (!m_applyingSettings && index >= 0)
             (void)setLanguage(index);
+    });
+    m_themeList = new QComboBox(program);
+    m_themeList->setObjectName(QStringLiteral("swgl"));
+    m_themeList->setToolTip(tr("The colours of the windows"));
+    m_themeList->setAccessibleName(tr("Skin"));
+    m_themeList->setProperty("vellora_data", true);
+    m_themeList->addItems(m_skins->names());
+    pform->addRow(tr("Skin :"), m_themeList);
+    connect(m_themeList, &QComboBox::activated, this, [this](int index) {
+        if (!m_applyingSettings && index >= 0)
+            (void)setSkin(m_themeList->itemText(index));
     });
     auto *save = new QPushButton(tr("Save settings"), program);
     save->setObjectName(QStringLiteral("btnSaveSettings"));
