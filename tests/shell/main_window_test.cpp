@@ -438,8 +438,10 @@ TEST_F(MainWindowFixture, SwitchingLanguageChangesTheCaptionsAndBackRestoresThem
     EXPECT_EQ(window->action("acFileNew")->text(), QStringLiteral("Neu"));
     EXPECT_EQ(window->action("acExit")->toolTip(), QStringLiteral("Beenden"));
     EXPECT_EQ(file->title(), QStringLiteral("&Datei"));
-    EXPECT_EQ(pages->tabText(0), QStringLiteral("Ebenen"));
-    EXPECT_EQ(pages->tabText(1), QStringLiteral(" Einstellungen "));
+    const int layersTab = pages->indexOf(window->findChild<QWidget *>(QStringLiteral("tsLayer")));
+    const int settingsTab = pages->indexOf(window->findChild<QWidget *>(QStringLiteral("tsUser")));
+    EXPECT_EQ(pages->tabText(layersTab), QStringLiteral("Ebenen"));
+    EXPECT_EQ(pages->tabText(settingsTab), QStringLiteral(" Einstellungen "));
     EXPECT_EQ(window->settings().language2, 1031);
     EXPECT_EQ(window->settings().language, "Deutsch");
     // Texts made after the switch are translated too, and the card's own texts are not.
@@ -450,7 +452,7 @@ TEST_F(MainWindowFixture, SwitchingLanguageChangesTheCaptionsAndBackRestoresThem
     ASSERT_TRUE(window->setLanguage(0));
     EXPECT_EQ(window->action("acFileNew")->text(), QStringLiteral("New"));
     EXPECT_EQ(file->title(), QStringLiteral("&File"));
-    EXPECT_EQ(pages->tabText(1), QStringLiteral(" Settings "));
+    EXPECT_EQ(pages->tabText(settingsTab), QStringLiteral(" Settings "));
 
     // The choice is kept for the next start.
     ASSERT_TRUE(window->setLanguage(languages.indexOfId(1036)));

@@ -14,6 +14,7 @@
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/recent_files_menu.h"
+#include "shell/mainwindow/shape_tabs.h"
 #include "shell/mainwindow/skins.h"
 #include "shell/qt_clipboard.h"
 #include "shell/ruler.h"
@@ -173,6 +174,18 @@ void MainWindow::buildLayout()
     m_sidePages = new QTabWidget(side);
     m_sidePages->setObjectName(QStringLiteral("pcEdit"));
     m_sidePages->setAccessibleName(tr("Side panel"));
+    m_shapeTab = new ShapeTab(m_sidePages);
+    m_shapeTab->onChanged = [this] {
+        m_view->syncFromModel();
+        refreshCommandStates();
+    };
+    m_sidePages->addTab(m_shapeTab, tr(" Shape      "));
+    m_effectTab = new EffectTab(m_sidePages);
+    m_effectTab->onChanged = [this] {
+        m_view->syncFromModel();
+        refreshCommandStates();
+    };
+    m_sidePages->addTab(m_effectTab, tr("  Effect       "));
     m_layersTab = new QWidget(m_sidePages);
     m_layersTab->setObjectName(QStringLiteral("tsLayer"));
     auto *layersLayout = new QVBoxLayout(m_layersTab);
@@ -232,6 +245,10 @@ void MainWindow::releaseDocument()
     }
     if (m_layers)
         m_layers->clear();
+    if (m_shapeTab)
+        m_shapeTab->show(nullptr, m_unit);
+    if (m_effectTab)
+        m_effectTab->show(nullptr);
     m_doc.reset();
 }
 
@@ -294,6 +311,8 @@ void MainWindow::connectDocument()
     d.onFocusShape.connect([this](Shape *) {
         if (m_sidePages->currentWidget() == m_layersTab && !m_shapeJustAdded && !m_rebuildingPage)
             m_layers->syncFromShapes(*m_doc);
+        else if (m_sidePages->currentWidget() != m_effectTab)
+            m_sidePages->setCurrentWidget(m_shapeTab);
         m_shapeJustAdded = false;
         refreshPanels();
         refreshCommandStates();
@@ -392,6 +411,8 @@ void MainWindow::refreshPanels()
 {
     if (!m_doc)
         return;
+    m_shapeTab->show(m_doc.get(), m_unit);
+    m_effectTab->show(m_doc.get());
     m_applyingSettings = true;
     m_gridSize->setValue(m_doc->defaultGridSize());
     m_multiSelect->setCurrentIndex(int(m_doc->multiSelectMethod()));
@@ -477,6 +498,9 @@ bool MainWindow::setSkin(const QString &name)
 {
     if (!m_skins->activate(name))
         return false;
+    // That skin takes its colour out; the settings keep the saturation the user chose.
+    if (name == QLatin1String("Office 2007"))
+        m_skins->setSaturation(-120);
     m_settings.themes = name.toStdString();
     const bool was = m_applyingSettings;
     m_applyingSettings = true;
@@ -882,6 +906,7 @@ void MainWindow::updateRecoveryCopy()
         m_card.showBleeds = m_showBleed->isChecked();
         m_card.storeBleed(*m_doc);
         saveVlxFile(*m_doc, recoveryFile());
+        std::filesystem::remove(vlxThumbnailPath(recoveryFile()), ec); // no picture needed here
         if (Page *back = m_doc->pageCount() > 1 ? m_doc->page(1) : nullptr)
             back->setMarginLeft(0);
         // The name the card had goes beside it, so a restored card saves where it belongs.

@@ -30,6 +30,8 @@ class EditController;
 class LayersPanel;
 class Languages;
 class Skins;
+class ShapeTab;
+class EffectTab;
 class QtClipboard;
 class RecentFilesMenu;
 class Shape;
@@ -170,6 +172,8 @@ private:
     QLabel *m_status1 = nullptr;
     QTabWidget *m_sidePages = nullptr;
     QWidget *m_layersTab = nullptr;
+    ShapeTab *m_shapeTab = nullptr;
+    EffectTab *m_effectTab = nullptr;
     QWidget *m_settingsTab = nullptr;
     QTabWidget *m_settingsPages = nullptr;
     LayersPanel *m_layers = nullptr;
