@@ -7,6 +7,7 @@
 #include "shell/mainwindow/main_window.h"
 #include "vellora_version.h"
 
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
@@ -82,6 +83,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QApplication::setDesktopFileName(QStringLiteral("vellora"));
+    const QString icon = QString::fromStdString((programFolder() / "desktop" / "vellora.svg").string());
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellora"), QIcon(icon)));
     QStringList args = QApplication::arguments();
     args.removeAll(QStringLiteral("--quit-after-paint"));
     if (args.size() > 2) {
@@ -123,30 +126,30 @@ int main(int argc, char **argv)
 
     window.show();
     splash.reset();
-    bool opened = false;
-    if (args.size() == 2)
-        opened = window.openDocumentFile(args.at(1));
     if (quitAfterPaint) {
         // Quits once the first frame with the card has been painted.
+        if (args.size() == 2)
+            (void)window.openDocumentFile(args.at(1));
         window.view()->viewport()->repaint();
         QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
         return QApplication::exec();
     }
-    if (!opened) {
-        bool restored = false;
-        window.offerRecovery();
-        restored = window.document().isModified();
-        if (!restored && args.size() < 2) {
-            // Application-modal: the main window takes no input while the dialog shows.
-            auto *welcome = new vellora::WelcomeDialog(&window);
-            welcome->setAttribute(Qt::WA_DeleteOnClose);
-            welcome->setWindowModality(Qt::ApplicationModal);
-            QObject::connect(welcome, &QDialog::finished, &window, [&window, welcome] {
-                if (welcome->designRequested())
-                    window.newBlankCard();
-            });
-            welcome->show();
-        }
+    // Work kept at the end of the last session comes first; a card given on the command line
+    // opens when it is declined.
+    window.offerRecovery();
+    const bool restored = window.document().isModified();
+    if (!restored && args.size() == 2)
+        (void)window.openDocumentFile(args.at(1));
+    if (!restored && args.size() < 2) {
+        // Application-modal: the main window takes no input while the dialog shows.
+        auto *welcome = new vellora::WelcomeDialog(&window);
+        welcome->setAttribute(Qt::WA_DeleteOnClose);
+        welcome->setWindowModality(Qt::ApplicationModal);
+        QObject::connect(welcome, &QDialog::finished, &window, [&window, welcome] {
+            if (welcome->designRequested())
+                window.newBlankCard();
+        });
+        welcome->show();
     }
     return QApplication::exec();
 }
