@@ -445,7 +445,9 @@ TEST_F(MainWindowFixture, SwitchingLanguageChangesTheCaptionsAndBackRestoresThem
     EXPECT_EQ(window->settings().language2, 1031);
     EXPECT_EQ(window->settings().language, "Deutsch");
     // Texts made after the switch are translated too, and the card's own texts are not.
-    EXPECT_EQ(QApplication::translate("vellora", "Save changes to %1?"), QStringLiteral("Änderungen an %1 speichern?"));
+    EXPECT_EQ(QApplication::translate("vellora", "Save changes to the card?"),
+              QStringLiteral("Änderungen an der Karte speichern?"));
+    EXPECT_EQ(languages.constant("SAVE", QString()), QStringLiteral("Änderungen an %s speichern?"));
     auto *vendors = window->findChild<QComboBox *>(QStringLiteral("cbbDefaultPageSize"));
     EXPECT_EQ(vendors->currentText(), QStringLiteral("Standard"));
 

@@ -88,6 +88,11 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_card.paperModel = m_card.standardPaperLabel(DisplayUnit::Millimetre);
     setShowBleed(false);
     setDisplayUnit(m_settings.cmOrInch ? DisplayUnit::Inch : DisplayUnit::Millimetre);
+    // The standard card is already in place: its entry is only selected, so the unit the
+    // settings chose stays.
+    m_vendorLabel->setText(fromStd(m_card.paperVendor));
+    m_paperLabel->setText(fromStd(m_card.paperModel));
+    m_papers->setCurrentIndex(m_papers->findText(fromStd(m_card.paperModel)));
     m_applyingSettings = false;
     m_doc->setRenderDpm(kRenderDpm);
     m_doc->setModified(false);
@@ -536,7 +541,11 @@ bool MainWindow::querySave()
     if (!m_doc || !m_doc->isModified())
         return true;
     const QString name = QFileInfo(m_fileName).fileName();
-    const QString text = name.isEmpty() ? tr("Save changes to the card?") : tr("Save changes to %1?").arg(name);
+    // The language's "save" text takes the file name; a card without one gets a plain question.
+    const QString text =
+        name.isEmpty()
+            ? tr("Save changes to the card?")
+            : m_languages->constant("save", QStringLiteral("Save changes to %s?")).replace(QStringLiteral("%s"), name);
     const auto answer =
         QMessageBox::warning(this, tr("Warning"), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)

@@ -8,6 +8,7 @@
 #include "shapes/text/text_shape.h"
 #include "shell/document_view.h"
 #include "shell/mainwindow/about_dialog.h"
+#include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/recent_files_menu.h"
@@ -432,7 +433,9 @@ void MainWindow::deleteShapes()
 {
     const int count = m_doc->selectionCount();
     if (count >= 2) {
-        const auto answer = QMessageBox::question(this, tr("Warning"), tr("Delete %1 shapes?").arg(count),
+        const auto answer = QMessageBox::question(this, tr("Warning"),
+                                                  m_languages->constant("deleter", QStringLiteral("Delete %d shapes?"))
+                                                      .replace(QStringLiteral("%d"), QString::number(count)),
                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer != QMessageBox::Yes)
             return;
