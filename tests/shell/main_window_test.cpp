@@ -8,6 +8,7 @@
 #include "model/vlx_file.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shell/document_view.h"
+#include "shell/guarded_application.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
@@ -423,6 +424,18 @@ TEST_F(MainWindowFixture, EveryComponentCarriesItsName)
             EXPECT_FALSE(a->toolTip().isEmpty()) << a->objectName().toStdString();
         }
     }
+}
+
+TEST(ExceptionLog, DescribesWhereAndWhatInTheLogsForm)
+{
+    application();
+    QWidget from;
+    from.setObjectName(QStringLiteral("pnlMain"));
+    const QString line = GuardedApplication::describe(&from, QStringLiteral("Index out of range"));
+    EXPECT_TRUE(line.startsWith(QStringLiteral("TExceptionHandler->From:QWidget->Active Control:")))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("-> with message:Index out of range->Date:"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("->ComputerName:"))) << line.toStdString();
 }
 
 TEST_F(MainWindowFixture, SwitchingLanguageChangesTheCaptionsAndBackRestoresThem)

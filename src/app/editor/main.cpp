@@ -103,6 +103,7 @@ int main(int argc, char **argv)
     options.programFolder = programFolder();
     options.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
     vellora::MainWindow window(options);
+    app.setLogFile(QString::fromStdString(window.folders().logFile.string()));
     if (splash)
         splash->setProgress(100);
 
