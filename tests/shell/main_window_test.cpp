@@ -12,6 +12,7 @@
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
+#include "shell/mainwindow/skins.h"
 #include "shell/qt_environment.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -424,6 +425,41 @@ TEST_F(MainWindowFixture, EveryComponentCarriesItsName)
             EXPECT_FALSE(a->toolTip().isEmpty()) << a->objectName().toStdString();
         }
     }
+}
+
+TEST(SkinShift, HueTurnsAndSaturationFadesEveryColour)
+{
+    struct Case {
+        QColor in;
+        int hue, saturation;
+        QColor out;
+    } cases[] = {
+        {QColor(255, 0, 0), 0, 0, QColor(255, 0, 0)},           {QColor(255, 0, 0), 120, 0, QColor(0, 255, 0)},
+        {QColor(255, 0, 0), 360, 0, QColor(255, 0, 0)},         {QColor(255, 0, 0), 0, -100, QColor(255, 255, 255)},
+        {QColor(255, 0, 0), 0, -120, QColor(255, 255, 255)},    // beyond grey stays grey
+        {QColor(128, 128, 128), 90, 50, QColor(128, 128, 128)}, // grey has no hue to turn
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Skins::shifted(c.in, c.hue, c.saturation).name(), c.out.name())
+            << c.in.name().toStdString() << " " << c.hue << " " << c.saturation;
+}
+
+TEST_F(MainWindowFixture, TheSkinIsChosenAndKeptAndUnknownSkinsChangeNothing)
+{
+    auto window = makeWindow();
+    EXPECT_EQ(window->skins().active(), QStringLiteral("Office2007"));
+    EXPECT_GE(window->skins().names().size(), 4);
+    const QColor light = QApplication::palette().color(QPalette::Window);
+    ASSERT_TRUE(window->setSkin(QStringLiteral("Graphite")));
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80); // the dark one
+    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 180);
+    EXPECT_FALSE(window->setSkin(QStringLiteral("../../etc/passwd")));
+    EXPECT_EQ(window->skins().active(), QStringLiteral("Graphite"));
+    window.reset();
+    window = makeWindow();
+    EXPECT_EQ(window->skins().active(), QStringLiteral("Graphite"));
+    window->setSkin(QStringLiteral("Office2007"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), light);
 }
 
 TEST(ExceptionLog, DescribesWhereAndWhatInTheLogsForm)
