@@ -14,6 +14,7 @@
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/skins.h"
 #include "shell/qt_environment.h"
+#include "shell/ruler.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -252,6 +253,22 @@ TEST_F(MainWindowFixture, InchesAreRememberedAcrossStarts)
     auto window = makeWindow();
     EXPECT_EQ(window->displayUnit(), DisplayUnit::Inch);
     EXPECT_TRUE(window->sizeLabelText().contains(QLatin1Char('"')));
+}
+
+TEST_F(MainWindowFixture, TheRulerCornerCyclesTheUnitsWithoutChangingTheCard)
+{
+    auto window = makeWindow();
+    auto *corner = window->findChild<QToolButton *>(QStringLiteral("RsRulerCorner1"));
+    ASSERT_NE(corner, nullptr);
+    const DisplayUnit cycle[] = {DisplayUnit::Centimetre, DisplayUnit::Inch, DisplayUnit::Millimetre};
+    for (DisplayUnit expected : cycle) {
+        QTest::mouseClick(corner, Qt::LeftButton);
+        EXPECT_EQ(window->displayUnit(), expected);
+    }
+    EXPECT_FALSE(window->document().isModified());
+    window->action("acRulers")->trigger();
+    EXPECT_FALSE(corner->isVisible());
+    EXPECT_FALSE(window->view()->topRuler()->isVisible());
 }
 
 TEST_F(MainWindowFixture, AFileOpenedTwiceHasOneHistoryEntry)

@@ -281,8 +281,14 @@ void MainWindow::install(std::unique_ptr<Document> document)
     m_view->setAccessibleName(tr("Card"));
     m_view->topRuler()->setObjectName(QStringLiteral("rsrTop"));
     m_view->leftRuler()->setObjectName(QStringLiteral("rsrLeft"));
-    m_view->topRuler()->setVisible(!action("acRulers") || action("acRulers")->isChecked());
-    m_view->leftRuler()->setVisible(m_view->topRuler()->isVisible());
+    m_view->setRulersVisible(action("acRulers")->isChecked());
+    m_view->setRulerUnit(unitInfo(m_unit).factor);
+    // The corner cycles millimetres, centimetres, inches.
+    connect(m_view, &DocumentView::rulerCornerClicked, this, [this] {
+        setDisplayUnit(m_unit == DisplayUnit::Millimetre   ? DisplayUnit::Centimetre
+                       : m_unit == DisplayUnit::Centimetre ? DisplayUnit::Inch
+                                                           : DisplayUnit::Millimetre);
+    });
     m_documentArea->layout()->addWidget(m_view);
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);

@@ -126,12 +126,8 @@ void MainWindow::buildActions()
     makeAction("acZoomPage", tr("Zoom Page"), ctrl(Qt::Key_0), [this] { m_view->zoomToPage(); });
     makeAction("acZoomPlus", tr("Zoom In"), ctrl(Qt::Key_Plus), [this] { m_view->zoomIn(); });
     makeAction("acZoomMinus", tr("Zoom out"), ctrl(Qt::Key_Minus), [this] { m_view->zoomOut(); });
-    QAction *rulers = makeAction("acRulers", tr("Rulers"), {}, [this] {
-        const bool on = action("acRulers")->isChecked();
-        m_view->topRuler()->setVisible(on);
-        m_view->leftRuler()->setVisible(on);
-        m_view->syncFromModel();
-    });
+    QAction *rulers =
+        makeAction("acRulers", tr("Rulers"), {}, [this] { m_view->setRulersVisible(action("acRulers")->isChecked()); });
     rulers->setCheckable(true);
     rulers->setChecked(true);
     QAction *handles = makeAction("acHandlesW2K3", tr("Word2003 Handles"), {}, [this] {

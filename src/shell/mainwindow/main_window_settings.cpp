@@ -317,11 +317,15 @@ void MainWindow::setDisplayUnit(DisplayUnit unit)
     m_bleedBox->setValue(m_card.bleed / u.factor);
     m_applyingSettings = was;
     updateSizeLabel();
+    if (m_view)
+        m_view->setRulerUnit(u.factor);
     const bool wasModified = m_doc && m_doc->isModified();
+    const int shapes = m_doc ? m_doc->shapeCount() : 0;
     if (m_doc && m_view)
         rebuildPageSize();
-    // Choosing how lengths are shown changes nothing on the card.
-    if (m_doc && !wasModified && m_applyingSettings) {
+    // Choosing how lengths are shown changes nothing on the card, unless the rebuild removed a
+    // card outline.
+    if (m_doc && !wasModified && m_doc->shapeCount() == shapes) {
         m_doc->setModified(false);
         m_doc->setDocumentModified(false);
     }
