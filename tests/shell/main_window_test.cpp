@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 namespace vellora {
@@ -368,6 +370,27 @@ TEST_F(MainWindowFixture, ASessionEndKeepsUnsavedWorkForTheNextStart)
     EXPECT_EQ(doc.shape(doc.shapeCount() - 1)->name(), "extra");
     EXPECT_TRUE(doc.isModified());
     EXPECT_EQ(window->fileName(), QFileInfo(kSample).absoluteFilePath());
+}
+
+TEST_F(MainWindowFixture, TheProgramEndsOnSigtermAsIfClosedAndWritesItsSettings)
+{
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir.path() / "config").string()));
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(dir.path().string()));
+    editor.setProcessEnvironment(env);
+    editor.start(QStringLiteral(VELLORA_EDITOR_PATH), {kSample});
+    ASSERT_TRUE(editor.waitForStarted(30000));
+    // The window copies the paper database while it is built, after the handler is in place.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(appData / "data" / "data2.EDB"); }, 60000));
+    ::kill(pid_t(editor.processId()), SIGTERM);
+    ASSERT_TRUE(editor.waitForFinished(60000));
+    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(editor.exitCode(), 0);
+    EXPECT_TRUE(std::filesystem::exists(appData / "Vellora3.ini"));
+    EXPECT_TRUE(std::filesystem::exists(appData / "printer.ini"));
+    EXPECT_FALSE(std::filesystem::exists(appData / "recovery.vlx")); // nothing was changed
 }
 
 TEST_F(MainWindowFixture, CancelOnTheSaveQuestionKeepsTheWindowOpen)

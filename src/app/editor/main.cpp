@@ -92,6 +92,20 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Logout, shutdown and Ctrl+C close the window as the user would, but ask nothing. The
+    // handler is in place before the window is built; a signal that comes early waits in the
+    // pipe until the event loop runs.
+    const bool signalPipe = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0;
+    if (signalPipe) {
+        struct sigaction sa = {};
+        sa.sa_handler = onTerminate;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    }
+
     std::unique_ptr<vellora::AboutDialog> splash;
     if (!quitAfterPaint) {
         splash = std::make_unique<vellora::AboutDialog>(nullptr, vellora::AboutDialog::Mode::Splash);
@@ -107,8 +121,7 @@ int main(int argc, char **argv)
     if (splash)
         splash->setProgress(100);
 
-    // Logout, shutdown and Ctrl+C close the window as the user would, but ask nothing.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+    if (signalPipe) {
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
         QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
             char byte = 0;
@@ -116,13 +129,6 @@ int main(int argc, char **argv)
             notifier->setEnabled(false);
             window.closeForSessionEnd();
         });
-        struct sigaction sa = {};
-        sa.sa_handler = onTerminate;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGHUP, &sa, nullptr);
     }
 
     window.show();

@@ -905,7 +905,12 @@ void MainWindow::closeForSessionEnd()
     m_controller->endInteraction();
     updateRecoveryCopy();
     m_closing = true;
+    // Dialogs that are open go too, so nothing keeps the program from ending.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
     close();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 void MainWindow::updateRecoveryCopy()
