@@ -409,7 +409,8 @@ void MainWindow::refreshCommandStates()
     for (const char *name : {"acAlignCtr", "acAlignMid", "acAlign"})
         enable(name, selected > 0);
     if (QAction *last = action(m_lastAlign.toLatin1().constData())) {
-        action("acAlign")->setIcon(last->icon());
+        if (!last->icon().isNull())
+            action("acAlign")->setIcon(last->icon());
         action("acAlign")->setToolTip(last->toolTip());
     }
     for (const char *name : {"acCut", "acCopy", "acShapeDelete", "acDelete"})
@@ -513,6 +514,7 @@ bool MainWindow::setSkin(const QString &name)
     if (name == QLatin1String("Office 2007"))
         m_skins->setSaturation(-120);
     m_settings.themes = name.toStdString();
+    paintActionIcons();
     const bool was = m_applyingSettings;
     m_applyingSettings = true;
     m_themeList->setCurrentIndex(m_themeList->findText(name));

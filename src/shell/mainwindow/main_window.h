@@ -110,6 +110,8 @@ private:
     void buildActions();
     void buildMenus();
     void buildToolBar();
+    // Draws the commands' pictures in the colours of the active skin.
+    void paintActionIcons();
     QWidget *buildToolColumn();
     QAction *makeAction(const char *objectName, const QString &text, const QKeySequence &shortcut,
                         std::function<void()> slot);

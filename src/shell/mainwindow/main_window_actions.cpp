@@ -8,12 +8,14 @@
 #include "shapes/text/text_shape.h"
 #include "shell/document_view.h"
 #include "shell/mainwindow/about_dialog.h"
+#include "shell/mainwindow/action_icons.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/recent_files_menu.h"
 #include "shell/ruler.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -249,13 +251,25 @@ void MainWindow::buildMenus()
     popup("popback", {"addcolorbackground"});
 }
 
+void MainWindow::paintActionIcons()
+{
+    const QPalette pal = QApplication::palette();
+    const QColor ink = pal.color(QPalette::ButtonText);
+    const QColor accent = pal.color(QPalette::Highlight);
+    for (const auto &[name, a] : m_actions)
+        a->setIcon(actionIcon(name, ink, accent));
+    // The Align button shows the picture of the alignment it repeats.
+    action("acAlign")->setIcon(actionIcon(QStringLiteral("acAlign"), ink, accent));
+}
+
 void MainWindow::buildToolBar()
 {
     QToolBar *bar = addToolBar(tr("Toolbar"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setAccessibleName(tr("Toolbar"));
     bar->setMovable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(24, 24));
     const auto dropDown = [this, bar](const char *actionName, const char *menuName, const char *buttonName) {
         auto *button = new QToolButton(bar);
         button->setObjectName(QString::fromLatin1(buttonName));
