@@ -246,6 +246,33 @@ TEST_F(MainWindowFixture, BleedPaperAndUnitSurviveSaveAndReopen)
     EXPECT_FALSE(window->document().isModified());
 }
 
+TEST_F(MainWindowFixture, TheBleedFrameShowsOnlyWhenAskedFor)
+{
+    auto window = makeWindow();
+    window->resize(1100, 760);
+    window->setBleed(3);
+    QApplication::processEvents();
+    const auto redPixels = [&] {
+        const QImage shot = window->view()->viewport()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return red;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    window->setShowBleed(true);
+    QApplication::processEvents();
+    // Four sides of a frame inset by the bleed: at least the card's outline in pixels.
+    const double dpm = window->document().view().screenDpm();
+    EXPECT_GT(redPixels(), int(2 * (90 + 50.8) * dpm * 0.8));
+    window->setShowBleed(false);
+    QApplication::processEvents();
+    EXPECT_EQ(redPixels(), 0);
+}
+
 TEST_F(MainWindowFixture, InchesAreRememberedAcrossStarts)
 {
     {
