@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -418,6 +419,24 @@ TEST_F(MainWindowFixture, TheProgramEndsOnSigtermAsIfClosedAndWritesItsSettings)
     EXPECT_TRUE(std::filesystem::exists(appData / "Vellora3.ini"));
     EXPECT_TRUE(std::filesystem::exists(appData / "printer.ini"));
     EXPECT_FALSE(std::filesystem::exists(appData / "recovery.vlx")); // nothing was changed
+}
+
+TEST_F(MainWindowFixture, TheWelcomeDialogBlocksTheWindowUntilAChoiceIsMade)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openDocumentFile(kSample));
+    window->showWelcome();
+    QApplication::processEvents();
+    auto *welcome = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->objectName(), QStringLiteral("Twelcome"));
+    EXPECT_EQ(welcome->windowTitle(), QStringLiteral("New"));
+    welcome->findChild<QPushButton *>(QStringLiteral("btnDesign"))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(window->document().shapeCount(), 0); // a blank card
+    EXPECT_TRUE(window->fileName().isEmpty());
+    EXPECT_FALSE(window->document().isModified());
 }
 
 TEST_F(MainWindowFixture, CancelOnTheSaveQuestionKeepsTheWindowOpen)

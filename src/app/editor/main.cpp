@@ -147,16 +147,7 @@ int main(int argc, char **argv)
     const bool restored = window.document().isModified();
     if (!restored && args.size() == 2)
         (void)window.openDocumentFile(args.at(1));
-    if (!restored && args.size() < 2) {
-        // Application-modal: the main window takes no input while the dialog shows.
-        auto *welcome = new vellora::WelcomeDialog(&window);
-        welcome->setAttribute(Qt::WA_DeleteOnClose);
-        welcome->setWindowModality(Qt::ApplicationModal);
-        QObject::connect(welcome, &QDialog::finished, &window, [&window, welcome] {
-            if (welcome->designRequested())
-                window.newBlankCard();
-        });
-        welcome->show();
-    }
+    if (!restored && args.size() < 2)
+        window.showWelcome();
     return QApplication::exec();
 }

@@ -93,20 +93,21 @@ void AboutDialog::setProgress(int value)
     }
 }
 
-WelcomeDialog::WelcomeDialog(QWidget *parent) : QDialog(parent)
+WelcomeDialog::WelcomeDialog(const QString &title, const QString &designText, const QString &backText, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("Twelcome"));
-    setWindowTitle(tr("New card"));
+    setWindowTitle(title);
     setAccessibleName(tr("Welcome"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     auto *layout = new QVBoxLayout(this);
     auto *text = new QLabel(tr("What would you like to do?"), this);
     text->setObjectName(QStringLiteral("lblWelcome"));
     layout->addWidget(text);
-    auto *design = new QPushButton(tr("Design a new card"), this);
+    auto *design = new QPushButton(designText, this);
     design->setObjectName(QStringLiteral("btnDesign"));
     design->setToolTip(tr("Start a new blank card"));
-    auto *back = new QPushButton(tr("Back to the editor"), this);
+    auto *back = new QPushButton(backText, this);
     back->setObjectName(QStringLiteral("btnBack"));
     back->setToolTip(tr("Close this window and go on editing"));
     layout->addWidget(design);

@@ -24,7 +24,8 @@ private:
 class WelcomeDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit WelcomeDialog(QWidget *parent = nullptr);
+    // `title` is the hint of the New command; the buttons' captions come from the language.
+    WelcomeDialog(const QString &title, const QString &design, const QString &back, QWidget *parent = nullptr);
     bool designRequested() const { return m_design; }
 
 private:

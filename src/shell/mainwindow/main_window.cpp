@@ -11,6 +11,7 @@
 #include "shapes/polygon_shape.h"
 #include "shapes/text/text_base_shape.h"
 #include "shell/document_view.h"
+#include "shell/mainwindow/about_dialog.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/recent_files_menu.h"
@@ -962,6 +963,20 @@ void MainWindow::offerRecovery(const std::function<bool()> &ask)
     m_doc->setModified(true);
     m_doc->setDocumentModified(true);
     refreshAll();
+}
+
+void MainWindow::showWelcome()
+{
+    auto *welcome = new WelcomeDialog(action("acFileNew")->toolTip(),
+                                      m_languages->constant("strDesignWizard", tr("Design a new card")),
+                                      m_languages->constant("strBacktoEditor", tr("Back to the editor")), this);
+    welcome->setAttribute(Qt::WA_DeleteOnClose);
+    welcome->setWindowModality(Qt::ApplicationModal);
+    connect(welcome, &QDialog::finished, this, [this, welcome] {
+        if (welcome->designRequested())
+            newBlankCard();
+    });
+    welcome->show();
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -97,6 +97,9 @@ public:
     // When a recovery copy is there, asks whether to restore it (`ask` answers in tests).
     void offerRecovery(const std::function<bool()> &ask = {});
 
+    // The welcome dialog, application-modal: design a new card or go on to the editor.
+    void showWelcome();
+
     // The "Current size :" text shown on the Project settings tab.
     QString sizeLabelText() const;
 
