@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +317,13 @@ TEST_F(MainWindowFixture, AFileOpenedTwiceHasOneHistoryEntry)
     EXPECT_EQ(history.value(" ", "2"), copy.string());
     EXPECT_EQ(history.value(" ", "3"), "");
     EXPECT_EQ(slurp(appData / "history.ini").substr(0, 4), "[ ]\n");
+    // An item opens its card.
+    ASSERT_TRUE(window->openDocumentFile(QString::fromStdString(copy.string())));
+    QMenu *fileMenu = window->findChild<QMenu *>(QStringLiteral("File1"));
+    QAction *second = fileMenu->findChild<QAction *>(QStringLiteral("HistoryItem2"));
+    ASSERT_NE(second, nullptr);
+    second->trigger();
+    EXPECT_EQ(window->fileName(), QFileInfo(kSample).absoluteFilePath());
     // A file that went away leaves the menu when it is rebuilt.
     std::filesystem::remove(copy);
     window.reset();
@@ -437,6 +446,28 @@ TEST_F(MainWindowFixture, TheWelcomeDialogBlocksTheWindowUntilAChoiceIsMade)
     EXPECT_EQ(window->document().shapeCount(), 0); // a blank card
     EXPECT_TRUE(window->fileName().isEmpty());
     EXPECT_FALSE(window->document().isModified());
+}
+
+TEST_F(MainWindowFixture, ACardDroppedOnTheWindowOpens)
+{
+    auto window = makeWindow();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(kSample)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    QApplication::processEvents();
+    EXPECT_EQ(window->fileName(), QFileInfo(kSample).absoluteFilePath());
+
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"))});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(window.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
 }
 
 TEST_F(MainWindowFixture, CancelOnTheSaveQuestionKeepsTheWindowOpen)

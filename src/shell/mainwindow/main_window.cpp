@@ -26,11 +26,14 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
@@ -112,6 +115,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     connect(m_recoveryTimer, &QTimer::timeout, this, [this] { updateRecoveryCopy(); });
     m_recoveryTimer->start();
 
+    setAcceptDrops(true);
     setMinimumSize(806, 578);
     resize(1100, 760);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -977,6 +981,41 @@ void MainWindow::showWelcome()
             newBlankCard();
     });
     welcome->show();
+}
+
+namespace {
+
+// The first local card file among dropped files.
+QString droppedCard(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".vlx"), Qt::CaseInsensitive))
+            return url.toLocalFile();
+    return {};
+}
+
+} // namespace
+
+// Cards dropped anywhere on the window open (the document view takes its own drops).
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedCard(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedCard(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opening replaces the view, so it happens after the drop has returned.
+    QTimer::singleShot(0, this, [this, path] {
+        if (querySave())
+            openDocumentFile(path);
+    });
 }
 
 void MainWindow::changeEvent(QEvent *event)
