@@ -6,7 +6,7 @@ BUILD_TSAN  ?= build-tsan
 JOBS        ?= $(shell nproc)
 CMAKE_GEN   := -G Ninja
 
-.PHONY: all deps samples run test bench test-asan test-tsan clean
+.PHONY: all deps samples run test bench bench-startup test-asan test-tsan clean
 
 all: test
 
@@ -51,6 +51,11 @@ run: samples
 test: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Start of the editor to its first painted card, beside the CLI rendering the same card.
+bench-startup: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target vellora vellora-cli paper_database -j $(JOBS)
+	bench/startup.sh $(BUILD)
 
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \

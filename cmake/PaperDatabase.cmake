@@ -16,7 +16,7 @@ add_custom_target(paper_database ALL DEPENDS ${VELLORA_PAPER_DATABASE})
 
 target_compile_definitions(vellora_print PUBLIC VELLORA_PAPER_DATABASE_BUILT="${VELLORA_PAPER_DATABASE}")
 # The print suite reads it, the app suite's CLI tests copy it on first use.
-foreach(suite print_tests app_tests)
+foreach(suite print_tests app_tests shell_tests)
   if(TARGET ${suite})
     add_dependencies(${suite} paper_database)
   endif()

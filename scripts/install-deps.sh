@@ -22,6 +22,8 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libfribidi-dev fonts-liberation2 fonts-dejavu-core
   # the editor: Qt 6 widgets and OpenGL headers they need; offscreen tests and screenshots
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth xdotool x11-apps imagemagick
+  # the window icon (Qt's SVG image plugin) and the card file type on the desktop
+  libqt6svg6 shared-mime-info
   # benchmark-only comparison peer
   libcairo2-dev
   # benchmark tools: the peer-comparison scripts time whole processes

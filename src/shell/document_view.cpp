@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -130,6 +131,13 @@ DocumentView::DocumentView(Document &document, EditController &controller, QWidg
 
     m_rulerTop = new Ruler(Qt::Horizontal, this);
     m_rulerLeft = new Ruler(Qt::Vertical, this);
+    auto *corner = new QToolButton(this);
+    corner->setObjectName(QStringLiteral("RsRulerCorner1"));
+    corner->setAutoRaise(true);
+    corner->setToolTip(tr("Change the unit: millimetres, centimetres, inches"));
+    corner->setAccessibleName(tr("Ruler unit"));
+    connect(corner, &QToolButton::clicked, this, [this] { Q_EMIT rulerCornerClicked(); });
+    m_rulerCorner = corner;
     setViewportMargins(Ruler::kThickness, Ruler::kThickness, 0, 0);
 
     auto repaint = [this] { viewport()->update(); };
@@ -274,12 +282,34 @@ void DocumentView::updateRulers(const QPoint *mouse)
     }
 }
 
+void DocumentView::setRulerUnit(double millimetresPerUnit)
+{
+    m_rulerTop->setUnit(millimetresPerUnit);
+    m_rulerLeft->setUnit(millimetresPerUnit);
+    auto *corner = static_cast<QToolButton *>(m_rulerCorner);
+    corner->setText(millimetresPerUnit == 1    ? QStringLiteral("mm")
+                    : millimetresPerUnit == 10 ? QStringLiteral("cm")
+                                               : QStringLiteral("in"));
+}
+
+void DocumentView::setRulersVisible(bool visible)
+{
+    m_rulerTop->setVisible(visible);
+    m_rulerLeft->setVisible(visible);
+    m_rulerCorner->setVisible(visible);
+    const int k = visible ? Ruler::kThickness : 0;
+    setViewportMargins(k, k, 0, 0);
+    syncFromModel();
+}
+
 void DocumentView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     const QRect vp = viewport()->geometry();
     m_rulerTop->setGeometry(vp.left(), vp.top() - Ruler::kThickness, vp.width(), Ruler::kThickness);
     m_rulerLeft->setGeometry(vp.left() - Ruler::kThickness, vp.top(), Ruler::kThickness, vp.height());
+    m_rulerCorner->setGeometry(vp.left() - Ruler::kThickness, vp.top() - Ruler::kThickness, Ruler::kThickness,
+                               Ruler::kThickness);
     guarded([this] {
         m_doc.view().setClientSize(viewport()->width(), viewport()->height());
         m_controller.setHotzoneGeometry(parentWidget() ? parentWidget()->width() : width(),

@@ -44,6 +44,11 @@ public:
     void guarded(const std::function<void()> &call);
 
     Ruler *topRuler() const { return m_rulerTop; }
+    // The square where the rulers meet: clicking it asks for the next display unit.
+    QWidget *rulerCorner() const { return m_rulerCorner; }
+    void setRulerUnit(double millimetresPerUnit);
+    // Shows or hides both rulers and their corner, giving their room to the page.
+    void setRulersVisible(bool visible);
     Ruler *leftRuler() const { return m_rulerLeft; }
 
     // Files dragged over the view are offered when acceptsFile says yes; a dropped one goes
@@ -54,6 +59,7 @@ public:
 Q_SIGNALS:
     void errorOccurred(const QString &message);
     void zoomChanged(double percent);
+    void rulerCornerClicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<ViewRenderer> m_renderer;
     Ruler *m_rulerTop = nullptr;
     Ruler *m_rulerLeft = nullptr;
+    QWidget *m_rulerCorner = nullptr;
     QTimer m_animation, m_caret, m_hotzone, m_hint;
     QString m_hintText;
     QPoint m_hintAt;

@@ -30,6 +30,17 @@ void Ruler::setScale(double offset, double dpm)
     update();
 }
 
+void Ruler::setUnit(double millimetresPerUnit)
+{
+    if (!(millimetresPerUnit > 0) || millimetresPerUnit == m_unit)
+        return;
+    m_unit = millimetresPerUnit;
+    setToolTip(m_unit == 1    ? tr("Ruler in millimetres")
+               : m_unit == 10 ? tr("Ruler in centimetres")
+                              : tr("Ruler in inches"));
+    update();
+}
+
 void Ruler::setHairLine(int position)
 {
     if (position == m_hair)
@@ -45,29 +56,47 @@ void Ruler::paintEvent(QPaintEvent *)
     p.setPen(palette().color(QPalette::ButtonText));
     const bool horizontal = m_orientation == Qt::Horizontal;
     const int length = horizontal ? width() : height();
-    // Ticks every millimetre when they are at least 3 pixels apart, else every 5 or 10.
-    double step = 1;
-    while (step * m_dpm < 3 && step < 1000)
-        step *= step == 1 ? 5 : 2;
-    const double labelStep = step * 10;
-    const double first = std::floor(m_offset / step) * step;
+    // Positions in the ruler's unit: millimetres tick every unit with a number every 10,
+    // centimetres every millimetre with a number every centimetre, inches every eighth with a
+    // number every inch; ticks closer than 3 pixels are thinned out.
+    const double offset = m_offset / m_unit;
+    const double dpu = m_dpm * m_unit;
+    double step = m_unit == 1 ? 1 : m_unit == 10 ? 0.1 : 0.125;
+    double labelStep = m_unit == 1 ? 10 : 1;
+    // Decimal units thin out by 5 and 2 in turn, inches by halves.
+    const auto grow = [this](double value, bool &five) {
+        if (m_unit != 1 && m_unit != 10)
+            return value * 2;
+        five = !five;
+        return value * (five ? 5 : 2);
+    };
+    bool fiveStep = false;
+    while (step * dpu < 3 && step < 1000)
+        step = grow(step, fiveStep);
+    bool fiveLabel = false;
+    while ((labelStep * dpu < 24 || labelStep < step) && labelStep < 100000)
+        labelStep = grow(labelStep, fiveLabel);
+    const double first = std::floor(offset / step) * step;
     QFont f = font();
     f.setPointSizeF(7);
     p.setFont(f);
-    for (double mm = first; (mm - m_offset) * m_dpm < length; mm += step) {
-        const int at = int(std::lround((mm - m_offset) * m_dpm));
-        const bool major = std::fmod(std::fabs(mm) + 1e-6, labelStep) < 1e-3;
-        const bool half = std::fmod(std::fabs(mm) + 1e-6, labelStep / 2) < 1e-3;
+    const double eps = step * 1e-3;
+    for (double u = first; (u - offset) * dpu < length; u += step) {
+        const int at = int(std::lround((u - offset) * dpu));
+        const double inLabel = std::fmod(std::fabs(u) + eps, labelStep);
+        const double inHalf = std::fmod(std::fabs(u) + eps, labelStep / 2);
+        const bool major = inLabel < 2 * eps;
+        const bool half = inHalf < 2 * eps;
         const int tick = major ? kThickness : (half ? kThickness / 2 : kThickness / 4);
         if (horizontal)
             p.drawLine(at, kThickness - tick, at, kThickness);
         else
             p.drawLine(kThickness - tick, at, kThickness, at);
         if (major) {
-            const QString label = QString::number(std::lround(mm));
-            if (horizontal)
+            const QString label = QString::number(std::lround(u));
+            if (horizontal) {
                 p.drawText(at + 2, 9, label);
-            else {
+            } else {
                 p.save();
                 p.translate(9, at + 2);
                 p.rotate(90);

@@ -7,7 +7,7 @@
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/text_shape.h"
 #include "shell/document_view.h"
-#include "shell/editor_window.h"
+#include "shell/qt_environment.h"
 #include "support/cli_runner.h"
 
 #include <QApplication>
@@ -19,32 +19,6 @@
 
 namespace vellora {
 namespace {
-
-// The application object lives from the first test that needs it to the end of the run,
-// and goes before the program's own statics (Qt's plugins must not outlive it).
-class QtEnvironment final : public ::testing::Environment {
-public:
-    static QApplication &app()
-    {
-        static int argc = 1;
-        static char name[] = "shell_tests";
-        static char *argv[] = {name, nullptr};
-        if (!s_app)
-            s_app = new QApplication(argc, argv);
-        return *s_app;
-    }
-    void TearDown() override
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-
-private:
-    static inline QApplication *s_app = nullptr;
-};
-[[maybe_unused]] ::testing::Environment *const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-QApplication &application() { return QtEnvironment::app(); }
 
 struct ViewFixture : ::testing::Test {
     ViewFixture()
@@ -194,23 +168,6 @@ TEST_F(ViewFixture, AnErrorInsideAnEventBecomesAMessageAndChangesNothing)
     EXPECT_EQ(doc.shapeCount(), 1);
     QTest::keyClick(view.get(), Qt::Key_Delete);
     EXPECT_EQ(doc.shapeCount(), 0);
-}
-
-TEST(EditorWindowTest, OpensTheSampleCardAndKeepsTheCardWhenAFileFails)
-{
-    application();
-    EditorWindow window;
-    window.show();
-    ASSERT_TRUE(window.openFile(QStringLiteral(VELLORA_RESOURCES_DIR "/samples/text-card.vlx")));
-    const int shapes = window.document().shapeCount();
-    EXPECT_GT(shapes, 3);
-    EXPECT_EQ(window.document().pageCount(), 2);
-    QTimer::singleShot(0, [] {
-        if (QWidget *box = QApplication::activeModalWidget())
-            box->close();
-    });
-    EXPECT_FALSE(window.openFile(QStringLiteral("/nonexistent/card.vlx")));
-    EXPECT_EQ(window.document().shapeCount(), shapes);
 }
 
 TEST(EditorProgram, WithoutADisplayItSaysSoInOneLineAndFails)

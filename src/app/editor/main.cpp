@@ -1,27 +1,70 @@
-// vellora: the card editor. `vellora [FILE.vlx]` opens a window on the card.
+// vellora: the card designer. `vellora [FILE.vlx]` opens the main window on the card.
 #include "app/builtins.h"
-#include "shell/editor_window.h"
+#include "model/document.h"
+#include "shell/document_view.h"
 #include "shell/guarded_application.h"
+#include "shell/mainwindow/about_dialog.h"
+#include "shell/mainwindow/main_window.h"
 #include "vellora_version.h"
 
+#include <QIcon>
+#include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The write end of the pipe the signal handler uses to wake the event loop.
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// The shipped data: share/vellora beside the installed program, else the source tree's
+// resources for a build that was not installed.
+std::filesystem::path programFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = exe.parent_path().parent_path() / "share" / "vellora";
+        if (std::filesystem::is_directory(installed, ec))
+            return installed;
+    }
+    return VELLORA_RESOURCES_DIR;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    bool quitAfterPaint = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::printf("usage: vellora [FILE.vlx]\nOpens the card editor, on the card when one is given.\n");
+            std::printf("usage: vellora [FILE.vlx]\nOpens the card designer, on the card when one is given.\n");
             return 0;
         }
         if (arg == "--version") {
             std::printf("vellora %s\n", VELLORA_VERSION);
             return 0;
         }
+        if (arg == "--quit-after-paint") // for the start-up benchmark
+            quitAfterPaint = true;
     }
     // An empty variable names no display either.
     const auto given = [](const char *name) {
@@ -39,14 +82,72 @@ int main(int argc, char **argv)
     vellora::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
-    vellora::EditorWindow window;
-    const QStringList args = QApplication::arguments();
+    QApplication::setDesktopFileName(QStringLiteral("vellora"));
+    const QString icon = QString::fromStdString((programFolder() / "desktop" / "vellora.svg").string());
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellora"), QIcon(icon)));
+    QStringList args = QApplication::arguments();
+    args.removeAll(QStringLiteral("--quit-after-paint"));
     if (args.size() > 2) {
         std::fprintf(stderr, "usage: vellora [FILE.vlx]\n");
         return 1;
     }
+
+    // Logout, shutdown and Ctrl+C close the window as the user would, but ask nothing. The
+    // handler is in place before the window is built; a signal that comes early waits in the
+    // pipe until the event loop runs.
+    const bool signalPipe = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0;
+    if (signalPipe) {
+        struct sigaction sa = {};
+        sa.sa_handler = onTerminate;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    }
+
+    std::unique_ptr<vellora::AboutDialog> splash;
+    if (!quitAfterPaint) {
+        splash = std::make_unique<vellora::AboutDialog>(nullptr, vellora::AboutDialog::Mode::Splash);
+        splash->show();
+        splash->setProgress(20);
+        QApplication::processEvents();
+    }
+    vellora::MainWindow::Options options;
+    options.programFolder = programFolder();
+    options.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    vellora::MainWindow window(options);
+    app.setLogFile(QString::fromStdString(window.folders().logFile.string()));
+    if (splash)
+        splash->setProgress(100);
+
+    if (signalPipe) {
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+            char byte = 0;
+            [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
+            notifier->setEnabled(false);
+            window.closeForSessionEnd();
+        });
+    }
+
     window.show();
-    if (args.size() == 2 && !window.openFile(args.at(1)))
-        return 1;
+    splash.reset();
+    if (quitAfterPaint) {
+        // Quits once the first frame with the card has been painted.
+        if (args.size() == 2)
+            (void)window.openDocumentFile(args.at(1));
+        window.view()->viewport()->repaint();
+        QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+        return QApplication::exec();
+    }
+    // Work kept at the end of the last session comes first; a card given on the command line
+    // opens when it is declined.
+    window.offerRecovery();
+    const bool restored = window.document().isModified();
+    if (!restored && args.size() == 2)
+        (void)window.openDocumentFile(args.at(1));
+    if (!restored && args.size() < 2)
+        window.showWelcome();
     return QApplication::exec();
 }

@@ -1,0 +1,119 @@
+#include "config/printer_file.h"
+
+#include "base/error.h"
+#include "base/number_text.h"
+#include "config/ini_file.h"
+#include "model/storage_stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace vellora {
+
+namespace {
+
+std::string formatMessage(const char *format, const std::string &name)
+{
+    std::string out(format);
+    out.replace(out.find("%s"), 2, name);
+    return out;
+}
+
+void putName(std::vector<std::uint8_t> &bytes, std::size_t offset, const std::string &name)
+{
+    const std::size_t n = std::min(name.size(), PrinterSettings::kNameField - 1);
+    std::memcpy(bytes.data() + offset, name.data(), n);
+}
+
+std::string getName(const std::vector<std::uint8_t> &bytes, std::size_t offset)
+{
+    const char *p = reinterpret_cast<const char *>(bytes.data() + offset);
+    return std::string(p, strnlen(p, PrinterSettings::kNameField));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> PrinterSettings::toBytes() const
+{
+    IniFile block;
+    block.setValue("Printer", "Paper", paper);
+    block.setValue("Printer", "Landscape", landscape ? "1" : "0");
+    block.setValue("Printer", "Resolution", intText(resolution).view());
+    block.setValue("Printer", "Copies", intText(copies).view());
+    block.setValue("Printer", "Color", color ? "1" : "0");
+    block.setValue("Printer", "Duplex", intText(duplex).view());
+    const std::string text = block.text();
+    std::vector<std::uint8_t> bytes(kHeaderSize + text.size(), 0);
+    bytes[0] = 6;
+    std::memcpy(bytes.data() + 1, "PRNCFG", 6);
+    putName(bytes, 7, printerName);
+    putName(bytes, 40, driverName);
+    putName(bytes, 73, portName);
+    const auto size = std::uint32_t(text.size());
+    for (int i = 0; i < 4; ++i)
+        bytes[108 + i] = std::uint8_t(size >> (8 * i));
+    std::memcpy(bytes.data() + kHeaderSize, text.data(), text.size());
+    return bytes;
+}
+
+PrinterSettings PrinterSettings::fromBytes(const std::vector<std::uint8_t> &bytes, const std::string &name)
+{
+    const std::string invalid = formatMessage("El archivo %s no es valido", name);
+    if (bytes.size() < kHeaderSize || bytes[0] != 6 || std::memcmp(bytes.data() + 1, "PRNCFG", 6) != 0)
+        throw Error(invalid);
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i)
+        size |= std::uint32_t(bytes[108 + i]) << (8 * i);
+    if (size > kMaxBlockSize || size > bytes.size() - kHeaderSize)
+        throw Error(invalid);
+    PrinterSettings s;
+    s.printerName = getName(bytes, 7);
+    s.driverName = getName(bytes, 40);
+    s.portName = getName(bytes, 73);
+    IniFile block;
+    block.parse(std::string_view(reinterpret_cast<const char *>(bytes.data() + kHeaderSize), size));
+    const auto readInt = [&](const char *key, std::int32_t &target, std::int32_t lo, std::int32_t hi) {
+        std::int32_t v = 0;
+        if (parseInt32(block.value("Printer", key), v) && v >= lo && v <= hi)
+            target = v;
+    };
+    const auto readBool = [&](const char *key, bool &target) {
+        std::int32_t v = target;
+        readInt(key, v, 0, 1);
+        target = v != 0;
+    };
+    if (const std::string paper = block.value("Printer", "Paper"); !paper.empty() && paper.size() < 64)
+        s.paper = paper;
+    readBool("Landscape", s.landscape);
+    readInt("Resolution", s.resolution, 72, 4800);
+    readInt("Copies", s.copies, 1, 999);
+    readBool("Color", s.color);
+    readInt("Duplex", s.duplex, 0, 2);
+    return s;
+}
+
+PrinterSettings PrinterSettings::readFile(const std::filesystem::path &file)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw Error(formatMessage("El archivo %s no existe", file.string()));
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kHeaderSize + kMaxBlockSize)
+        throw Error(formatMessage("El archivo %s no es valido", file.string()));
+    std::vector<std::uint8_t> bytes(size);
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size)))
+        throw Error(formatMessage("El archivo %s no es valido", file.string()));
+    return fromBytes(bytes, file.string());
+}
+
+void PrinterSettings::writeFile(const std::filesystem::path &file) const
+{
+    const std::vector<std::uint8_t> bytes = toBytes();
+    AtomicFileWriter writer(file);
+    writer.write(bytes.data(), bytes.size());
+    writer.commit();
+}
+
+} // namespace vellora

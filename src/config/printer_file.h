@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+// The chosen printer and its settings as "printer.ini" keeps them: a 112-byte header
+// (byte 6 and "PRNCFG", then the printer, driver and port names in 33-byte zero-padded
+// fields, two bytes of padding, the block size little-endian at offset 108) followed by the
+// settings block, which is our own "key=value" text.
+struct PrinterSettings {
+    std::string printerName;
+    std::string driverName = "Vellora";
+    std::string portName;
+    std::string paper = "A4"; // page size name
+    bool landscape = false;
+    std::int32_t resolution = 600; // dots per inch
+    std::int32_t copies = 1;
+    bool color = true;
+    std::int32_t duplex = 0; // 0 none, 1 long side, 2 short side
+
+    static constexpr std::size_t kHeaderSize = 112;
+    static constexpr std::size_t kNameField = 33;
+    // Larger blocks are no settings of ours.
+    static constexpr std::uint32_t kMaxBlockSize = 64 * 1024;
+
+    [[nodiscard]] std::vector<std::uint8_t> toBytes() const;
+    // Throws Error with "El archivo %s no es valido" for a wrong signature, a truncated file
+    // or a block size beyond the cap; unknown or malformed keys keep their defaults.
+    [[nodiscard]] static PrinterSettings fromBytes(const std::vector<std::uint8_t> &bytes, const std::string &name);
+
+    // Throws Error "El archivo %s no existe" for a missing file.
+    [[nodiscard]] static PrinterSettings readFile(const std::filesystem::path &file);
+    // Replaces the file only once the new one is complete.
+    void writeFile(const std::filesystem::path &file) const;
+};
+
+} // namespace vellora

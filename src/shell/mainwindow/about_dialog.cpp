@@ -1,0 +1,122 @@
+#include "shell/mainwindow/about_dialog.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vellora {
+
+namespace {
+
+// Only web pages are opened from the links; a language file cannot point them elsewhere.
+void openWebLink(const QString &link)
+{
+    const QUrl url(link);
+    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+        QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+AboutDialog::AboutDialog(QWidget *parent, Mode mode) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Tspls"));
+    setWindowTitle(QStringLiteral("Vellora"));
+    setAccessibleName(mode == Mode::About ? tr("About Vellora") : tr("Vellora is starting"));
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(QStringLiteral("<span style='font-size:22pt;font-weight:600'>Vellora</span>"), this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    auto *version = new QLabel(QStringLiteral("3.91"), this);
+    version->setObjectName(QStringLiteral("lblVersion"));
+    version->setToolTip(tr("Version"));
+    auto *date = new QLabel(QStringLiteral("07-04-2008"), this);
+    date->setObjectName(QStringLiteral("lblDate"));
+    date->setToolTip(tr("Release date"));
+    auto *head = new QHBoxLayout;
+    head->addWidget(title, 1);
+    head->addWidget(version);
+    head->addWidget(date);
+    layout->addLayout(head);
+    auto *subtitle = new QLabel(tr("Business cards, designed and printed"), this);
+    subtitle->setObjectName(QStringLiteral("lblSubtitle"));
+    layout->addWidget(subtitle);
+    if (mode == Mode::Splash) {
+        setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_progress = new QProgressBar(this);
+        m_progress->setObjectName(QStringLiteral("pgb1"));
+        m_progress->setAccessibleName(tr("Start-up progress"));
+        m_progress->setRange(0, 150);
+        m_progress->setTextVisible(false);
+        layout->addWidget(m_progress);
+        resize(452, 89);
+    } else {
+        const struct {
+            const char *name;
+            QString caption;
+            QString link;
+        } links[] = {
+            {"lblTemplates", tr("Templates"), tr("https://vellora.example.org/templates")},
+            {"lblUpdates", tr("Check for updates"), tr("https://vellora.example.org/updates")},
+            {"lblOfficial", tr("Official site"), tr("https://vellora.example.org/")},
+        };
+        for (const auto &l : links) {
+            auto *label =
+                new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(l.link.toHtmlEscaped(), l.caption), this);
+            label->setObjectName(QString::fromLatin1(l.name));
+            label->setToolTip(l.link);
+            label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+            connect(label, &QLabel::linkActivated, this, openWebLink);
+            layout->addWidget(label);
+        }
+        auto *ok = new QPushButton(tr("Ok"), this);
+        ok->setObjectName(QStringLiteral("btnOk"));
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        layout->addWidget(ok, 0, Qt::AlignRight);
+        resize(452, 383);
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void AboutDialog::setProgress(int value)
+{
+    if (m_progress) {
+        m_progress->setValue(value);
+        m_progress->repaint();
+    }
+}
+
+WelcomeDialog::WelcomeDialog(const QString &title, const QString &designText, const QString &backText, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Twelcome"));
+    setWindowTitle(title);
+    setAccessibleName(tr("Welcome"));
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    auto *layout = new QVBoxLayout(this);
+    auto *text = new QLabel(tr("What would you like to do?"), this);
+    text->setObjectName(QStringLiteral("lblWelcome"));
+    layout->addWidget(text);
+    auto *design = new QPushButton(designText, this);
+    design->setObjectName(QStringLiteral("btnDesign"));
+    design->setToolTip(tr("Start a new blank card"));
+    auto *back = new QPushButton(backText, this);
+    back->setObjectName(QStringLiteral("btnBack"));
+    back->setToolTip(tr("Close this window and go on editing"));
+    layout->addWidget(design);
+    layout->addWidget(back);
+    connect(design, &QPushButton::clicked, this, [this] {
+        m_design = true;
+        accept();
+    });
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+} // namespace vellora

@@ -1,0 +1,183 @@
+#include "shell/mainwindow/action_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <functional>
+#include <map>
+
+namespace vellora {
+
+namespace {
+
+using Draw = std::function<void(QPainter &, const QColor &ink, const QColor &accent)>;
+
+void arrow(QPainter &p, QPointF from, QPointF to)
+{
+    p.drawLine(from, to);
+    const QPointF d = to - from;
+    const double len = std::hypot(d.x(), d.y());
+    if (len <= 0)
+        return;
+    const QPointF u = d / len, n(-u.y(), u.x());
+    p.drawLine(to, to - u * 5 + n * 4);
+    p.drawLine(to, to - u * 5 - n * 4);
+}
+
+void stack(QPainter &p, const QColor &ink, const QColor &accent, bool front, int arrowDir)
+{
+    // Two sheets, the moving one in the accent colour, and an arrow up or down.
+    p.setBrush(front ? QColor(Qt::transparent) : accent);
+    p.drawRect(QRectF(3.5, 9.5, 11, 11));
+    p.setBrush(front ? accent : QColor(Qt::transparent));
+    p.drawRect(QRectF(8.5, 3.5, 11, 11));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink, 1.6));
+    if (arrowDir < 0)
+        arrow(p, {20, 12}, {20, 21});
+    else
+        arrow(p, {20, 21}, {20, 12});
+}
+
+const std::map<QString, Draw> &drawings()
+{
+    static const std::map<QString, Draw> table = {
+        {QStringLiteral("acFileNew"),
+         [](QPainter &p, const QColor &, const QColor &a) {
+             p.setBrush(Qt::white);
+             p.drawPolygon(QPolygonF({{5.5, 2.5}, {14.5, 2.5}, {19.5, 7.5}, {19.5, 21.5}, {5.5, 21.5}}));
+             p.setBrush(a);
+             p.drawPolygon(QPolygonF({{14.5, 2.5}, {14.5, 7.5}, {19.5, 7.5}}));
+         }},
+        {QStringLiteral("acFileOpen"),
+         [](QPainter &p, const QColor &, const QColor &a) {
+             p.setBrush(a);
+             p.drawPolygon(QPolygonF({{2.5, 6.5}, {9.5, 6.5}, {11.5, 8.5}, {20.5, 8.5}, {20.5, 19.5}, {2.5, 19.5}}));
+             p.setBrush(Qt::white);
+             p.drawPolygon(QPolygonF({{5.5, 11.5}, {22.5, 11.5}, {20.5, 19.5}, {2.5, 19.5}}));
+         }},
+        {QStringLiteral("acFileSave"),
+         [](QPainter &p, const QColor &, const QColor &a) {
+             p.setBrush(a);
+             p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+             p.setBrush(Qt::white);
+             p.drawRect(QRectF(7.5, 3.5, 9, 6));
+             p.drawRect(QRectF(6.5, 13.5, 11, 7));
+         }},
+        {QStringLiteral("acShapeAddRectangle"),
+         [](QPainter &p, const QColor &ink, const QColor &a) {
+             p.setBrush(a);
+             p.drawRect(QRectF(3.5, 7.5, 13, 10));
+             p.setPen(QPen(ink, 2));
+             p.drawLine(QPointF(18, 4), QPointF(18, 12));
+             p.drawLine(QPointF(14, 8), QPointF(22, 8));
+         }},
+        {QStringLiteral("acShapeDelete"),
+         [](QPainter &p, const QColor &, const QColor &) {
+             p.setPen(QPen(QColor(0xc0, 0x30, 0x30), 2.4, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(6, 6), QPointF(18, 18));
+             p.drawLine(QPointF(18, 6), QPointF(6, 18));
+         }},
+        {QStringLiteral("acMoveToBg"),
+         [](QPainter &p, const QColor &i, const QColor &a) { stack(p, i, a, false, -1); }},
+        {QStringLiteral("acMoveBack"),
+         [](QPainter &p, const QColor &i, const QColor &a) { stack(p, i, a, false, -1); }},
+        {QStringLiteral("acMoveFwd"), [](QPainter &p, const QColor &i, const QColor &a) { stack(p, i, a, true, 1); }},
+        {QStringLiteral("acMoveToFg"), [](QPainter &p, const QColor &i, const QColor &a) { stack(p, i, a, true, 1); }},
+        {QStringLiteral("acUndo"),
+         [](QPainter &p, const QColor &ink, const QColor &) {
+             p.setPen(QPen(ink, 2));
+             QPainterPath path({19, 18});
+             path.cubicTo(19, 8, 10, 6, 6, 11);
+             p.drawPath(path);
+             arrow(p, {9, 8}, {5, 12});
+         }},
+        {QStringLiteral("acRedo"),
+         [](QPainter &p, const QColor &ink, const QColor &) {
+             p.setPen(QPen(ink, 2));
+             QPainterPath path({5, 18});
+             path.cubicTo(5, 8, 14, 6, 18, 11);
+             p.drawPath(path);
+             arrow(p, {15, 8}, {19, 12});
+         }},
+        {QStringLiteral("acGroup"),
+         [](QPainter &p, const QColor &ink, const QColor &a) {
+             p.setBrush(a);
+             p.drawRect(QRectF(5.5, 5.5, 7, 7));
+             p.drawEllipse(QRectF(11.5, 11.5, 7, 7));
+             p.setBrush(Qt::NoBrush);
+             p.setPen(QPen(ink, 1, Qt::DashLine));
+             p.drawRect(QRectF(2.5, 2.5, 19, 19));
+         }},
+        {QStringLiteral("acUngroup"),
+         [](QPainter &p, const QColor &, const QColor &a) {
+             p.setBrush(a);
+             p.drawRect(QRectF(2.5, 3.5, 8, 8));
+             p.drawEllipse(QRectF(13.5, 12.5, 8, 8));
+         }},
+        {QStringLiteral("acAlign"),
+         [](QPainter &p, const QColor &ink, const QColor &a) {
+             p.setPen(QPen(ink, 2));
+             p.drawLine(QPointF(4, 3), QPointF(4, 21));
+             p.setPen(QPen(ink, 1));
+             p.setBrush(a);
+             p.drawRect(QRectF(5.5, 5.5, 14, 5));
+             p.drawRect(QRectF(5.5, 13.5, 9, 5));
+         }},
+        {QStringLiteral("acZoomWidth"),
+         [](QPainter &p, const QColor &ink, const QColor &) {
+             p.drawRect(QRectF(3.5, 6.5, 17, 11));
+             p.setPen(QPen(ink, 1.6));
+             arrow(p, {12, 12}, {5, 12});
+             arrow(p, {12, 12}, {19, 12});
+         }},
+        {QStringLiteral("acZoomPage"),
+         [](QPainter &p, const QColor &, const QColor &a) {
+             p.setBrush(a);
+             p.drawRect(QRectF(4.5, 7.5, 15, 9));
+             p.setBrush(Qt::NoBrush);
+             p.drawRect(QRectF(2.5, 4.5, 19, 15));
+         }},
+        {QStringLiteral("acZoomPlus"),
+         [](QPainter &p, const QColor &ink, const QColor &) {
+             p.setPen(QPen(ink, 1.8));
+             p.drawEllipse(QRectF(3.5, 3.5, 12, 12));
+             p.drawLine(QPointF(14, 14), QPointF(21, 21));
+             p.drawLine(QPointF(6.5, 9.5), QPointF(12.5, 9.5));
+             p.drawLine(QPointF(9.5, 6.5), QPointF(9.5, 12.5));
+         }},
+        {QStringLiteral("acZoomMinus"),
+         [](QPainter &p, const QColor &ink, const QColor &) {
+             p.setPen(QPen(ink, 1.8));
+             p.drawEllipse(QRectF(3.5, 3.5, 12, 12));
+             p.drawLine(QPointF(14, 14), QPointF(21, 21));
+             p.drawLine(QPointF(6.5, 9.5), QPointF(12.5, 9.5));
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+QIcon actionIcon(const QString &actionName, const QColor &ink, const QColor &accent)
+{
+    const auto it = drawings().find(actionName);
+    if (it == drawings().end())
+        return {};
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        QPixmap pm(24 * scale, 24 * scale);
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ink, 1));
+        it->second(p, ink, accent);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+} // namespace vellora

@@ -1,0 +1,144 @@
+#include "shell/mainwindow/skins.h"
+
+#include "config/ini_file.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace vellora {
+
+namespace {
+
+struct Role {
+    const char *key;
+    QPalette::ColorRole role;
+};
+
+constexpr Role kRoles[] = {
+    {"Window", QPalette::Window},
+    {"WindowText", QPalette::WindowText},
+    {"Base", QPalette::Base},
+    {"AlternateBase", QPalette::AlternateBase},
+    {"Text", QPalette::Text},
+    {"Button", QPalette::Button},
+    {"ButtonText", QPalette::ButtonText},
+    {"Highlight", QPalette::Highlight},
+    {"HighlightedText", QPalette::HighlightedText},
+    {"ToolTipBase", QPalette::ToolTipBase},
+    {"ToolTipText", QPalette::ToolTipText},
+    {"Link", QPalette::Link},
+    {"Mid", QPalette::Mid},
+    {"Dark", QPalette::Dark},
+    {"Light", QPalette::Light},
+    {"PlaceholderText", QPalette::PlaceholderText},
+};
+
+// Style sheets larger than this are no skin of ours.
+constexpr qint64 kMaxSheetSize = 256 * 1024;
+
+} // namespace
+
+Skins::Skins(std::filesystem::path folder) : m_folder(std::move(folder))
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".skin")
+            m_names << QString::fromStdString(it->path().stem().string());
+    m_names.sort(Qt::CaseInsensitive);
+}
+
+QColor Skins::shifted(const QColor &colour, int hue, int saturation)
+{
+    if (hue == 0 && saturation == 0)
+        return colour;
+    int h = 0, s = 0, v = 0, a = 0;
+    colour.getHsv(&h, &s, &v, &a);
+    if (h >= 0)
+        h = (h + hue) % 360;
+    s = std::clamp(s * (100 + saturation) / 100, 0, 255);
+    return QColor::fromHsv(h < 0 ? 0 : h, h < 0 ? 0 : s, v, a);
+}
+
+bool Skins::activate(const QString &name)
+{
+    if (!m_names.contains(name))
+        return false;
+    const QString before = m_active;
+    m_active = name;
+    if (!apply()) {
+        m_active = before;
+        return false;
+    }
+    return true;
+}
+
+void Skins::setHue(int degrees)
+{
+    m_hue = std::clamp(degrees, 0, 360);
+    if (!m_active.isEmpty())
+        apply();
+}
+
+void Skins::setSaturation(int amount)
+{
+    // Below -100 all colour is gone already; the value is kept as given.
+    m_saturation = std::max(amount, -200);
+    if (!m_active.isEmpty())
+        apply();
+}
+
+bool Skins::apply()
+{
+    IniFile ini;
+    if (!ini.load(m_folder / (m_active.toStdString() + ".skin")) || !ini.hasSection("Palette"))
+        return false;
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette palette = QApplication::style()->standardPalette();
+    for (const Role &r : kRoles) {
+        const QColor c(QString::fromStdString(ini.value("Palette", r.key)));
+        if (c.isValid())
+            palette.setColor(r.role, shifted(c, m_hue, m_saturation));
+    }
+    // Disabled texts are drawn halfway between the text and its background.
+    const auto mix = [](const QColor &a, const QColor &b) {
+        return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+    };
+    palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                     mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window)));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     mix(palette.color(QPalette::ButtonText), palette.color(QPalette::Button)));
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     mix(palette.color(QPalette::Text), palette.color(QPalette::Base)));
+
+    QString sheet;
+    const std::string sheetName = ini.value("Skin", "StyleSheet");
+    // Only a file of the skins folder itself: a skin cannot point outside it.
+    if (!sheetName.empty() && sheetName.find('/') == std::string::npos && sheetName != ".." && sheetName != ".") {
+        QFile file(QString::fromStdString((m_folder / sheetName).string()));
+        if (file.size() <= kMaxSheetSize && file.open(QIODevice::ReadOnly))
+            sheet = QString::fromUtf8(file.readAll());
+    }
+    if (m_hue != 0 || m_saturation != 0) {
+        static const QRegularExpression hex(QStringLiteral("#[0-9a-fA-F]{6}\\b"));
+        QString out;
+        qsizetype last = 0;
+        for (auto it = hex.globalMatch(sheet); it.hasNext();) {
+            const auto m = it.next();
+            out += sheet.mid(last, m.capturedStart() - last);
+            out += shifted(QColor(m.captured()), m_hue, m_saturation).name();
+            last = m.capturedEnd();
+        }
+        sheet = out + sheet.mid(last);
+    }
+    QApplication::setPalette(palette);
+    qApp->setStyleSheet(sheet);
+    return true;
+}
+
+} // namespace vellora
