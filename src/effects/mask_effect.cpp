@@ -68,34 +68,49 @@ void combineMaps(ByteMap *a, const ByteMap *b, int operation)
         throw Error("Maps must be equal size");
     if (operation < moMultiply || operation > moExclusion)
         return;
-    // One 64 KiB table per combination keeps the inner loop a single look-up.
-    static thread_local std::vector<std::uint8_t> table;
-    static thread_local int tableOp = -1;
-    if (tableOp != operation) {
-        table.resize(65536);
-        for (std::uint32_t x = 0; x < 256; ++x)
-            for (std::uint32_t y = 0; y < 256; ++y)
-                table[(x << 8) | y] = combineValues(x, y, operation);
-        tableOp = operation;
-    }
     std::uint8_t *pa = a->values.data();
     const std::uint8_t *pb = b->values.data();
     const std::size_t n = a->values.size();
+    // Each rule as branch-free arithmetic equal to combineValues for every pair, so the
+    // loops run many bytes per instruction. floor(x / 255) for x <= 255 * 255 is
+    // (x + 1 + (x >> 8)) >> 8 in 16 bits.
+    const auto each = [pa, pb, n](auto f) {
+        for (std::size_t i = 0; i < n; ++i)
+            pa[i] = f(pa[i], pb[i]);
+    };
+    const auto product = [](std::uint8_t x, std::uint8_t y) {
+        const auto p = std::uint16_t(x * y);
+        return std::uint8_t(std::uint16_t(p + 1 + (p >> 8)) >> 8);
+    };
     switch (operation) {
+    case moMultiply:
+        each(product);
+        return;
+    case moAdd:
+        each([](std::uint8_t x, std::uint8_t y) { return std::uint8_t(std::min(x + y, 255)); });
+        return;
+    case moSubstract:
+        each([](std::uint8_t x, std::uint8_t y) { return std::uint8_t(x > y ? x - y : 0); });
+        return;
     case moReplace:
         std::copy(pb, pb + n, pa);
         return;
     case moMax:
-        for (std::size_t i = 0; i < n; ++i)
-            pa[i] = std::max(pa[i], pb[i]);
+        each([](std::uint8_t x, std::uint8_t y) { return std::max(x, y); });
         return;
     case moMin:
-        for (std::size_t i = 0; i < n; ++i)
-            pa[i] = std::min(pa[i], pb[i]);
+        each([](std::uint8_t x, std::uint8_t y) { return std::min(x, y); });
+        return;
+    case moDifference:
+        each([](std::uint8_t x, std::uint8_t y) { return std::uint8_t(std::max(x, y) - std::min(x, y)); });
+        return;
+    case moExclusion:
+        each([product](std::uint8_t x, std::uint8_t y) {
+            return std::uint8_t(255 - product(std::uint8_t(255 - x), std::uint8_t(255 - y)));
+        });
         return;
     default:
-        for (std::size_t i = 0; i < n; ++i)
-            pa[i] = table[(std::uint32_t(pa[i]) << 8) | pb[i]];
+        return;
     }
 }
 

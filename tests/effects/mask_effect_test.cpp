@@ -52,6 +52,29 @@ TEST(MaskCombineTest, TheEightOperations)
     EXPECT_THROW(combineMaps(&a, nullptr, moAdd), Error);
 }
 
+// The whole-map loops compute each rule without its table or branches: every pair of
+// values, at every offset a vector loop can leave for its tail, must give the pixel rule.
+TEST(MaskCombineTest, MapsEqualTheValueRuleForEveryPair)
+{
+    for (int op = moMultiply; op <= moExclusion; ++op) {
+        for (int extra : {0, 37}) {
+            const int w = 256 + extra;
+            ByteMap a, b;
+            a.setSize(w, 256);
+            b.setSize(w, 256);
+            for (std::size_t i = 0; i < a.values.size(); ++i) {
+                a.values[i] = std::uint8_t(i / std::size_t(w));
+                b.values[i] = std::uint8_t(i % std::size_t(w));
+            }
+            const ByteMap before = a;
+            combineMaps(&a, &b, op);
+            for (std::size_t i = 0; i < a.values.size(); ++i)
+                ASSERT_EQ(a.values[i], combineValues(before.values[i], b.values[i], op))
+                    << "op " << op << " a " << int(before.values[i]) << " b " << int(b.values[i]);
+        }
+    }
+}
+
 struct MaskedShape {
     std::unique_ptr<RectangleShape> shape = test::rectangle(100, 50);
     MaskEffect *effect = nullptr;
