@@ -121,8 +121,11 @@ void readAlpha(const Bitmap32 &bitmap, ByteMap &map)
     const std::size_t n = std::size_t(map.width) * std::size_t(map.height);
     map.values.resize(n);
     const Color32 *p = bitmap.bits();
+    // A plain pointer: a byte store may alias the vector's own pointer, which would keep
+    // the loop from vectorising.
+    std::uint8_t *out = map.values.data();
     for (std::size_t i = 0; i < n; ++i)
-        map.values[i] = std::uint8_t(p[i] >> 24);
+        out[i] = std::uint8_t(p[i] >> 24);
 }
 
 void writeAlpha(const ByteMap &map, Bitmap32 &bitmap)
@@ -130,8 +133,10 @@ void writeAlpha(const ByteMap &map, Bitmap32 &bitmap)
     if (map.width != bitmap.width() || map.height != bitmap.height())
         return;
     Color32 *p = bitmap.bits();
-    for (std::size_t i = 0; i < map.values.size(); ++i)
-        p[i] = (p[i] & 0x00FFFFFFu) | (std::uint32_t(map.values[i]) << 24);
+    const std::uint8_t *in = map.values.data();
+    const std::size_t n = map.values.size();
+    for (std::size_t i = 0; i < n; ++i)
+        p[i] = (p[i] & 0x00FFFFFFu) | (std::uint32_t(in[i]) << 24);
 }
 
 // ---- Plain mask -----------------------------------------------------------------------------
@@ -368,8 +373,10 @@ void BitmapMask::paint(ByteMap &m, const ByteMap &, const PixelRect &box)
     if (pw > 0 && ph > 0 && pw <= kMaxPlacementSide && ph <= kMaxPlacementSide)
         stretchTransfer(p, place, p.boundsRect(), copy, copy.boundsRect(), sfLinear, dmOpaque, cmBlend, 255);
     const Color32 *px = p.bits();
-    for (std::size_t i = 0; i < m.values.size(); ++i)
-        m.values[i] = std::uint8_t((redOf(px[i]) + greenOf(px[i]) + blueOf(px[i])) / 3);
+    std::uint8_t *grey = m.values.data();
+    const std::size_t n = m.values.size();
+    for (std::size_t i = 0; i < n; ++i)
+        grey[i] = std::uint8_t((redOf(px[i]) + greenOf(px[i]) + blueOf(px[i])) / 3);
     flipStep(m);
 }
 
