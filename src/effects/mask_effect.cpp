@@ -698,10 +698,13 @@ void MaskEffect::listStreams(std::vector<std::string> &names) const
 void MaskEffect::applyMasks(ByteMap &a, const PixelRect &box)
 {
     m_scratch.setSize(a.width, a.height);
+    bool clear = true; // setSize has just cleared it
     for (const auto &m : m_masks) {
         if (!m->isEnabled())
             continue;
-        std::fill(m_scratch.values.begin(), m_scratch.values.end(), std::uint8_t(0));
+        if (!clear)
+            std::fill(m_scratch.values.begin(), m_scratch.values.end(), std::uint8_t(0));
+        clear = false;
         m->paint(m_scratch, a, box);
         if (m_scratch.values.size() != a.values.size())
             m_scratch.setSize(a.width, a.height); // a mask that left its map the wrong size adds nothing

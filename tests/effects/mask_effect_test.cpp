@@ -185,5 +185,32 @@ TEST(MaskEffectTest, PolygonEllipseCutsTheCornersAndPlainFlippedMaskFillsAll)
             ASSERT_EQ(all.bitmap.pixel(x, y) >> 24, 255u) << x << "," << y << ": margins included";
 }
 
+// Each mask paints into a cleared map: a polygon after a mask that filled the whole map must
+// cut exactly as it does alone.
+TEST(MaskEffectTest, EachMaskStartsFromAnEmptyMap)
+{
+    // The ellipse covers the middle of the shape only, so the map's other cells are what a
+    // left-over value would change.
+    const auto ellipse = [](MaskEffect &e) {
+        static_cast<PolygonMask *>(e.addMaskOfClass("TdtpPolygonMask", true))->setPlacement(0.25f, 0.25f, 0.5f, 0.5f);
+    };
+    MaskedShape alone;
+    ellipse(*alone.effect);
+    auto want = test::boxRaster(*alone.shape, 2, 0);
+    alone.effect->apply(want.bitmap, want.info);
+
+    MaskedShape both;
+    both.effect->addMaskOfClass("TdtpMask", true)->setFlipAlphaChannel(true);
+    ellipse(*both.effect);
+    auto got = test::boxRaster(*both.shape, 2, 0);
+    both.effect->apply(got.bitmap, got.info);
+    ASSERT_EQ(got.bitmap.width(), want.bitmap.width());
+    ASSERT_EQ(got.bitmap.height(), want.bitmap.height());
+    EXPECT_EQ(got.bitmap.pixel(5, 5) >> 24, 0u) << "outside the ellipse is cut";
+    for (int y = 0; y < got.bitmap.height(); ++y)
+        for (int x = 0; x < got.bitmap.width(); ++x)
+            ASSERT_EQ(got.bitmap.pixel(x, y), want.bitmap.pixel(x, y)) << x << "," << y;
+}
+
 } // namespace
 } // namespace vellora
