@@ -70,7 +70,23 @@ void ProofTransform::transformPixels(Color32 *p, int count) const
     auto slotOf = [](Color32 rgb) { return (rgb * 2654435761u) >> 20; };
     Color32 lastIn = ~0u, lastOut = 0;
     int i = 0;
+    // Flat areas are checked a block at a time: a block that only repeats the last colour
+    // is written in one sweep (both loops vectorise), others go pixel by pixel.
+    constexpr int kBlock = 16;
+    int blockEnd = 0;
     while (i < count) {
+        if (i >= blockEnd && count - i >= kBlock) {
+            Color32 diff = 0;
+            for (int k = 0; k < kBlock; ++k)
+                diff |= (p[i + k] ^ lastIn) & kRgb;
+            if (diff == 0) {
+                for (int k = 0; k < kBlock; ++k)
+                    p[i + k] = (p[i + k] & ~kRgb) | lastOut;
+                i += kBlock;
+                continue;
+            }
+            blockEnd = i + kBlock;
+        }
         const Color32 rgb = p[i] & kRgb;
         if (rgb == lastIn) {
             p[i] = (p[i] & ~kRgb) | lastOut;

@@ -2,6 +2,7 @@
 
 #include "base/number_text.h"
 #include "base/rounding.h"
+#include "effects/color_kernels.h"
 #include "model/effect_shape.h"
 
 #include <algorithm>
@@ -20,16 +21,8 @@ ColorLUTEffect::ColorLUTEffect()
 
 void ColorLUTEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
 {
-    Color32 *p = bitmap.bits();
-    const std::int64_t n = std::int64_t(bitmap.width()) * std::max(bitmap.height(), 0);
-    // Three look-ups and a select, no branch on the colour: independent pixels overlap.
-    const std::uint8_t *r = m_red.data(), *g = m_green.data(), *b = m_blue.data();
-    for (std::int64_t i = 0; i < n; ++i) {
-        const Color32 c = p[i];
-        const Color32 out = (c & 0xFF000000u) | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
-                            (std::uint32_t(g[(c >> 8) & 255]) << 8) | b[c & 255];
-        p[i] = (c >> 24) != 0 ? out : c;
-    }
+    mapChannels(bitmap.bits(), std::int64_t(bitmap.width()) * std::max(bitmap.height(), 0), m_red.data(),
+                m_green.data(), m_blue.data());
 }
 
 const Effect::Properties &BrightContrEffect::propertyTable()
@@ -260,19 +253,7 @@ Color32 SepiaEffect::colorFunction(Color32 pixel) const
 
 void SepiaEffect::apply(Bitmap32 &bitmap, const RenderInfo &)
 {
-    // Straight arithmetic without branches on the colour, so the compiler can run several
-    // pixels per instruction; transparent pixels are put back as they were.
-    Color32 *p = bitmap.bits();
-    const std::int64_t n = std::int64_t(bitmap.width()) * std::max(bitmap.height(), 0);
-    const std::int32_t d = std::clamp<std::int32_t>(m_depth, -1024, 1024); // beyond this every level clamps alike
-    for (std::int64_t i = 0; i < n; ++i) {
-        const Color32 c = p[i];
-        const std::int32_t y = std::int32_t((61 * ((c >> 16) & 255) + 174 * ((c >> 8) & 255) + 21 * (c & 255)) >> 8);
-        const std::uint32_t r = std::uint32_t(std::clamp(y + 2 * d, 0, 255));
-        const std::uint32_t g = std::uint32_t(std::clamp(y + d, 0, 255));
-        const Color32 out = (c & 0xFF000000u) | (r << 16) | (g << 8) | std::uint32_t(y);
-        p[i] = (c >> 24) != 0 ? out : c;
-    }
+    sepiaTone(bitmap.bits(), std::int64_t(bitmap.width()) * std::max(bitmap.height(), 0), m_depth);
 }
 
 void SepiaEffect::setDepth(std::int32_t value)

@@ -68,34 +68,49 @@ void combineMaps(ByteMap *a, const ByteMap *b, int operation)
         throw Error("Maps must be equal size");
     if (operation < moMultiply || operation > moExclusion)
         return;
-    // One 64 KiB table per combination keeps the inner loop a single look-up.
-    static thread_local std::vector<std::uint8_t> table;
-    static thread_local int tableOp = -1;
-    if (tableOp != operation) {
-        table.resize(65536);
-        for (std::uint32_t x = 0; x < 256; ++x)
-            for (std::uint32_t y = 0; y < 256; ++y)
-                table[(x << 8) | y] = combineValues(x, y, operation);
-        tableOp = operation;
-    }
     std::uint8_t *pa = a->values.data();
     const std::uint8_t *pb = b->values.data();
     const std::size_t n = a->values.size();
+    // Each rule as branch-free arithmetic equal to combineValues for every pair, so the
+    // loops run many bytes per instruction. floor(x / 255) for x <= 255 * 255 is
+    // (x + 1 + (x >> 8)) >> 8 in 16 bits.
+    const auto each = [pa, pb, n](auto f) {
+        for (std::size_t i = 0; i < n; ++i)
+            pa[i] = f(pa[i], pb[i]);
+    };
+    const auto product = [](std::uint8_t x, std::uint8_t y) {
+        const auto p = std::uint16_t(x * y);
+        return std::uint8_t(std::uint16_t(p + 1 + (p >> 8)) >> 8);
+    };
     switch (operation) {
+    case moMultiply:
+        each(product);
+        return;
+    case moAdd:
+        each([](std::uint8_t x, std::uint8_t y) { return std::uint8_t(std::min(x + y, 255)); });
+        return;
+    case moSubstract:
+        each([](std::uint8_t x, std::uint8_t y) { return std::uint8_t(x > y ? x - y : 0); });
+        return;
     case moReplace:
         std::copy(pb, pb + n, pa);
         return;
     case moMax:
-        for (std::size_t i = 0; i < n; ++i)
-            pa[i] = std::max(pa[i], pb[i]);
+        each([](std::uint8_t x, std::uint8_t y) { return std::max(x, y); });
         return;
     case moMin:
-        for (std::size_t i = 0; i < n; ++i)
-            pa[i] = std::min(pa[i], pb[i]);
+        each([](std::uint8_t x, std::uint8_t y) { return std::min(x, y); });
+        return;
+    case moDifference:
+        each([](std::uint8_t x, std::uint8_t y) { return std::uint8_t(std::max(x, y) - std::min(x, y)); });
+        return;
+    case moExclusion:
+        each([product](std::uint8_t x, std::uint8_t y) {
+            return std::uint8_t(255 - product(std::uint8_t(255 - x), std::uint8_t(255 - y)));
+        });
         return;
     default:
-        for (std::size_t i = 0; i < n; ++i)
-            pa[i] = table[(std::uint32_t(pa[i]) << 8) | pb[i]];
+        return;
     }
 }
 
@@ -106,8 +121,11 @@ void readAlpha(const Bitmap32 &bitmap, ByteMap &map)
     const std::size_t n = std::size_t(map.width) * std::size_t(map.height);
     map.values.resize(n);
     const Color32 *p = bitmap.bits();
+    // A plain pointer: a byte store may alias the vector's own pointer, which would keep
+    // the loop from vectorising.
+    std::uint8_t *out = map.values.data();
     for (std::size_t i = 0; i < n; ++i)
-        map.values[i] = std::uint8_t(p[i] >> 24);
+        out[i] = std::uint8_t(p[i] >> 24);
 }
 
 void writeAlpha(const ByteMap &map, Bitmap32 &bitmap)
@@ -115,8 +133,10 @@ void writeAlpha(const ByteMap &map, Bitmap32 &bitmap)
     if (map.width != bitmap.width() || map.height != bitmap.height())
         return;
     Color32 *p = bitmap.bits();
-    for (std::size_t i = 0; i < map.values.size(); ++i)
-        p[i] = (p[i] & 0x00FFFFFFu) | (std::uint32_t(map.values[i]) << 24);
+    const std::uint8_t *in = map.values.data();
+    const std::size_t n = map.values.size();
+    for (std::size_t i = 0; i < n; ++i)
+        p[i] = (p[i] & 0x00FFFFFFu) | (std::uint32_t(in[i]) << 24);
 }
 
 // ---- Plain mask -----------------------------------------------------------------------------
@@ -353,8 +373,10 @@ void BitmapMask::paint(ByteMap &m, const ByteMap &, const PixelRect &box)
     if (pw > 0 && ph > 0 && pw <= kMaxPlacementSide && ph <= kMaxPlacementSide)
         stretchTransfer(p, place, p.boundsRect(), copy, copy.boundsRect(), sfLinear, dmOpaque, cmBlend, 255);
     const Color32 *px = p.bits();
-    for (std::size_t i = 0; i < m.values.size(); ++i)
-        m.values[i] = std::uint8_t((redOf(px[i]) + greenOf(px[i]) + blueOf(px[i])) / 3);
+    std::uint8_t *grey = m.values.data();
+    const std::size_t n = m.values.size();
+    for (std::size_t i = 0; i < n; ++i)
+        grey[i] = std::uint8_t((redOf(px[i]) + greenOf(px[i]) + blueOf(px[i])) / 3);
     flipStep(m);
 }
 
@@ -676,10 +698,13 @@ void MaskEffect::listStreams(std::vector<std::string> &names) const
 void MaskEffect::applyMasks(ByteMap &a, const PixelRect &box)
 {
     m_scratch.setSize(a.width, a.height);
+    bool clear = true; // setSize has just cleared it
     for (const auto &m : m_masks) {
         if (!m->isEnabled())
             continue;
-        std::fill(m_scratch.values.begin(), m_scratch.values.end(), std::uint8_t(0));
+        if (!clear)
+            std::fill(m_scratch.values.begin(), m_scratch.values.end(), std::uint8_t(0));
+        clear = false;
         m->paint(m_scratch, a, box);
         if (m_scratch.values.size() != a.values.size())
             m_scratch.setSize(a.width, a.height); // a mask that left its map the wrong size adds nothing

@@ -406,9 +406,13 @@ void colorize(const CellBuffer &cells, Bitmap32 &dst, Color32 rgb)
 void cellsToAlpha(const CellBuffer &cells, std::vector<std::uint8_t> &map)
 {
     map.resize(cells.size());
-    // Cells of 0..255 shift to 0 anyway, so one clamp serves both rules and vectorises.
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        map[i] = std::uint8_t(std::clamp(cells[i], 0, 65280) >> 8);
+    // Cells of 0..255 shift to 0 anyway, so one clamp serves both rules and vectorises. Plain
+    // pointers: a byte store may alias the vectors' own pointers, which would stop that.
+    const std::int32_t *c = cells.data();
+    std::uint8_t *out = map.data();
+    const std::size_t n = cells.size();
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = std::uint8_t(std::clamp(c[i], 0, 65280) >> 8);
 }
 
 CellBuffer &scratchCells(int which)

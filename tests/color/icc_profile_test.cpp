@@ -103,11 +103,20 @@ TEST(ProofTransformTest, RememberedColoursGiveWhatTheLibraryGivesPixelByPixel)
     auto t = ProofTransform::build({kSrgb, kCmyk, piPerceptual, true});
     ASSERT_NE(t, nullptr);
     // Many colours (more than the table holds, so slots collide), runs, repeats far apart.
-    std::vector<Color32> row(20000);
+    // Then flat areas: runs of 1 to 64 pixels of one colour under changing alpha, so whole
+    // blocks of one colour start and end anywhere.
+    std::vector<Color32> row(30000);
     std::uint32_t seed = 99;
-    for (std::size_t i = 0; i < row.size(); ++i) {
+    for (std::size_t i = 0; i < 20000; ++i) {
         seed = seed * 1664525u + 1013904223u;
         row[i] = (i % 7 == 0 && i > 0) ? row[i - 1] : (i % 11 == 0 ? row[i / 2] : seed);
+    }
+    for (std::size_t i = 20000; i < row.size();) {
+        seed = seed * 1664525u + 1013904223u;
+        const std::size_t run = std::min<std::size_t>(1 + (seed >> 26), row.size() - i);
+        const Color32 rgb = (seed % 5 == 0 ? row[i - 1] : seed * 2654435761u) & 0xFFFFFFu;
+        for (std::size_t k = 0; k < run; ++k, ++i)
+            row[i] = rgb | (Color32(seed >> (k % 24)) << 24);
     }
     std::vector<Color32> ours = row;
     for (std::size_t off = 0; off < ours.size(); off += 1000)

@@ -79,6 +79,35 @@ TEST(ColorEffectsTest, HueSaturationLightness)
     EXPECT_EQ(applyTo(e, 0xFF123456u) >> 24, 0xFFu);
 }
 
+// Whole rows go through the remembered answers and block sweeps: flat runs of 1 to 64
+// pixels under changing alpha (zero included), with stray colours, must give the colour
+// function of every visible pixel and leave the transparent ones alone.
+TEST(ColorEffectsTest, HslOverARasterEqualsTheColourFunctionPixelByPixel)
+{
+    HSLAdjustEffect e;
+    e.setHue(0.3f);
+    e.setSaturation(-0.4f);
+    e.setLightness(0.1f);
+    Bitmap32 b(301, 97);
+    Color32 *p = b.bits();
+    const std::int64_t n = std::int64_t(b.width()) * b.height();
+    std::uint32_t seed = 5;
+    for (std::int64_t i = 0; i < n;) {
+        seed = seed * 1664525u + 1013904223u;
+        const std::int64_t run = std::min<std::int64_t>(1 + (seed >> 26), n - i);
+        const Color32 rgb = (seed % 4 == 0 && i > 0 ? p[i - 1] : seed * 2654435761u) & 0xFFFFFFu;
+        const bool hidden = seed % 3 == 0;
+        for (std::int64_t k = 0; k < run; ++k, ++i)
+            p[i] = rgb | (hidden ? 0u : Color32((seed >> (k % 24)) | 1) << 24);
+    }
+    const Bitmap32 before = b;
+    e.apply(b, RenderInfo{});
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Color32 c = before.bits()[i];
+        ASSERT_EQ(b.bits()[i], (c >> 24) == 0 ? c : e.colorFunction(c)) << std::hex << c << std::dec << " at " << i;
+    }
+}
+
 TEST(ColorEffectsTest, Sepia)
 {
     SepiaEffect e;

@@ -52,6 +52,29 @@ TEST(MaskCombineTest, TheEightOperations)
     EXPECT_THROW(combineMaps(&a, nullptr, moAdd), Error);
 }
 
+// The whole-map loops compute each rule without its table or branches: every pair of
+// values, at every offset a vector loop can leave for its tail, must give the pixel rule.
+TEST(MaskCombineTest, MapsEqualTheValueRuleForEveryPair)
+{
+    for (int op = moMultiply; op <= moExclusion; ++op) {
+        for (int extra : {0, 37}) {
+            const int w = 256 + extra;
+            ByteMap a, b;
+            a.setSize(w, 256);
+            b.setSize(w, 256);
+            for (std::size_t i = 0; i < a.values.size(); ++i) {
+                a.values[i] = std::uint8_t(i / std::size_t(w));
+                b.values[i] = std::uint8_t(i % std::size_t(w));
+            }
+            const ByteMap before = a;
+            combineMaps(&a, &b, op);
+            for (std::size_t i = 0; i < a.values.size(); ++i)
+                ASSERT_EQ(a.values[i], combineValues(before.values[i], b.values[i], op))
+                    << "op " << op << " a " << int(before.values[i]) << " b " << int(b.values[i]);
+        }
+    }
+}
+
 struct MaskedShape {
     std::unique_ptr<RectangleShape> shape = test::rectangle(100, 50);
     MaskEffect *effect = nullptr;
@@ -160,6 +183,33 @@ TEST(MaskEffectTest, PolygonEllipseCutsTheCornersAndPlainFlippedMaskFillsAll)
     for (int y = 0; y < all.bitmap.height(); y += 7)
         for (int x = 0; x < all.bitmap.width(); x += 7)
             ASSERT_EQ(all.bitmap.pixel(x, y) >> 24, 255u) << x << "," << y << ": margins included";
+}
+
+// Each mask paints into a cleared map: a polygon after a mask that filled the whole map must
+// cut exactly as it does alone.
+TEST(MaskEffectTest, EachMaskStartsFromAnEmptyMap)
+{
+    // The ellipse covers the middle of the shape only, so the map's other cells are what a
+    // left-over value would change.
+    const auto ellipse = [](MaskEffect &e) {
+        static_cast<PolygonMask *>(e.addMaskOfClass("TdtpPolygonMask", true))->setPlacement(0.25f, 0.25f, 0.5f, 0.5f);
+    };
+    MaskedShape alone;
+    ellipse(*alone.effect);
+    auto want = test::boxRaster(*alone.shape, 2, 0);
+    alone.effect->apply(want.bitmap, want.info);
+
+    MaskedShape both;
+    both.effect->addMaskOfClass("TdtpMask", true)->setFlipAlphaChannel(true);
+    ellipse(*both.effect);
+    auto got = test::boxRaster(*both.shape, 2, 0);
+    both.effect->apply(got.bitmap, got.info);
+    ASSERT_EQ(got.bitmap.width(), want.bitmap.width());
+    ASSERT_EQ(got.bitmap.height(), want.bitmap.height());
+    EXPECT_EQ(got.bitmap.pixel(5, 5) >> 24, 0u) << "outside the ellipse is cut";
+    for (int y = 0; y < got.bitmap.height(); ++y)
+        for (int x = 0; x < got.bitmap.width(); ++x)
+            ASSERT_EQ(got.bitmap.pixel(x, y), want.bitmap.pixel(x, y)) << x << "," << y;
 }
 
 } // namespace
