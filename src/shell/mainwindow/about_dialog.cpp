@@ -56,23 +56,30 @@ AboutDialog::AboutDialog(QWidget *parent, Mode mode) : QDialog(parent)
         layout->addWidget(m_progress);
         resize(452, 89);
     } else {
-        const struct {
-            const char *name;
-            QString caption;
-            QString link;
-        } links[] = {
-            {"lblTemplates", tr("Templates"), tr("https://vellora.example.org/templates")},
-            {"lblUpdates", tr("Check for updates"), tr("https://vellora.example.org/updates")},
-            {"lblOfficial", tr("Official site"), tr("https://vellora.example.org/")},
-        };
-        for (const auto &l : links) {
-            auto *label =
-                new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(l.link.toHtmlEscaped(), l.caption), this);
-            label->setObjectName(QString::fromLatin1(l.name));
-            label->setToolTip(l.link);
-            label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-            connect(label, &QLabel::linkActivated, this, openWebLink);
-            layout->addWidget(label);
+        // The web links appear only when the build names the project's site: a link to an
+        // address nobody serves would only lead the user astray.
+        const QString site = QStringLiteral(VELLORA_WEBSITE);
+        if (!site.isEmpty()) {
+            const QString base = site.endsWith(QLatin1Char('/')) ? site : site + QLatin1Char('/');
+            const struct {
+                const char *name;
+                QString caption;
+                QString link;
+            } links[] = {
+                {"lblTemplates", tr("Templates"), base + QStringLiteral("templates")},
+                {"lblUpdates", tr("Check for updates"), base + QStringLiteral("updates")},
+                {"lblOfficial", tr("Official site"), base},
+            };
+            for (const auto &l : links) {
+                auto *label = new QLabel(
+                    QStringLiteral("<a href=\"%1\">%2</a>").arg(l.link.toHtmlEscaped(), l.caption.toHtmlEscaped()),
+                    this);
+                label->setObjectName(QString::fromLatin1(l.name));
+                label->setToolTip(l.link);
+                label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+                connect(label, &QLabel::linkActivated, this, openWebLink);
+                layout->addWidget(label);
+            }
         }
         auto *ok = new QPushButton(tr("Ok"), this);
         ok->setObjectName(QStringLiteral("btnOk"));
