@@ -5,16 +5,10 @@
 #
 # RUNS (default 5) timed runs per command after WARMUP (default 1) untimed ones; the table
 # is written as markdown to RESULTS (default $BUILD/peer-clipart.md) and printed.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/peer-common.sh"
 BUILD=${BUILD:-build}
 TOOL="$BUILD/make_cliparts"
-RESULTS=${RESULTS:-$BUILD/peer-clipart.md}
-OUT=$(mktemp -d)
-trap 'rm -rf "$OUT"' EXIT
-[ -x "$TOOL" ] || { echo "build $TOOL first (make run)"; exit 1; }
-command -v hyperfine > /dev/null || { echo "hyperfine is not installed: apt-get install hyperfine"; exit 1; }
-command -v inkscape > /dev/null || { echo "inkscape is not installed: apt-get install inkscape"; exit 1; }
+peer_setup clipart "$TOOL"
 
 # Flat copies with unique names, so Inkscape writes one picture per piece beside it.
 mkdir -p "$OUT/in"
@@ -30,12 +24,5 @@ for f in "$OUT"/in/*; do
   actions="${actions}file-open:$f;export-type:png;export-dpi:600;export-filename:${f%.*}.png;export-do;file-close;"
 done
 
-q() { printf '%q' "$1"; }
-ours="timeout 300 $(q "$TOOL") --sheet resources/cliparts 600 $(q "$OUT/sheet.png")"
-peer="timeout 600 inkscape --actions=$(q "$actions")"
-
-hyperfine --warmup "${WARMUP:-1}" --runs "${RUNS:-5}" --export-markdown "$RESULTS" \
-  --command-name vellora "$ours" \
-  --command-name inkscape "$peer"
-echo
-cat "$RESULTS"
+peer_run vellora "timeout 300 $(q "$TOOL") --sheet resources/cliparts 600 $(q "$OUT/sheet.png")" \
+  inkscape "timeout 600 inkscape --actions=$(q "$actions")"
