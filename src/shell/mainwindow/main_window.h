@@ -124,6 +124,7 @@ private:
     void addColorBackground();
     void moveToBackground();
     void moveToForeground();
+    void moveSelectionToEnd(bool front);
     void align(const char *objectName);
     void deleteShapes();
     void changeSide(int step);

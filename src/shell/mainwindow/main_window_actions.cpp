@@ -370,7 +370,13 @@ void MainWindow::addColorBackground()
     m_doc->onShapeInsertClosed.emit(added);
 }
 
-void MainWindow::moveToBackground()
+void MainWindow::moveToBackground() { moveSelectionToEnd(false); }
+
+void MainWindow::moveToForeground() { moveSelectionToEnd(true); }
+
+// Moves every selected shape, one undo step in all, to the front or to the back of the page,
+// where the back stops above the background ("tlo"), which never moves.
+void MainWindow::moveSelectionToEnd(bool front)
 {
     const int floor = m_doc->shapeCount() > 0 && m_doc->shape(0)->name() == "tlo" ? 1 : 0;
     std::vector<Shape *> moving;
@@ -382,27 +388,12 @@ void MainWindow::moveToBackground()
         int i = 0;
         while (m_doc->shape(i) != s)
             ++i;
-        for (; i > floor; --i)
-            m_doc->exchangeShapes(i, i - 1);
-    }
-    m_doc->endUndo();
-    if (m_sidePages->currentWidget() == m_layersTab)
-        m_layers->rebuild(*m_doc);
-}
-
-void MainWindow::moveToForeground()
-{
-    std::vector<Shape *> moving;
-    for (int i = 0; i < m_doc->shapeCount(); ++i)
-        if (m_doc->shape(i)->isSelected() && m_doc->shape(i)->name() != "tlo")
-            moving.push_back(m_doc->shape(i));
-    m_doc->beginUndo();
-    for (Shape *s : moving) {
-        int i = 0;
-        while (m_doc->shape(i) != s)
-            ++i;
-        for (; i + 1 < m_doc->shapeCount(); ++i)
-            m_doc->exchangeShapes(i, i + 1);
+        if (front)
+            for (; i + 1 < m_doc->shapeCount(); ++i)
+                m_doc->exchangeShapes(i, i + 1);
+        else
+            for (; i > floor; --i)
+                m_doc->exchangeShapes(i, i - 1);
     }
     m_doc->endUndo();
     if (m_sidePages->currentWidget() == m_layersTab)
