@@ -2,6 +2,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "model/vlx_file.h"
+#include "sample_card_checks.h"
 #include "shapes/text/polygon_text.h"
 #include "support/cli_runner.h"
 #include "support/golden.h"
@@ -16,26 +17,13 @@ namespace {
 
 std::string samplePath() { return std::string(VELLORA_RESOURCES_DIR) + "/samples/bent-card.vlx"; }
 
-TEST(BentCard, SampleFileRendersLikeItsGoldenImages)
-{
-    Document doc;
-    loadVlxFile(doc, samplePath());
-    for (const double dpi : {150.0, 600.0})
-        test::expectMatchesGolden(doc.renderPage(0, float(dpiToDpm(dpi)), dtPrinter),
-                                  "bent/card-" + std::to_string(int(dpi)));
-}
+TEST(BentCard, SampleFileRendersLikeItsGoldenImages) { test::expectSampleMatchesGoldens("bent-card", "bent/card"); }
 
 TEST(BentCard, SampleFileIsWhatTheBuilderMakes)
 {
-    Document built;
-    buildBentCard(built);
-    Document reopened;
-    reopened.loadFromBytes(built.saveToBytes());
+    test::expectSampleIsWhatBuilderMakes("bent-card", [](Document &d) { buildBentCard(d); });
     Document filed;
     loadVlxFile(filed, samplePath());
-    const float dpm = float(dpiToDpm(150));
-    test::expectClose(reopened.renderPage(0, dpm, dtPrinter), filed.renderPage(0, dpm, dtPrinter),
-                      "built against filed");
     // The card carries an auto-number text for the print preview to fill in.
     filed.loadPage(*filed.page(0));
     EXPECT_EQ(autoNumberTexts(*filed.page(0)).size(), 1u);

@@ -6,6 +6,7 @@
 #include "model/page.h"
 #include "model/vlx_file.h"
 #include "raster/image_filer.h"
+#include "sample_card_checks.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,7 @@ TEST(EffectsCardTest, SampleFileUsesEveryEffectAndRendersLikeItsGoldenImages)
 
 TEST(EffectsCardTest, CardBuiltInMemoryDrawsLikeTheFiledOne)
 {
-    Document built;
-    buildEffectsCard(built);
-    Document filed;
-    loadVlxFile(filed, std::string(VELLORA_RESOURCES_DIR) + "/samples/effects-card.vlx");
-    const float dpm = float(dpiToDpm(150));
-    expectClose(built.renderPage(0, dpm, dtPrinter), filed.renderPage(0, dpm, dtPrinter), "built against filed");
+    test::expectSampleIsWhatBuilderMakes("effects-card", [](Document &d) { buildEffectsCard(d); });
 }
 
 // A tile is seamless when the step from its last column back to its first is no larger

@@ -2,6 +2,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "model/vlx_file.h"
+#include "sample_card_checks.h"
 #include "shapes/picture/crop_bitmap.h"
 #include "support/golden.h"
 
@@ -25,12 +26,8 @@ TEST(PhotoCardTest, SampleFileRendersLikeItsGoldenImage)
 
 TEST(PhotoCardTest, CardBuiltInMemoryDrawsLikeTheFiledOne)
 {
-    Document built;
-    buildPhotoCard(built, kResources, kResources + "/samples/photo.jpg");
-    Document filed;
-    loadVlxFile(filed, kResources + "/samples/photo-card.vlx");
-    const float dpm = float(dpiToDpm(150));
-    test::expectClose(built.renderPage(0, dpm, dtPrinter), filed.renderPage(0, dpm, dtPrinter), "photo card");
+    test::expectSampleIsWhatBuilderMakes(
+        "photo-card", [](Document &d) { buildPhotoCard(d, kResources, kResources + "/samples/photo.jpg"); });
 }
 
 TEST(PhotoCardTest, ThePhotoPrintsFromTheFullPictureAt600Dpi)

@@ -2,6 +2,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "model/vlx_file.h"
+#include "sample_card_checks.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "support/cli_runner.h"
 #include "support/golden.h"
@@ -32,14 +33,7 @@ TEST(PolygonCardTest, SampleFileRendersLikeItsGoldenImages)
 
 TEST(PolygonCardTest, CardBuiltInMemoryDrawsLikeTheFiledOne)
 {
-    Document built;
-    buildPolygonCard(built);
-    Document filed;
-    loadVlxFile(filed, std::string(VELLORA_RESOURCES_DIR) + "/samples/polygon-card.vlx");
-    const float dpm = float(dpiToDpm(150));
-    const Bitmap32 a = built.renderPage(0, dpm, dtPrinter);
-    const Bitmap32 b = filed.renderPage(0, dpm, dtPrinter);
-    expectClose(a, b, "built against filed");
+    test::expectSampleIsWhatBuilderMakes("polygon-card", [](Document &d) { buildPolygonCard(d); });
 }
 
 TEST(PolygonCardTest, CliRendersTheSampleCard)

@@ -3,6 +3,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "model/vlx_file.h"
+#include "sample_card_checks.h"
 #include "shapes/text/polygon_memo.h"
 #include "support/cli_runner.h"
 #include "support/files.h"
@@ -23,24 +24,12 @@ struct TextCardTest : ::testing::Test {};
 
 TEST_F(TextCardTest, SampleFileRendersLikeItsGoldenImages)
 {
-    Document doc;
-    loadVlxFile(doc, samplePath());
-    for (const double dpi : {150.0, 600.0})
-        test::expectMatchesGolden(doc.renderPage(0, float(dpiToDpm(dpi)), dtPrinter),
-                                  "text/card-" + std::to_string(int(dpi)));
+    test::expectSampleMatchesGoldens("text-card", "text/card");
 }
 
 TEST_F(TextCardTest, SampleFileIsWhatTheBuilderMakes)
 {
-    Document built;
-    buildTextCard(built);
-    Document reopened;
-    reopened.loadFromBytes(built.saveToBytes());
-    Document filed;
-    loadVlxFile(filed, samplePath());
-    const float dpm = float(dpiToDpm(150));
-    test::expectClose(reopened.renderPage(0, dpm, dtPrinter), filed.renderPage(0, dpm, dtPrinter),
-                      "built against filed");
+    test::expectSampleIsWhatBuilderMakes("text-card", [](Document &d) { buildTextCard(d); });
 }
 
 TEST_F(TextCardTest, InfoListsTheTextOfEveryTextShape)
