@@ -4,3 +4,7 @@ foreach(tool make_sample make_polygon_sample make_text_sample make_textures make
   add_executable(${tool} ${CMAKE_SOURCE_DIR}/src/app/tools/${tool}.cpp)
   target_link_libraries(${tool} PRIVATE vellora_app vellora_warnings)
 endforeach()
+
+# The shipped card designs (resources/templates, new, newblank).
+add_executable(make_templates ${CMAKE_SOURCE_DIR}/src/app/tools/make_templates.cpp)
+target_link_libraries(make_templates PRIVATE vellora_app vellora_warnings)

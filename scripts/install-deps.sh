@@ -28,6 +28,8 @@ PACKAGES=(
   libcairo2-dev
   # benchmark tools: the peer-comparison scripts time whole processes
   hyperfine
+  # the shipped templates: the DejaVu italics and the Liberation serif faces they set
+  fonts-dejavu-extra
 )
 
 missing=()
