@@ -442,10 +442,14 @@ TEST_F(MainWindowFixture, TheWelcomeDialogBlocksTheWindowUntilAChoiceIsMade)
     EXPECT_EQ(welcome->windowTitle(), QStringLiteral("New"));
     welcome->findChild<QPushButton *>(QStringLiteral("btnDesign"))->click();
     QApplication::processEvents();
+    // Designing a card goes on in the card creator; the card shown stays until it finishes.
+    auto *creator = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(creator->objectName(), QStringLiteral("creator"));
+    EXPECT_FALSE(window->fileName().isEmpty());
+    creator->reject();
+    QApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(window->document().shapeCount(), 0); // a blank card
-    EXPECT_TRUE(window->fileName().isEmpty());
-    EXPECT_FALSE(window->document().isModified());
 }
 
 TEST_F(MainWindowFixture, ACardDroppedOnTheWindowOpens)

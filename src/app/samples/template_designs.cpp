@@ -442,8 +442,8 @@ void diagonal(Document &doc, const std::string &res, int v)
     c.background(c.s.accent);
     c.rect(-20, 30, 130, 9, c.s.muted, -12);
     c.art(c.s.logo, 8, 8, 14, 14, c.s.light);
-    c.text(kCompany, c.p.company, 26, 10.5f, c.head(4.4f, c.s.light));
-    c.text(kInfo, c.p.tagline, 26, 17, c.body(2.3f, c.s.light, fsItalic));
+    c.text(kCompany, c.p.company, 26, 10.8f, c.head(3.6f, c.s.light));
+    c.text(kInfo, c.p.tagline, 26, 16.5f, c.body(2.3f, c.s.light, fsItalic));
 }
 
 // A printed frame of clip-art with an ornament, all centred, in a serif face.
@@ -564,7 +564,7 @@ void split(Document &doc, const std::string &res, int v)
     c.text(kName, c.p.name, 5, 20, c.head(3.2f, c.s.light));
     c.text(kPosition, c.p.position, 5, 25.4f, c.body(2.2f, c.s.light, fsItalic));
     c.rect(5, 30, 10, 0.5f, c.s.muted);
-    c.text(kCompany, c.p.company, 44, 7, c.head(3, c.s.accent));
+    c.text(kCompany, c.p.company, 44, 7.2f, c.head(2.6f, c.s.accent));
     c.contacts({{"telephone", kPhone, c.p.phone},
                 {"email", kEmail, c.p.email},
                 {"web", kWww, c.p.www},
@@ -574,10 +574,10 @@ void split(Document &doc, const std::string &res, int v)
 
     c.side(1);
     c.background(c.s.paper);
-    c.rect(50, 0, kBleedW, kBleedH, c.s.accent);
-    c.art(c.s.logo, 62, kH / 2 - 7, 14, 14, c.s.light);
-    c.text(kCompany, c.p.company, 45, kH / 2 - 4, c.head(4, c.s.accent), taRight);
-    c.text(kInfo, c.p.tagline, 45, kH / 2 + 2, c.body(2.1f, c.s.muted, fsItalic), taRight);
+    c.rect(62, 0, kBleedW, kBleedH, c.s.accent);
+    c.art(c.s.logo, 69, kH / 2 - 7, 14, 14, c.s.light);
+    c.text(kCompany, c.p.company, 57, kH / 2 - 3.6f, c.head(3.4f, c.s.accent), taRight);
+    c.text(kInfo, c.p.tagline, 57, kH / 2 + 1.8f, c.body(2.1f, c.s.muted, fsItalic), taRight);
 }
 
 // A dark card with a thin metallic border, centred serif text and an ornament.
@@ -632,7 +632,7 @@ void portrait(Document &doc, const std::string &res, int v)
     c.side(1);
     c.background(c.s.accent);
     c.art(c.s.logo, w / 2 - 10, 26, 20, 20, c.s.light);
-    c.text(kCompany, c.p.company, w / 2, 52, c.head(3.8f, c.s.light), taCenter);
+    c.text(kCompany, c.p.company, w / 2, 52, c.head(2.8f, c.s.light), taCenter);
     c.text(kWww, c.p.www, w / 2, 59, c.body(2, c.s.light), taCenter);
 }
 

@@ -20,6 +20,8 @@
 #include "shell/mainwindow/skins.h"
 #include "shell/qt_clipboard.h"
 #include "shell/ruler.h"
+#include "shell/templates/card_creator_dialog.h"
+#include "shell/templates/template_browser.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -589,7 +591,7 @@ void MainWindow::newBlankCard()
     refreshAll();
 }
 
-bool MainWindow::openDocumentFile(const QString &path)
+bool MainWindow::openDocumentFile(const QString &path, bool asNewCard)
 {
     auto fresh = std::make_unique<Document>();
     CardSetup read = m_card;
@@ -608,11 +610,12 @@ bool MainWindow::openDocumentFile(const QString &path)
         QMessageBox::warning(this, tr("Vellora"), tr("Cannot open %1: %2").arg(path, QString::fromUtf8(e.what())));
         return false;
     }
-    m_fileName = QFileInfo(path).absoluteFilePath();
+    m_fileName = asNewCard ? QString() : QFileInfo(path).absoluteFilePath();
     m_card = read;
     m_card.takeBleed(*fresh);
     install(std::move(fresh));
-    m_recent->add(m_fileName);
+    if (!asNewCard)
+        m_recent->add(m_fileName);
     afterLoad();
     QApplication::restoreOverrideCursor();
     return true;
@@ -698,12 +701,64 @@ void MainWindow::open()
 {
     if (!querySave())
         return;
-    const QString start =
-        m_fileName.isEmpty() ? QString::fromStdString(m_folders.templates.string()) : QFileInfo(m_fileName).path();
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open Document"), start, tr("Document files (*.vlx);;All files (*)"));
+    const QString path = templateBrowser().choose(BrowserMode::LoadNew);
     if (!path.isEmpty())
         openDocumentFile(path);
+}
+
+void MainWindow::newFromTemplate()
+{
+    if (!querySave())
+        return;
+    const QString path = templateBrowser().choose(BrowserMode::New);
+    if (path.isEmpty() || !openDocumentFile(path, true))
+        return;
+    m_doc->setModified(false);
+    m_doc->setDocumentModified(false);
+    refreshAll();
+}
+
+TemplateBrowser &MainWindow::templateBrowser()
+{
+    if (!m_browser)
+        m_browser = new TemplateBrowser(m_folders, this);
+    return *m_browser;
+}
+
+CardCreatorDialog &MainWindow::cardCreator()
+{
+    if (!m_creator) {
+        m_creator = new CardCreatorDialog(m_folders, *m_languages, templateBrowser(), this);
+        m_creator->setWindowModality(Qt::ApplicationModal);
+        m_creator->onFinish = [this](std::unique_ptr<Document> card, const CardSetup &setup) {
+            adoptCard(std::move(card), setup);
+        };
+    }
+    return *m_creator;
+}
+
+void MainWindow::showCardCreator()
+{
+    CardCreatorDialog &creator = cardCreator();
+    m_card.paperVendor = m_vendorLabel->text().toStdString();
+    m_card.paperModel = m_paperLabel->text().toStdString();
+    creator.start(m_card);
+    creator.show();
+    creator.raise();
+    creator.activateWindow();
+}
+
+void MainWindow::adoptCard(std::unique_ptr<Document> document, const CardSetup &card)
+{
+    m_controller->endInteraction();
+    m_card = card;
+    install(std::move(document));
+    m_fileName.clear();
+    afterLoad();
+    // What was typed in the creator is not saved anywhere yet.
+    m_doc->setModified(true);
+    m_doc->setDocumentModified(true);
+    refreshAll();
 }
 
 bool MainWindow::save() { return m_fileName.isEmpty() ? saveAs() : saveDocumentFile(m_fileName); }
@@ -986,7 +1041,7 @@ void MainWindow::showWelcome()
     welcome->setWindowModality(Qt::ApplicationModal);
     connect(welcome, &QDialog::finished, this, [this, welcome] {
         if (welcome->designRequested())
-            newBlankCard();
+            QTimer::singleShot(0, this, [this] { showCardCreator(); });
     });
     welcome->show();
 }

@@ -35,6 +35,8 @@ class EffectTab;
 class QtClipboard;
 class RecentFilesMenu;
 class Shape;
+class TemplateBrowser;
+class CardCreatorDialog;
 
 // The editor's main window: menus, toolbar, the tool column on the left, the document with
 // its rulers, the side panel with the Shape, Effect, Layers and Settings tabs, the status bar.
@@ -51,7 +53,16 @@ public:
     ~MainWindow() override;
 
     // Reads a document file; a file that fails leaves the current card and returns false.
-    bool openDocumentFile(const QString &path);
+    // As a new card it keeps no file name and stays out of the recent files.
+    bool openDocumentFile(const QString &path, bool asNewCard = false);
+    // Makes a card built elsewhere (the card creator's) the unnamed, unsaved card.
+    void adoptCard(std::unique_ptr<Document> document, const CardSetup &card);
+    // The template browser and the card creator, made on first use and kept.
+    TemplateBrowser &templateBrowser();
+    CardCreatorDialog &cardCreator();
+    void showCardCreator();
+    // Starts a card from one of the shipped designs.
+    void newFromTemplate();
     // Writes the document file and its picture; false (with a message shown) on failure.
     bool saveDocumentFile(const QString &path);
     // Replaces the card with a blank one of the current card size.
@@ -187,6 +198,8 @@ private:
     LayersPanel *m_layers = nullptr;
     RecentFilesMenu *m_recent = nullptr;
     QTimer *m_recoveryTimer = nullptr;
+    TemplateBrowser *m_browser = nullptr;
+    CardCreatorDialog *m_creator = nullptr;
     std::unique_ptr<Languages> m_languages;
     QComboBox *m_languageList = nullptr;
     std::unique_ptr<Skins> m_skins;

@@ -72,9 +72,10 @@ void MainWindow::buildActions()
 
     makeAction("acFileNew", tr("New"), ctrl(Qt::Key_N), [this] {
         if (querySave())
-            newBlankCard();
+            showCardCreator();
     });
     makeAction("acFileOpen", tr("Open"), ctrl(Qt::Key_O), [this] { open(); });
+    makeAction("acfilenew2", tr("New from Template..."), {}, [this] { newFromTemplate(); });
     makeAction("acFileSave", tr("Save"), ctrl(Qt::Key_S), [this] { (void)save(); });
     makeAction("acFileSaveAs", tr("Save As..."), ctrlShift(Qt::Key_S), [this] { (void)saveAs(); });
     makeAction("acExit", tr("&Exit"), ctrl(Qt::Key_Q), [this] { close(); });
@@ -212,7 +213,7 @@ void MainWindow::buildMenus()
         }
     };
     m_fileMenu = menu("File1", tr("&File"));
-    add(m_fileMenu, {"acFileNew", "acFileOpen", "acFileSave", "acFileSaveAs", "", "acExit"});
+    add(m_fileMenu, {"acFileNew", "acfilenew2", "acFileOpen", "acFileSave", "acFileSaveAs", "", "acExit"});
     m_recent = new RecentFilesMenu(m_fileMenu, m_folders.historyFile, this);
     m_recent->onOpen = [this](const QString &path) {
         if (!querySave())

@@ -4,6 +4,7 @@
 #include "print/paper_database.h"
 #include "print/paper_files.h"
 #include "shell/document_view.h"
+#include "shell/paper_access.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/skins.h"
@@ -22,22 +23,6 @@
 #include <QVBoxLayout>
 
 namespace vellora {
-
-namespace {
-
-// The paper database of the user, copied from the shipped one on first use. Opened for each
-// look-up: it is small, and the user may edit it from the print preview meanwhile.
-std::optional<PaperDatabase> openPapers(const AppFolders &folders)
-{
-    try {
-        return PaperDatabase::open(ensurePaperDatabase(folders.data, shippedPaperDatabase()));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "vellora: the paper database cannot be opened: %s\n", e.what());
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 QWidget *MainWindow::buildSettingsTab()
 {
@@ -256,7 +241,7 @@ void MainWindow::fillVendors()
 {
     m_applyingSettings = true;
     m_vendors->clear();
-    if (auto papers = openPapers(m_folders))
+    if (auto papers = openUserPapers(m_folders))
         for (const std::string &v : papers->vendors())
             m_vendors->addItem(QString::fromStdString(v));
     const int standard = m_vendors->findText(QStringLiteral("Standard"));
@@ -270,7 +255,7 @@ void MainWindow::fillPapers(const QString &vendor)
     const bool was = m_applyingSettings;
     m_applyingSettings = true;
     m_papers->clear();
-    if (auto papers = openPapers(m_folders))
+    if (auto papers = openUserPapers(m_folders))
         for (const PaperFormat &f : papers->formats(vendor.toStdString()))
             m_papers->addItem(QString::fromStdString(f.name), QString::fromStdString(f.description));
     m_papers->setCurrentIndex(-1);
@@ -279,7 +264,7 @@ void MainWindow::fillPapers(const QString &vendor)
 
 void MainWindow::applyPaper(const QString &format)
 {
-    auto papers = openPapers(m_folders);
+    auto papers = openUserPapers(m_folders);
     if (!papers)
         return;
     const std::vector<PaperLayout> layouts = papers->layouts(format.toStdString());
