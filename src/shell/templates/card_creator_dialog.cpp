@@ -276,7 +276,7 @@ CardCreatorDialog::CardCreatorDialog(const AppFolders &folders, const Languages 
     previewLayout->addLayout(sides);
     connect(m_front, &QToolButton::clicked, this, [this] { m_preview->setPageIndex(0); });
     connect(m_backSide, &QToolButton::clicked, this, [this] { m_preview->setPageIndex(1); });
-    body->addWidget(m_previewBox);
+    body->addWidget(m_previewBox, 1);
 
     auto *buttons = new QHBoxLayout;
     layout->addLayout(buttons);

@@ -52,8 +52,14 @@ void ThumbnailButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect r = rect();
-    if (!m_picture.isNull())
-        painter.drawImage(r.adjusted(1, 1, -1, -1), m_picture);
+    if (!m_picture.isNull()) {
+        // A tall card keeps its shape in the wide cell: fitted, centred on the cell's grey.
+        const QRect inner = r.adjusted(1, 1, -1, -1);
+        const QSize fitted = m_picture.size().scaled(inner.size(), Qt::KeepAspectRatio);
+        if (fitted != inner.size())
+            painter.fillRect(inner, palette().mid());
+        painter.drawImage(QRect(inner.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), m_picture);
+    }
     qDrawShadePanel(&painter, r, palette(), false, 1);
     if (hasFocus()) {
         painter.setPen(QPen(palette().highlight().color(), 2));
