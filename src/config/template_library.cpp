@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <fstream>
+#include <set>
 #include <system_error>
 
 namespace vellora {
@@ -107,17 +109,36 @@ bool ensureUserTemplates(const AppFolders &folders)
         return false;
     if (!isDirectory(shipped))
         return true;
-    // Only categories the user has no folder of arrive: a category the user emptied stays
-    // as the user left it.
-    for (const std::string &category : templateCategories(shipped)) {
-        const fs::path target = folders.templates / category;
-        if (fs::exists(target, ec))
-            continue;
-        fs::copy(shipped / category, target, fs::copy_options::recursive, ec);
-        if (ec)
-            return false;
+    // Each shipped category arrives once: the note beside the templates remembers which did,
+    // so a category the user deleted stays deleted, and one a later version ships arrives.
+    const fs::path note = folders.templates / ".shipped";
+    std::set<std::string> offered;
+    {
+        std::ifstream in(note);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                offered.insert(line);
     }
-    return true;
+    bool changed = false, ok = true;
+    for (const std::string &category : templateCategories(shipped)) {
+        if (offered.count(category))
+            continue;
+        const fs::path target = folders.templates / category;
+        if (!fs::exists(target, ec))
+            fs::copy(shipped / category, target, fs::copy_options::recursive, ec);
+        if (ec) {
+            ok = false;
+            continue;
+        }
+        offered.insert(category);
+        changed = true;
+    }
+    if (changed) {
+        std::ofstream out(note, std::ios::trunc);
+        for (const std::string &category : offered)
+            out << category << "\n";
+    }
+    return ok;
 }
 
 std::vector<std::string> templateCategories(const fs::path &root)
@@ -125,7 +146,7 @@ std::vector<std::string> templateCategories(const fs::path &root)
     std::vector<std::string> out;
     std::error_code ec;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_directory(ec))
+        if (it->is_directory(ec) && it->path().filename().string().front() != '.')
             out.push_back(it->path().filename().string());
     std::sort(out.begin(), out.end(), [](const std::string &a, const std::string &b) { return lower(a) < lower(b); });
     return out;

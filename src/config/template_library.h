@@ -39,9 +39,10 @@ struct BrowserModeInfo {
 // else the one shipped with the program.
 [[nodiscard]] std::filesystem::path noImagePicture(const AppFolders &folders);
 
-// The user's templates folder is filled from the shipped templates the first time it is
-// needed: categories missing there are copied whole, nothing the user has is touched.
-// Returns false when the folder could not be made (the browser then shows it empty).
+// The user's templates folder is filled from the shipped templates when it is needed: each
+// shipped category is copied once, when the user has no folder of that name; nothing the
+// user has is touched, and what the user deleted is not brought back. Returns false when
+// the folder or a category could not be made (the browser then shows what there is).
 bool ensureUserTemplates(const AppFolders &folders);
 
 // The categories under a root: its subfolders, sorted by name without regard to case.

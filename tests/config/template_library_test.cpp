@@ -157,8 +157,15 @@ TEST(TemplateLibrary, TheUsersTemplatesFolderIsFilledOnceAndNeverOverwritten)
     // The user's own category stays as the user left it.
     EXPECT_FALSE(fs::exists(folders.templates / "Minimal" / "b.vlx"));
     fs::remove(folders.templates / "Classic" / "a.vlx");
+    fs::remove_all(folders.templates / "Minimal");
     ASSERT_TRUE(ensureUserTemplates(folders));
-    EXPECT_FALSE(fs::exists(folders.templates / "Classic" / "a.vlx")); // a deletion stays deleted
+    // Deletions stay deleted, a whole category too.
+    EXPECT_FALSE(fs::exists(folders.templates / "Classic" / "a.vlx"));
+    EXPECT_FALSE(fs::exists(folders.templates / "Minimal"));
+    // A category a later version ships arrives.
+    touch(folders.program / "templates" / "Nature" / "c.vlx", "shipped");
+    ASSERT_TRUE(ensureUserTemplates(folders));
+    EXPECT_TRUE(fs::exists(folders.templates / "Nature" / "c.vlx"));
 }
 
 TEST(WizardStepsTest, NextBackAndFinishFollowThePage)
