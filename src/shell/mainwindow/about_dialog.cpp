@@ -113,7 +113,7 @@ WelcomeDialog::WelcomeDialog(const QString &title, const QString &designText, co
     layout->addWidget(text);
     auto *design = new QPushButton(designText, this);
     design->setObjectName(QStringLiteral("btnDesign"));
-    design->setToolTip(tr("Start a new blank card"));
+    design->setToolTip(tr("Design a card step by step, starting from a template"));
     auto *back = new QPushButton(backText, this);
     back->setObjectName(QStringLiteral("btnBack"));
     back->setToolTip(tr("Close this window and go on editing"));

@@ -107,7 +107,7 @@ CardCreatorDialog::CardCreatorDialog(const AppFolders &folders, const Languages 
     setObjectName(QStringLiteral("creator"));
     setWindowTitle(m_languages.constant("strDesignWizard", tr("Design a new card")));
     setAccessibleName(tr("Card creator"));
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    // Modal rather than above every window: the template browser it opens must show over it.
     resize(900, 540);
 
     auto *layout = new QVBoxLayout(this);
