@@ -1,7 +1,9 @@
 #include "base/utf16.h"
 #include "model/document.h"
 #include "model/page.h"
+#include "model/vlx_file.h"
 #include "shapes/text/polygon_text.h"
+#include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/qt_environment.h"
 #include "shell/templates/card_creator_dialog.h"
@@ -177,6 +179,40 @@ TEST_F(TemplateBrowserTest, FinishingTheCreatorLeavesAnUnnamedCardOfTheChosenSiz
     }
     EXPECT_GE(names, 1);
     EXPECT_EQ(window->card().paperModel, "Standard 85x55");
+}
+
+TEST_F(TemplateBrowserTest, ThePersonalDataPageShowsOnlyTheFieldsTheTemplateLinks)
+{
+    // A card that links a name and a position and nothing else.
+    Document doc;
+    doc.setDefaultPageWidth(90);
+    doc.setDefaultPageHeight(50.8f);
+    doc.setPageCount(2);
+    doc.setCurrentPageIndex(0);
+    for (const char *edit : {"sDBEdit6", "sDBEdit7"}) {
+        auto text = std::make_unique<PolygonText>();
+        PolygonText &t = *text;
+        t.setName(edit);
+        t.setTag(1);
+        t.setBounds(5, 5, 10, 10);
+        doc.addShape(std::move(text));
+        t.setText(u"Sample");
+    }
+    const fs::path file = dir.path() / "name-and-position.vlx";
+    saveVlxFile(doc, file);
+
+    TemplateBrowser browser(folders);
+    Languages languages(folders.languages);
+    CardCreatorDialog creator(folders, languages, browser);
+    creator.start(CardSetup());
+    creator.show();
+    ASSERT_TRUE(creator.loadTemplate(QString::fromStdString(file.string())));
+    creator.next();
+    creator.next();
+    ASSERT_EQ(creator.steps().current(), 2);
+    for (int number = 1; number <= 14; ++number)
+        EXPECT_EQ(creator.edit(number)->isVisible(), number == 6 || number == 7) << number;
+    EXPECT_EQ(creator.edit(7)->text(), QStringLiteral("Sample"));
 }
 
 } // namespace
