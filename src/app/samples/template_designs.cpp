@@ -255,13 +255,16 @@ public:
     }
     // Clip-art in one colour: a two-colour ramp of the same colour replaces its paint and
     // keeps its shape.
-    ExposedMetafile &art(const char *file, float l, float t, float w, float h, Color color)
+    // A piece keeps its own proportions unless `stretch` (frames follow the card).
+    ExposedMetafile &art(const char *file, float l, float t, float w, float h, Color color, bool stretch = false)
     {
         auto owned = std::make_unique<ExposedMetafile>();
         ExposedMetafile &shape = *owned;
         shape.setName("logo");
         m_doc.addShape(std::move(owned));
         shape.resource().loadFromFile(m_resources + "/cliparts/" + file);
+        if (stretch)
+            shape.setPreserveAspect(false);
         shape.setBounds(l, t, w, h);
         auto tint = std::make_unique<GradientEffect>();
         tint->setColor1(colorToColor32(color, 255));
@@ -451,7 +454,7 @@ void classicFrame(Document &doc, const std::string &res, int v)
 {
     Card c(doc, res, kStyles[v], kW, kH);
     c.background(c.s.paper);
-    c.art("frames/double.emf", 2.5f, 2.5f, kW - 5, kH - 5, c.s.accent);
+    c.art("frames/double.emf", 2.5f, 2.5f, kW - 5, kH - 5, c.s.accent, true);
     c.text(kName, c.p.name, kW / 2, 8.5f, c.head(4.4f, c.s.ink), taCenter);
     c.art("dividers/diamond.emf", kW / 2 - 12, 15, 24, 2.4f, c.s.muted);
     c.text(kPosition, c.p.position, kW / 2, 18.8f, c.body(2.5f, c.s.accent, fsItalic), taCenter);
@@ -464,9 +467,9 @@ void classicFrame(Document &doc, const std::string &res, int v)
 
     c.side(1);
     c.background(c.s.paper);
-    c.art("frames/double.emf", 2.5f, 2.5f, kW - 5, kH - 5, c.s.accent);
+    c.art("frames/double.emf", 2.5f, 2.5f, kW - 5, kH - 5, c.s.accent, true);
     c.art(c.s.logo, kW / 2 - 7, 8, 14, 14, c.s.muted);
-    c.text(kCompany, c.p.company, kW / 2, 25, c.head(4.4f, c.s.ink), taCenter);
+    c.text(kCompany, c.p.company, kW / 2, 25, c.head(4, c.s.ink), taCenter);
     c.text(kInfo, c.p.tagline, kW / 2, 31.5f, c.body(2.4f, c.s.accent, fsItalic), taCenter);
     c.text(kWww, c.p.www, kW / 2, 37, c.body(2.1f, c.s.ink), taCenter);
 }
@@ -559,18 +562,18 @@ void split(Document &doc, const std::string &res, int v)
 {
     Card c(doc, res, kStyles[v], kW, kH);
     c.background(c.s.paper);
-    c.rect(-1, 0, 41, kBleedH, c.s.accent);
-    c.art(c.s.logo, 5, 6, 9, 9, c.s.light);
-    c.text(kName, c.p.name, 5, 20, c.head(3.2f, c.s.light));
-    c.text(kPosition, c.p.position, 5, 25.4f, c.body(2.2f, c.s.light, fsItalic));
-    c.rect(5, 30, 10, 0.5f, c.s.muted);
-    c.text(kCompany, c.p.company, 44, 7.2f, c.head(2.6f, c.s.accent));
+    c.rect(-1, 0, 44, kBleedH, c.s.accent);
+    c.art(c.s.logo, 4.5f, 6, 9, 9, c.s.light);
+    c.text(kName, c.p.name, 4.5f, 20, c.head(3, c.s.light));
+    c.text(kPosition, c.p.position, 4.5f, 25.2f, c.body(2.1f, c.s.light, fsItalic));
+    c.rect(4.5f, 30, 10, 0.5f, c.s.muted);
+    c.text(kCompany, c.p.company, 47, 7.2f, c.head(2.5f, c.s.accent));
     c.contacts({{"telephone", kPhone, c.p.phone},
                 {"email", kEmail, c.p.email},
                 {"web", kWww, c.p.www},
                 {"location", kStreet, c.p.street},
                 {nullptr, kCity, c.p.city}},
-               44, 16, 4.6f, c.body(1.95f, c.s.ink), c.s.muted);
+               47, 16, 4.6f, c.body(1.9f, c.s.ink), c.s.muted);
 
     c.side(1);
     c.background(c.s.paper);
