@@ -535,10 +535,10 @@ void circles(Document &doc, const std::string &res, int v)
 {
     Card c(doc, res, kStyles[v], kW, kH);
     c.background(c.s.paper);
-    c.ellipse(56, -16, 50, 50, c.s.accent, 235);
-    c.ellipse(72, 26, 34, 34, c.s.muted, 200);
-    c.art(c.s.logo, 69, 4, 14, 14, c.s.light);
-    c.text(kName, c.p.name, 6, 7, c.head(4.4f, c.s.ink));
+    c.ellipse(62, -16, 46, 46, c.s.accent, 235);
+    c.ellipse(75, 28, 32, 32, c.s.muted, 200);
+    c.art(c.s.logo, 72, 4, 14, 14, c.s.light);
+    c.text(kName, c.p.name, 6, 7, c.head(3.9f, c.s.ink));
     c.text(kPosition, c.p.position, 6, 13.2f, c.body(2.5f, c.s.accent, fsBold));
     c.text(kCompany, c.p.company, 6, 17.2f, c.body(2.3f, c.s.muted));
     c.contacts({{"telephone", kPhone, c.p.phone},
@@ -622,7 +622,7 @@ void portrait(Document &doc, const std::string &res, int v)
     c.background(c.s.paper);
     c.rect(-1, 0, w + 4, 30, c.s.accent);
     c.art(c.s.logo, w / 2 - 8, 7, 16, 16, c.s.light);
-    c.text(kName, c.p.name, w / 2, 37, c.head(4, c.s.ink), taCenter);
+    c.text(kName, c.p.name, w / 2, 37, c.head(3.4f, c.s.ink), taCenter);
     c.text(kPosition, c.p.position, w / 2, 43, c.body(2.3f, c.s.accent, fsItalic), taCenter);
     c.rect(w / 2 - 5, 48.5f, 10, 0.45f, c.s.muted);
     c.text(kCompany, c.p.company, w / 2, 51.5f, c.body(2.3f, c.s.ink, fsBold), taCenter);
@@ -649,12 +649,12 @@ void blank(Document &doc, const std::string &res, int v)
     if (v == 3) {
         c.text(kName, c.p.name, 6, 8, big);
         c.text(kPosition, c.p.position, 6, 14, mid);
-        c.text(kCompany, c.p.company, 84, 8, c.body(2.6f, c.s.ink, fsBold), taRight);
-        c.text(kStreet, c.p.street, 84, 13, small, taRight);
-        c.text(kCity, c.p.city, 84, 17, small, taRight);
-        c.text(kPhone, c.p.phone, 6, 34, small);
-        c.text(kEmail, c.p.email, 6, 38, small);
-        c.text(kWww, c.p.www, 6, 42, small);
+        c.text(kPhone, c.p.phone, 6, 33.5f, small);
+        c.text(kEmail, c.p.email, 6, 37.5f, small);
+        c.text(kWww, c.p.www, 6, 41.5f, small);
+        c.text(kCompany, c.p.company, 84, 33.2f, c.body(2.4f, c.s.ink, fsBold), taRight);
+        c.text(kStreet, c.p.street, 84, 37.5f, small, taRight);
+        c.text(kCity, c.p.city, 84, 41.5f, small, taRight);
     } else {
         const TextAlignment a = v == 0 ? taLeft : v == 1 ? taCenter : taRight;
         const float x = v == 0 ? 6 : v == 1 ? kW / 2 : 84;
