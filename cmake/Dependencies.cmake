@@ -13,6 +13,12 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+# Barcode symbols: Debian's libzint ships no pkg-config file.
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+find_library(ZINT_LIBRARY zint REQUIRED)
+add_library(Zint::Zint UNKNOWN IMPORTED)
+set_target_properties(Zint::Zint PROPERTIES IMPORTED_LOCATION ${ZINT_LIBRARY}
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${ZINT_INCLUDE_DIR})
 
 # Dropped formats are dropped from the link too: a build without them needs neither the
 # headers nor the libraries.

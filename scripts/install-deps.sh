@@ -24,6 +24,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth xdotool x11-apps imagemagick
   # the window icon (Qt's SVG image plugin) and the card file type on the desktop
   libqt6svg6 shared-mime-info
+  # codes on cards: barcode symbols, and the readers the tests scan them back with
+  libzint-dev zbar-tools dmtx-utils
   # benchmark-only comparison peer
   libcairo2-dev
   # benchmark tools: the peer-comparison scripts time whole processes

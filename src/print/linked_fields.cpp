@@ -1,5 +1,8 @@
 #include "print/linked_fields.h"
 
+#include "print/code_content.h"
+#include "shapes/code/code_shape.h"
+
 #include "base/utf16.h"
 #include "data/value.h"
 #include "model/picture_holder.h"
@@ -16,20 +19,17 @@ namespace vellora::print {
 namespace {
 
 const std::vector<ContactField> kFields = {
-    {"COMPANY", "sDBEdit1", "Company"}, {"CITY", "sDBEdit2", "City"},
-    {"STREET", "sDBEdit3", "Street"},   {"TELEC", "sDBEdit4", "phone/fax"},
-    {"EMAILC", "sDBEdit11", "email"},   {"WWW", "sDBEdit5", "www"},
-    {"INFO", "sDBEdit12", "info"},      {"NAME", "sDBEdit6", "Name"},
-    {"POSI", "sDBEdit7", "Position"},   {"TELEO", "sDBEdit8", "phone1"},
-    {"TELEM", "sDBEdit9", "phone2"},    {"EMAILO", "sDBEdit10", "email"},
-    {"INFO1", "sDBEdit13", "info 1"},   {"INFO2", "sDBEdit14", "info2"},
-    {"INFO3", "sDBEdit15", "logo"},
+    {"COMPANY", "sDBEdit1", "Company"}, {"CITY", "sDBEdit2", "City"},     {"STREET", "sDBEdit3", "Street"},
+    {"TELEC", "sDBEdit4", "phone/fax"}, {"EMAILC", "sDBEdit11", "email"}, {"WWW", "sDBEdit5", "www"},
+    {"INFO", "sDBEdit12", "info"},      {"NAME", "sDBEdit6", "Name"},     {"POSI", "sDBEdit7", "Position"},
+    {"TELEO", "sDBEdit8", "phone1"},    {"TELEM", "sDBEdit9", "phone2"},  {"EMAILO", "sDBEdit10", "email"},
+    {"INFO1", "sDBEdit13", "info 1"},   {"INFO2", "sDBEdit14", "info2"},  {"INFO3", "sDBEdit15", "logo"},
 };
 
 // The text panel lists the company block first, then the person's, as the panel shows them.
-constexpr std::array kTextOrder = {"sDBEdit1", "sDBEdit2", "sDBEdit3",  "sDBEdit4",  "sDBEdit5",
-                                   "sDBEdit11", "sDBEdit12", "sDBEdit6",  "sDBEdit7",  "sDBEdit8",
-                                   "sDBEdit9", "sDBEdit10", "sDBEdit13", "sDBEdit14"};
+constexpr std::array kTextOrder = {"sDBEdit1",  "sDBEdit2",  "sDBEdit3",  "sDBEdit4", "sDBEdit5",
+                                   "sDBEdit11", "sDBEdit12", "sDBEdit6",  "sDBEdit7", "sDBEdit8",
+                                   "sDBEdit9",  "sDBEdit10", "sDBEdit13", "sDBEdit14"};
 
 bool sameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -104,7 +104,16 @@ std::vector<FilledShape> fillLinkedShapes(Shape &page, const FieldLookup &lookup
     std::vector<FilledShape> filled;
     for (int i = 0; i < page.childCount(); ++i) {
         Shape *shape = page.child(i);
-        if (!shape || !isLinked(*shape))
+        if (!shape)
+            continue;
+        if (auto *code = dynamic_cast<CodeShape *>(shape); code && code->contentMode() != CodeContentMode::FreeText) {
+            const std::string content = buildCodeContent(code->contentMode(), lookup);
+            if (!content.empty())
+                code->setContent(content);
+            filled.push_back({shape, nullptr});
+            continue;
+        }
+        if (!isLinked(*shape))
             continue;
         const ContactField *field = fieldForEditName(shape->name());
         if (!field)

@@ -41,13 +41,15 @@ using FieldLookup = std::function<std::optional<std::string>(std::string_view fi
 
 struct FilledShape {
     Shape *shape;
-    const ContactField *field;
+    const ContactField *field; // null for a code, which draws on several fields
 };
 
 // Fills the linked shapes among the children of a page from a record: a linked outline text
 // (any text on a path too) takes the field's value as its text; a linked picture whose logo
 // path names a readable picture file loads it and keeps its size. A path that is not a
-// regular file or not a picture leaves the picture as it was. Returns what was filled, in
+// regular file or not a picture leaves the picture as it was. A code in a record mode
+// (vCard, MECARD, web, e-mail, telephone) takes the content built from the record; one
+// the record cannot fill, or that its symbology cannot hold, keeps its code. Returns what was filled, in
 // page order, so a caller can frame the field the focused shape shows.
 std::vector<FilledShape> fillLinkedShapes(Shape &page, const FieldLookup &lookup);
 

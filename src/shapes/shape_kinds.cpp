@@ -1,6 +1,7 @@
 #include "shapes/shape_kinds.h"
 
 #include "model/shape_registry.h"
+#include "shapes/code/code_shape.h"
 #include "shapes/group_shape.h"
 #include "shapes/lines/freehand_shape.h"
 #include "shapes/lines/line_shape.h"
@@ -37,6 +38,7 @@ void registerShapeKinds()
     registerShapeClass<ProjectiveText>();
     registerShapeClass<LineShape>();
     registerShapeClass<FreehandShape>();
+    registerShapeClass<CodeShape>();
 }
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 #include "base/utf16.h"
 #include "model/document.h"
 #include "model/vlx_file.h"
+#include "shapes/code/code_shape.h"
 #include "shapes/lines/freehand_shape.h"
 #include "shapes/lines/line_shape.h"
 #include "shapes/text/text_base_shape.h"
@@ -38,6 +39,16 @@ std::vector<std::string> shapePoints(const Shape &s)
         out.push_back(pointText(line->point(0)) + " -> " + pointText(line->point(1)) + ", width " +
                       number(line->lineWidth()) + ", heads " + std::string(arrowStyleName(line->arrow(0)->style())) +
                       " / " + std::string(arrowStyleName(line->arrow(1)->style())));
+    } else if (const auto *code = dynamic_cast<const CodeShape *>(&s)) {
+        // Line breaks of the content (a vCard has many) shown as " / " to keep one line.
+        std::string content;
+        for (std::size_t i = 0; i < code->content().size(); ++i) {
+            const char c = code->content()[i];
+            if (c == '\r' && i + 1 < code->content().size() && code->content()[i + 1] == '\n')
+                continue;
+            content += (c == '\n' || c == '\r') ? std::string(" / ") : std::string(1, c);
+        }
+        out.push_back(std::string(symbologyInfo(code->symbology()).name) + ": " + content);
     } else if (const auto *freehand = dynamic_cast<const FreehandShape *>(&s)) {
         for (const Contour &c : freehand->contours()) {
             if (c.empty())
@@ -69,6 +80,9 @@ std::string pointsJson(const Shape &s)
             out += "]";
         }
         out += "]";
+    } else if (const auto *code = dynamic_cast<const CodeShape *>(&s)) {
+        out = ",\"code\":{\"symbology\":" + jsonString(std::string(symbologyInfo(code->symbology()).name)) +
+              ",\"content\":" + jsonString(code->content()) + "}";
     }
     return out;
 }
