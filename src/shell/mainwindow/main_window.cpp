@@ -720,8 +720,10 @@ void MainWindow::newFromTemplate()
 
 TemplateBrowser &MainWindow::templateBrowser()
 {
-    if (!m_browser)
+    if (!m_browser) {
         m_browser = new TemplateBrowser(m_folders, this);
+        m_browser->setLanguages(m_languages.get());
+    }
     return *m_browser;
 }
 

@@ -356,7 +356,7 @@ void CardCreatorDialog::next()
         if (onNoTemplate)
             onNoTemplate();
         else
-            QMessageBox::information(this, windowTitle(), tr("Please choose a template first."), QMessageBox::Yes);
+            tell(tr("Please choose a template first."), MessageKind::Information);
         return;
     }
     if (m_steps.next(allowed))
@@ -383,7 +383,7 @@ bool CardCreatorDialog::loadTemplate(const QString &path)
     try {
         m_creator.loadTemplate(path.toStdString());
     } catch (const std::exception &e) {
-        QMessageBox::warning(this, windowTitle(), tr("Cannot open %1: %2").arg(path, QString::fromUtf8(e.what())));
+        tell(tr("Cannot open %1: %2").arg(path, QString::fromUtf8(e.what())), MessageKind::Warning);
         return false;
     }
     m_preview->setDocument(&m_creator.preview());
@@ -490,6 +490,14 @@ void CardCreatorDialog::showDataPage()
     m_filling = false;
 }
 
+void CardCreatorDialog::tell(const QString &text, MessageKind kind)
+{
+    // The information box has the single Yes button the step's message asks for.
+    const auto buttons = kind == MessageKind::Information ? QMessageBox::Yes : QMessageBox::Ok;
+    (void)showMessage(this, text, kind, buttons,
+                      messageSetFromConstant(m_languages.constant("warning", QString()).toStdString()));
+}
+
 void CardCreatorDialog::finish()
 {
     if (!m_steps.finishEnabled())
@@ -498,7 +506,7 @@ void CardCreatorDialog::finish()
     try {
         card = m_creator.buildCard();
     } catch (const std::exception &e) {
-        QMessageBox::warning(this, windowTitle(), tr("The card cannot be made: %1").arg(QString::fromUtf8(e.what())));
+        tell(tr("The card cannot be made: %1").arg(QString::fromUtf8(e.what())), MessageKind::Warning);
         return;
     }
     accept();

@@ -3,6 +3,7 @@
 #include "config/app_folders.h"
 #include "config/card_creator.h"
 #include "config/template_library.h"
+#include "shell/message_box.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -84,6 +85,7 @@ private:
     void showDataPage();
     void updateSizeLabel();
     void finish();
+    void tell(const QString &text, MessageKind kind);
 
     AppFolders m_folders;
     const Languages &m_languages;

@@ -1,5 +1,8 @@
 #include "shell/templates/template_browser.h"
 
+#include "shell/mainwindow/languages.h"
+#include "shell/message_box.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QCloseEvent>
@@ -357,15 +360,16 @@ void TemplateBrowser::deleteEntry(int index, bool confirm)
     if (index < 0 || index >= int(m_entries.size()))
         return;
     const std::string name = m_entries[std::size_t(index)].displayName;
-    if (confirm &&
-        QMessageBox::question(this, tr("Vellora"),
-                              tr("Delete the card \"%1\" with its picture?").arg(QString::fromStdString(name)),
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
+    const MessageSet &set =
+        messageSetFromConstant(m_languages ? m_languages->constant("warning", QString()).toStdString() : "");
+    if (confirm && showMessage(this, tr("Delete the card \"%1\" with its picture?").arg(QString::fromStdString(name)),
+                               MessageKind::Confirmation, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                               set, QMessageBox::No) != QMessageBox::Yes)
         return;
     try {
         deleteTemplateFiles(m_category, name);
     } catch (const std::exception &e) {
-        QMessageBox::warning(this, tr("Vellora"), QString::fromUtf8(e.what()));
+        (void)showMessage(this, QString::fromUtf8(e.what()), MessageKind::Error, QMessageBox::Ok, set);
     }
     buildThumbnails();
 }

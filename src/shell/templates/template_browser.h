@@ -18,6 +18,8 @@ class QSlider;
 
 namespace vellora {
 
+class Languages;
+
 // One picture of the grid: the file's thumbnail stretched into the control with a raised
 // frame. A click (or Enter and Space when it has the focus) chooses it.
 class ThumbnailButton final : public QWidget {
@@ -45,6 +47,9 @@ class TemplateBrowser final : public QDialog {
     Q_OBJECT
 public:
     explicit TemplateBrowser(const AppFolders &folders, QWidget *parent = nullptr);
+    // The language whose "warning" constant picks the captions of the browser's questions
+    // (English without one).
+    void setLanguages(const Languages *languages) { m_languages = languages; }
 
     // Shows the browser in a mode until the user chooses a file or closes it; returns the
     // chosen path, empty when none was chosen.
@@ -80,6 +85,7 @@ private:
     QImage loadPicture(const std::filesystem::path &file) const;
 
     AppFolders m_appFolders;
+    const Languages *m_languages = nullptr;
     BrowserMode m_mode = BrowserMode::LoadNew;
     std::filesystem::path m_root;
     std::filesystem::path m_category;
