@@ -88,6 +88,12 @@ void Statement::bind(int index, const Value &value)
         m_connection.fail("");
 }
 
+void Statement::bindText(int index, std::string_view text)
+{
+    if (sqlite3_bind_text64(m_stmt, index, text.data() ? text.data() : "", text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+        m_connection.fail("");
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);
