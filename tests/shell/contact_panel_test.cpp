@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,14 +62,18 @@ std::vector<QString> gridRows(const ContactPanel &panel)
     return rows;
 }
 
-struct ContactPanelTest : ::testing::Test {
+// Widgets need the application before they are made, members included.
+struct WithApplication {
+    WithApplication() { application(); }
+};
+
+struct ContactPanelTest : ::testing::Test, WithApplication {
     test::TempDir dir;
     Document doc;
     ContactPanel panel;
 
     ContactPanelTest()
     {
-        application();
         EXPECT_TRUE(panel.openTable(dir.path() / "data" / "data.EDB"));
         panel.table()->importRecords({contact("O'Brien", "Seán O'Brien", "Director"), contact("Acme", "Zoe", "Clerk"),
                                       contact("o'brien", "Ann"), contact("O'Briens", "Bob")});
@@ -81,6 +86,7 @@ TEST_F(ContactPanelTest, ALinkedNameFollowsTheRecordOnlyWhileConnected)
 {
     PolygonText *name = addLinkedText(doc, "sDBEdit6", u"placeholder");
     PolygonText *position = addLinkedText(doc, "SDBEDIT7", u"placeholder");
+    doc.undoStack().clear();
     bool connectedSignal = false;
     QObject::connect(&panel, &ContactPanel::connectedChanged, [&](bool on) { connectedSignal = on; });
 

@@ -34,7 +34,6 @@ AutoNumberDialog::AutoNumberDialog(QWidget *parent) : QDialog(parent)
     auto *ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("sButton1"));
     ok->setDefault(true);
-    ok->setAccessibleName(tr("OK"));
     ok->setToolTip(tr("Start numbering with this number"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(ok, 0, Qt::AlignRight);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 
 namespace vellora {
@@ -23,7 +24,7 @@ protected:
 private:
     void translateLabel();
 
-    class QLabel *m_label = nullptr;
+    QLabel *m_label = nullptr;
     QLineEdit *m_edit = nullptr;
 };
 

@@ -32,30 +32,43 @@ namespace {
 
 QString fromStd(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// What each field holds, as the edits' hints say it.
-QString fieldHint(std::string_view field)
+// The name a screen reader gives each field edit (the captions repeat "email") and the hint
+// that says what it holds.
+struct FieldWords {
+    std::string_view field;
+    const char *name;
+    const char *hint;
+};
+
+const FieldWords *fieldWords(std::string_view field)
 {
-    static const std::vector<std::pair<std::string_view, const char *>> hints = {
-        {"COMPANY", QT_TRANSLATE_NOOP("vellora", "The company's name")},
-        {"CITY", QT_TRANSLATE_NOOP("vellora", "The company's city")},
-        {"STREET", QT_TRANSLATE_NOOP("vellora", "The company's street address")},
-        {"TELEC", QT_TRANSLATE_NOOP("vellora", "The company's telephone and fax")},
-        {"EMAILC", QT_TRANSLATE_NOOP("vellora", "The company's e-mail address")},
-        {"WWW", QT_TRANSLATE_NOOP("vellora", "The company's web address")},
-        {"INFO", QT_TRANSLATE_NOOP("vellora", "Free text about the company")},
-        {"NAME", QT_TRANSLATE_NOOP("vellora", "The person's name")},
-        {"POSI", QT_TRANSLATE_NOOP("vellora", "The person's position")},
-        {"TELEO", QT_TRANSLATE_NOOP("vellora", "The person's first telephone number")},
-        {"TELEM", QT_TRANSLATE_NOOP("vellora", "The person's second telephone number")},
-        {"EMAILO", QT_TRANSLATE_NOOP("vellora", "The person's e-mail address")},
-        {"INFO1", QT_TRANSLATE_NOOP("vellora", "Free text 1")},
-        {"INFO2", QT_TRANSLATE_NOOP("vellora", "Free text 2")},
-        {"INFO3", QT_TRANSLATE_NOOP("vellora", "The path of the logo picture that linked pictures show")},
+    static const FieldWords words[] = {
+        {"COMPANY", QT_TRANSLATE_NOOP("vellora", "Company"), QT_TRANSLATE_NOOP("vellora", "The company's name")},
+        {"CITY", QT_TRANSLATE_NOOP("vellora", "City"), QT_TRANSLATE_NOOP("vellora", "The company's city")},
+        {"STREET", QT_TRANSLATE_NOOP("vellora", "Street"), QT_TRANSLATE_NOOP("vellora", "The company's street address")},
+        {"TELEC", QT_TRANSLATE_NOOP("vellora", "Company phone/fax"),
+         QT_TRANSLATE_NOOP("vellora", "The company's telephone and fax")},
+        {"EMAILC", QT_TRANSLATE_NOOP("vellora", "Company email"),
+         QT_TRANSLATE_NOOP("vellora", "The company's e-mail address")},
+        {"WWW", QT_TRANSLATE_NOOP("vellora", "www"), QT_TRANSLATE_NOOP("vellora", "The company's web address")},
+        {"INFO", QT_TRANSLATE_NOOP("vellora", "Company info"), QT_TRANSLATE_NOOP("vellora", "Free text about the company")},
+        {"NAME", QT_TRANSLATE_NOOP("vellora", "Name"), QT_TRANSLATE_NOOP("vellora", "The person's name")},
+        {"POSI", QT_TRANSLATE_NOOP("vellora", "Position"), QT_TRANSLATE_NOOP("vellora", "The person's position")},
+        {"TELEO", QT_TRANSLATE_NOOP("vellora", "phone1"),
+         QT_TRANSLATE_NOOP("vellora", "The person's first telephone number")},
+        {"TELEM", QT_TRANSLATE_NOOP("vellora", "phone2"),
+         QT_TRANSLATE_NOOP("vellora", "The person's second telephone number")},
+        {"EMAILO", QT_TRANSLATE_NOOP("vellora", "Personal email"),
+         QT_TRANSLATE_NOOP("vellora", "The person's e-mail address")},
+        {"INFO1", QT_TRANSLATE_NOOP("vellora", "info 1"), QT_TRANSLATE_NOOP("vellora", "Free text 1")},
+        {"INFO2", QT_TRANSLATE_NOOP("vellora", "info2"), QT_TRANSLATE_NOOP("vellora", "Free text 2")},
+        {"INFO3", QT_TRANSLATE_NOOP("vellora", "Logo file"),
+         QT_TRANSLATE_NOOP("vellora", "The path of the logo picture that linked pictures show")},
     };
-    for (const auto &[name, hint] : hints)
-        if (name == field)
-            return QCoreApplication::translate("vellora", hint);
-    return {};
+    for (const FieldWords &w : words)
+        if (w.field == field)
+            return &w;
+    return nullptr;
 }
 
 const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
@@ -258,8 +271,10 @@ void ContactPanel::build()
         auto *edit = new QLineEdit(m_fieldsArea);
         edit->setObjectName(fromStd(f.editName));
         edit->setMaxLength(data::kContactFieldSize);
-        edit->setAccessibleName(tr(std::string(f.label).c_str()));
-        edit->setToolTip(fieldHint(f.field));
+        if (const FieldWords *words = fieldWords(f.field)) {
+            edit->setAccessibleName(QCoreApplication::translate("vellora", words->name));
+            edit->setToolTip(QCoreApplication::translate("vellora", words->hint));
+        }
         label->setBuddy(edit);
         const int row = int(i) % kRowsPerColumn, col = int(i) / kRowsPerColumn * 2;
         grid->addWidget(label, row, col);
