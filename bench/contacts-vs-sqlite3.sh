@@ -40,7 +40,12 @@ SQLITE_TIMES=()
 for run in 1 2 3 4 5; do
   rm -f "$OUT/sqlite.db"
   sqlite3 "$OUT/sqlite.db" "$SCHEMA" "$VIEW" "$TRIGGER"
-  t=$(sqlite3 "$OUT/sqlite.db" ".timer on" ".import --csv --skip 1 $CSV incoming" | awk '/Run Time/ {print $4 * 1000}')
+  # The whole sqlite3 process is timed (".timer" does not time dot-commands); its start-up
+  # is about a millisecond, which only favours our side's figure a little.
+  start=$(date +%s%N)
+  sqlite3 "$OUT/sqlite.db" ".import --csv --skip 1 $CSV incoming"
+  t=$(( ($(date +%s%N) - start) / 1000 ))
+  t=$(awk -v us="$t" 'BEGIN { print us / 1000 }')
   rows=$(sqlite3 "$OUT/sqlite.db" 'SELECT count(*) FROM "data."')
   [ "$rows" = 10000 ] || { echo "sqlite3 imported $rows rows"; exit 1; }
   SQLITE_TIMES+=("$t")

@@ -232,6 +232,13 @@ std::vector<int> guessContactMapping(const std::vector<std::string> &header)
     return mapping;
 }
 
+std::string_view unguardCsvCell(std::string_view cell)
+{
+    if (cell.size() >= 2 && cell[0] == '\'' && isFormulaLead(cell[1]))
+        cell.remove_prefix(1);
+    return cell;
+}
+
 std::vector<ContactRecord> contactsFromCsv(const ContactCsv &csv, const std::vector<int> &mapping)
 {
     if (mapping.size() != csv.header.size())
@@ -248,21 +255,19 @@ std::vector<ContactRecord> contactsFromCsv(const ContactCsv &csv, const std::vec
             const int index = mapping[c];
             if (index < 0)
                 continue;
-            std::string_view value = row.fields[c];
-            if (value.size() >= 2 && value[0] == '\'' && isFormulaLead(value[1]))
-                value.remove_prefix(1);
+            const std::string_view value = unguardCsvCell(row.fields[c]);
             if (value.empty())
                 continue;
-            std::string current = record.at(std::size_t(index));
             // Several columns given to one field (first and last name) are joined by a space.
-            if (!current.empty())
-                current.push_back(' ');
-            current.append(value);
+            std::string &slot = record.at(std::size_t(index));
+            if (!slot.empty())
+                slot.push_back(' ');
+            slot.append(value);
             const FieldDef &def = kFields[std::size_t(index)];
-            if (def.type == FieldType::Text && utf8Length(current) > std::size_t(def.size))
+            if (def.type == FieldType::Text && slot.size() > std::size_t(def.size) &&
+                utf8Length(slot) > std::size_t(def.size))
                 throw DatabaseError(csv.source + ", line " + std::to_string(row.line) + ": the value for " + def.name +
                                     " is longer than " + std::to_string(def.size) + " characters");
-            record.setAt(std::size_t(index), std::move(current));
         }
         if (!record.isBlank())
             records.push_back(std::move(record));

@@ -38,6 +38,7 @@ public:
     // DatabaseError for an unknown field.
     void set(std::string_view field, std::string value);
     [[nodiscard]] const std::string &at(std::size_t index) const { return m_values.at(index); }
+    [[nodiscard]] std::string &at(std::size_t index) { return m_values.at(index); }
     void setAt(std::size_t index, std::string value) { m_values.at(index) = std::move(value); }
     // No field holds any text (the identifier does not count).
     [[nodiscard]] bool isBlank() const;
@@ -79,6 +80,10 @@ struct ContactCsv {
 // Records from the rows through a column-to-field mapping. Rows that fill no field are
 // skipped; a value longer than its field is a DatabaseError naming the line.
 [[nodiscard]] std::vector<ContactRecord> contactsFromCsv(const ContactCsv &csv, const std::vector<int> &mapping);
+
+// A cell's value without the apostrophe an export puts before text a spreadsheet would run
+// as a formula.
+[[nodiscard]] std::string_view unguardCsvCell(std::string_view cell);
 
 // The whole road for callers without a mapping step: read, guess the mapping, convert.
 [[nodiscard]] std::vector<ContactRecord> readContactsCsv(const std::filesystem::path &path);

@@ -104,12 +104,15 @@ std::vector<CsvRecord> parseCsv(std::string_view text, const std::string &source
     std::vector<CsvRecord> records;
     CsvRecord record;
     std::size_t line = 1;
+    std::size_t width = 0; // fields of the last record, to size the next one at once
     const std::size_t n = text.size();
     std::size_t i = 0;
     const auto isEnd = [&](char c) { return c == delimiter || c == '\n' || c == '\r'; };
     while (i < n) {
-        if (record.fields.empty())
+        if (record.fields.empty()) {
             record.line = line;
+            record.fields.reserve(width);
+        }
         std::string field;
         if (text[i] == '"') {
             const std::size_t openLine = line;
@@ -154,6 +157,7 @@ std::vector<CsvRecord> parseCsv(std::string_view text, const std::string &source
             ++i;
         ++line;
         // Blank lines carry no record.
+        width = record.fields.size();
         if (!(record.fields.size() == 1 && record.fields[0].empty()))
             records.push_back(std::move(record));
         record = CsvRecord{};

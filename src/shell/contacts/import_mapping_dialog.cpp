@@ -65,7 +65,7 @@ ImportMappingDialog::ImportMappingDialog(const data::ContactCsv &csv, const QStr
         QStringList samples;
         for (std::size_t r = 0; r < csv.rows.size() && std::size_t(samples.size()) < kSampleRows; ++r)
             if (!csv.rows[r].fields[c].empty())
-                samples << fromStd(csv.rows[r].fields[c]).simplified();
+                samples << fromStd(std::string(data::unguardCsvCell(csv.rows[r].fields[c]))).simplified();
         m_table->setItem(int(c), 1, new QTableWidgetItem(samples.join(QStringLiteral(" | "))));
 
         auto *list = new QComboBox(m_table);
