@@ -17,6 +17,7 @@ namespace {
 constexpr int kOldFieldSize = 100;
 // Contact files are small; a cap keeps a wrong pick (a video, a device) from filling memory.
 constexpr std::uint64_t kMaxContactFileBytes = std::uint64_t(256) << 20;
+constexpr std::size_t kMaxContactColumns = 1000;
 // Progress is reported after this many records.
 constexpr std::size_t kProgressStep = 256;
 
@@ -181,6 +182,10 @@ ContactCsv parseContactCsv(std::string_view bytes, const std::string &sourceName
     if (records.empty())
         throw DatabaseError(sourceName + ": no header row");
     csv.header = std::move(records.front().fields);
+    // Each column gets a row in the mapping step; no contact file has anywhere near this many.
+    if (csv.header.size() > kMaxContactColumns)
+        throw DatabaseError(sourceName + ", line 1: " + std::to_string(csv.header.size()) +
+                            " columns; a contact file has at most " + std::to_string(kMaxContactColumns));
     for (std::size_t r = 1; r < records.size(); ++r) {
         std::vector<std::string> &fields = records[r].fields;
         // Some spreadsheets leave the empty cells at the end of a row out; more cells than

@@ -217,6 +217,15 @@ TEST_F(ContactTableTest, MalformedCsvStopsWithTheLineAndLeavesTheTableAsItWas)
     } catch (const DatabaseError &e) {
         EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
     }
+    try {
+        std::string wide;
+        for (int c = 0; c < 1001; ++c)
+            wide += (c ? ",c" : "c") + std::to_string(c);
+        (void)parseContactCsv(wide + "\r\n", "wide.csv");
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError &e) {
+        EXPECT_NE(std::string(e.what()).find("wide.csv, line 1"), std::string::npos) << e.what();
+    }
     ContactCsv longValue = parseContactCsv("NAME\r\nAnn\r\n\"" + std::string(201, 'n') + "\"\r\n", "long.csv");
     try {
         (void)contactsFromCsv(longValue, guessContactMapping(longValue.header));

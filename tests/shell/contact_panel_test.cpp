@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -181,6 +182,24 @@ TEST_F(ContactPanelTest, EditsArePostedAndRefillTheCard)
     EXPECT_EQ(panel.table()->records().size(), 5u);
     panel.deleteRecord([] { return true; });
     EXPECT_EQ(panel.table()->records().size(), 4u);
+}
+
+TEST_F(ContactPanelTest, AMalformedFileStopsWithItsLineAndLeavesTheTableAsItWas)
+{
+    const fs::path fixtures = fs::path(VELLORA_TEST_DATA_DIR) / "contacts";
+    for (const char *file : {"unclosed.vcf", "broken-quote.csv"}) {
+        SCOPED_TRACE(file);
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        panel.importContacts(QString::fromStdString((fixtures / file).string()));
+        EXPECT_TRUE(shown.contains(QStringLiteral(", line "))) << shown.toStdString();
+        EXPECT_EQ(panel.table()->records().size(), 4u);
+    }
 }
 
 TEST_F(ContactPanelTest, TheFrameMarksTheFieldOfALinkedText)

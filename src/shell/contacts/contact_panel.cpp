@@ -462,8 +462,6 @@ void ContactPanel::refreshLinkedShapes()
         return;
     }
     doc->undoStack().resume();
-    if (!filled.empty())
-        doc->setModified(true);
     const Shape *focus = doc->focusShape();
     bool framed = false;
     for (const print::FilledShape &f : filled)
