@@ -184,6 +184,24 @@ TEST_F(ContactPanelTest, EditsArePostedAndRefillTheCard)
     EXPECT_EQ(panel.table()->records().size(), 4u);
 }
 
+TEST(ContactPanelClose, AFieldTypedIntoButNeverLeftIsKept)
+{
+    application();
+    test::TempDir dir;
+    const fs::path file = dir.path() / "data.EDB";
+    {
+        ContactPanel panel;
+        ASSERT_TRUE(panel.openTable(file));
+        panel.table()->importRecords({contact("Acme", "Zoe")});
+        panel.first();
+        panel.setConnected(true);
+        QLineEdit *edit = panel.fieldEdit(QStringLiteral("sDBEdit1"));
+        edit->setText(QStringLiteral("Acme Print"));
+        Q_EMIT edit->textEdited(edit->text());
+    }
+    EXPECT_EQ(data::ContactTable::open(file).records().at(0).get("COMPANY"), "Acme Print");
+}
+
 TEST_F(ContactPanelTest, AMalformedFileStopsWithItsLineAndLeavesTheTableAsItWas)
 {
     const fs::path fixtures = fs::path(VELLORA_TEST_DATA_DIR) / "contacts";

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace vellora {
 
 namespace {
@@ -128,7 +130,17 @@ ContactPanel::ContactPanel(QWidget *parent) : QWidget(parent)
     updateEnabled();
 }
 
-ContactPanel::~ContactPanel() = default;
+ContactPanel::~ContactPanel()
+{
+    // A field typed into but never left still reaches the table.
+    if (m_table) {
+        try {
+            m_table->table().post();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "vellora: the contact record could not be saved: %s\n", e.what());
+        }
+    }
+}
 
 void ContactPanel::build()
 {
