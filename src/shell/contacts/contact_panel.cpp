@@ -147,8 +147,12 @@ void ContactPanel::build()
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(4, 2, 4, 2);
 
-    // Left: connection, search and the record grid.
-    auto *left = new QVBoxLayout;
+    // Left: connection, search and the record grid, in a narrow column so the fields get
+    // the room.
+    auto *leftColumn = new QWidget(this);
+    leftColumn->setFixedWidth(176);
+    auto *left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
     m_connect = new QPushButton(tr("Connect"), this);
     m_connect->setObjectName(QStringLiteral("ssc1"));
@@ -207,14 +211,13 @@ void ContactPanel::build()
     m_grid->verticalHeader()->setDefaultSectionSize(20);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setFixedWidth(210);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_loading && current.isValid())
                     moveTo(std::size_t(current.row()));
             });
     left->addWidget(m_grid, 1);
-    outer->addLayout(left);
+    outer->addWidget(leftColumn);
 
     // Right: the navigator and the fields.
     auto *right = new QVBoxLayout;
@@ -434,9 +437,12 @@ void ContactPanel::resizeEvent(QResizeEvent *event)
 
 void ContactPanel::changeEvent(QEvent *event)
 {
-    // The grid's heading is the panel's caption of the company field in every language.
-    if (event->type() == QEvent::LanguageChange && m_model)
+    // The grid's heading and the search box's hint are not captions the language switch
+    // visits.
+    if (event->type() == QEvent::LanguageChange && m_model) {
         m_model->setCaption(tr("Company"));
+        m_search->setPlaceholderText(tr("Search"));
+    }
     QWidget::changeEvent(event);
 }
 
