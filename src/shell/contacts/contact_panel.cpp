@@ -483,7 +483,7 @@ void ContactPanel::refreshLinkedShapes()
     const Shape *focus = doc->focusShape();
     bool framed = false;
     for (const print::FilledShape &f : filled)
-        if (f.shape == focus) {
+        if (f.shape == focus && f.field) {
             showFieldFrame(fromStd(f.field->editName));
             framed = true;
         }
