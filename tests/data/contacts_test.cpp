@@ -78,6 +78,16 @@ TEST_F(ContactTableTest, AnOldTableWith100CharacterFieldsIsWidenedAndKeepsItsRec
     EXPECT_NO_THROW(widened.table().setValue("COMPANY", std::string(150, 'x')));
 }
 
+TEST(ContactTableFile, AFileThatIsNotADatabaseIsRefusedAndLeftAsItWas)
+{
+    test::TempDir dir;
+    const fs::path file = dir.path() / "data.EDB";
+    const std::string garbage(4096, '\x5A');
+    test::writeFile(file, garbage);
+    EXPECT_THROW((void)ContactTable::open(file), DatabaseError);
+    EXPECT_EQ(test::readFileText(file), garbage);
+}
+
 TEST_F(ContactTableTest, FilterMatchesWholeValuesIgnoringCaseAndClearingShowsAll)
 {
     addSample();
