@@ -1,13 +1,8 @@
 #include "data/contacts.h"
 
-#include "data/text_fold.h"
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <cstdio>
 
 namespace vellora::data {
 
@@ -24,17 +19,17 @@ constexpr std::size_t kProgressStep = 256;
 const std::vector<FieldDef> kFields = [] {
     std::vector<FieldDef> f;
     f.push_back({"IDENTYFIKA", FieldType::Float, 0, false});
-    for (const char *name : {"COMPANY", "CITY", "STREET", "TELEC", "EMAILC", "WWW", "INFO", "NAME", "POSI", "TELEO",
-                             "TELEM", "EMAILO", "INFO1", "INFO2", "INFO3", "INFO4", "INFO5", "INFO6", "INFO7",
-                             "INFO8", "INFO9"})
+    for (const char *name :
+         {"COMPANY", "CITY",  "STREET", "TELEC", "EMAILC", "WWW",   "INFO",  "NAME",  "POSI",  "TELEO", "TELEM",
+          "EMAILO",  "INFO1", "INFO2",  "INFO3", "INFO4",  "INFO5", "INFO6", "INFO7", "INFO8", "INFO9"})
         f.push_back({name, FieldType::Text, kContactFieldSize, false});
     for (const char *name : {"MEMO1", "MEMO2", "MEMO3"})
         f.push_back({name, FieldType::Memo, 0, false});
     return f;
 }();
 
-const std::vector<std::string> kShown = {"COMPANY", "CITY", "STREET", "TELEC", "EMAILC", "WWW",   "INFO",  "NAME",
-                                         "POSI",    "TELEO", "TELEM", "EMAILO", "INFO1",  "INFO2", "INFO3"};
+const std::vector<std::string> kShown = {"COMPANY", "CITY",  "STREET", "TELEC",  "EMAILC", "WWW",   "INFO", "NAME",
+                                         "POSI",    "TELEO", "TELEM",  "EMAILO", "INFO1",  "INFO2", "INFO3"};
 
 std::string lowerAscii(std::string_view s)
 {
@@ -249,8 +244,9 @@ std::vector<ContactRecord> contactsFromCsv(const ContactCsv &csv, const std::vec
     if (mapping.size() != csv.header.size())
         throw DatabaseError(csv.source + ": the mapping does not match the columns");
     for (int index : mapping)
-        if (index >= int(kFields.size()) || index == 0 || (index > 0 && kFields[std::size_t(index)].type != FieldType::Text &&
-                                                            kFields[std::size_t(index)].type != FieldType::Memo))
+        if (index >= int(kFields.size()) || index == 0 ||
+            (index > 0 && kFields[std::size_t(index)].type != FieldType::Text &&
+             kFields[std::size_t(index)].type != FieldType::Memo))
             throw DatabaseError(csv.source + ": a column is given to a field that cannot take it");
     std::vector<ContactRecord> records;
     records.reserve(csv.rows.size());
@@ -330,7 +326,8 @@ ContactTable ContactTable::open(const std::filesystem::path &file)
             // and fields a very old table lacks are added empty.
             std::vector<FieldDef> wider = have;
             for (FieldDef &f : wider)
-                if (f.type == FieldType::Text && f.size > 0 && f.size < kContactFieldSize && contactFieldIndex(f.name) > 0)
+                if (f.type == FieldType::Text && f.size > 0 && f.size < kContactFieldSize &&
+                    contactFieldIndex(f.name) > 0)
                     f.size = kContactFieldSize;
             for (const FieldDef &f : kFields)
                 if (findField(wider, f.name) < 0)

@@ -52,8 +52,7 @@ bool isValidUtf8(std::string_view s)
                 return false;
             c = c << 6 | (p[i] & 0x3F);
         }
-        if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-            (c >= 0xD800 && c <= 0xDFFF))
+        if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
             return false;
         p += extra + 1;
     }

@@ -39,12 +39,12 @@ std::string trim(std::string_view s)
 
 struct Property {
     std::size_t line = 0;
-    std::string name;                // upper case, group removed
-    std::vector<std::string> types;  // lower case: TYPE values and 2.1's bare parameters
-    std::string encoding;            // upper case
-    std::string charset;             // upper case
-    std::string valueType;           // lower case (VALUE=)
-    std::string value;               // raw, still escaped
+    std::string name;               // upper case, group removed
+    std::vector<std::string> types; // lower case: TYPE values and 2.1's bare parameters
+    std::string encoding;           // upper case
+    std::string charset;            // upper case
+    std::string valueType;          // lower case (VALUE=)
+    std::string value;              // raw, still escaped
 };
 
 [[noreturn]] void malformed(const std::string &source, std::size_t line, const std::string &what)
@@ -67,7 +67,7 @@ std::string decodeQuotedPrintable(std::string_view s)
 {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '=' && i + 2 < s.size() + 0 && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
+        if (s[i] == '=' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
             out.push_back(char(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2])));
             i += 2;
         } else {

@@ -185,14 +185,15 @@ TEST(ContactCsv, EncodingsAndDelimitersAreDetected)
 
 TEST(ContactCsv, MappingFollowsFieldNamesCaptionsAndAddressBookColumns)
 {
-    const std::vector<std::string> header = {"First Name", "Last Name", "Company", "Job Title", "Business Phone",
-                                             "Mobile Phone", "E-mail Address", "Web Page", "Unknown", "info 1"};
+    const std::vector<std::string> header = {"First Name",     "Last Name",    "Company",        "Job Title",
+                                             "Business Phone", "Mobile Phone", "E-mail Address", "Web Page",
+                                             "Unknown",        "info 1"};
     const std::vector<int> mapping = guessContactMapping(header);
     const auto field = [&](std::size_t c) {
         return mapping[c] < 0 ? std::string("-") : contactTableFields()[std::size_t(mapping[c])].name;
     };
-    const std::vector<std::string> expected = {"NAME", "NAME",   "COMPANY", "POSI", "TELEC",
-                                               "TELEM", "EMAILO", "WWW",    "-",    "INFO1"};
+    const std::vector<std::string> expected = {"NAME",  "NAME",   "COMPANY", "POSI", "TELEC",
+                                               "TELEM", "EMAILO", "WWW",     "-",    "INFO1"};
     for (std::size_t c = 0; c < header.size(); ++c)
         EXPECT_EQ(field(c), expected[c]) << header[c];
 

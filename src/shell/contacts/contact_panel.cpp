@@ -47,13 +47,15 @@ const FieldWords *fieldWords(std::string_view field)
     static const FieldWords words[] = {
         {"COMPANY", QT_TRANSLATE_NOOP("vellora", "Company"), QT_TRANSLATE_NOOP("vellora", "The company's name")},
         {"CITY", QT_TRANSLATE_NOOP("vellora", "City"), QT_TRANSLATE_NOOP("vellora", "The company's city")},
-        {"STREET", QT_TRANSLATE_NOOP("vellora", "Street"), QT_TRANSLATE_NOOP("vellora", "The company's street address")},
+        {"STREET", QT_TRANSLATE_NOOP("vellora", "Street"),
+         QT_TRANSLATE_NOOP("vellora", "The company's street address")},
         {"TELEC", QT_TRANSLATE_NOOP("vellora", "Company phone/fax"),
          QT_TRANSLATE_NOOP("vellora", "The company's telephone and fax")},
         {"EMAILC", QT_TRANSLATE_NOOP("vellora", "Company email"),
          QT_TRANSLATE_NOOP("vellora", "The company's e-mail address")},
         {"WWW", QT_TRANSLATE_NOOP("vellora", "www"), QT_TRANSLATE_NOOP("vellora", "The company's web address")},
-        {"INFO", QT_TRANSLATE_NOOP("vellora", "Company info"), QT_TRANSLATE_NOOP("vellora", "Free text about the company")},
+        {"INFO", QT_TRANSLATE_NOOP("vellora", "Company info"),
+         QT_TRANSLATE_NOOP("vellora", "Free text about the company")},
         {"NAME", QT_TRANSLATE_NOOP("vellora", "Name"), QT_TRANSLATE_NOOP("vellora", "The person's name")},
         {"POSI", QT_TRANSLATE_NOOP("vellora", "Position"), QT_TRANSLATE_NOOP("vellora", "The person's position")},
         {"TELEO", QT_TRANSLATE_NOOP("vellora", "phone1"),
@@ -192,7 +194,9 @@ void ContactPanel::build()
     m_search->setAccessibleName(tr("Search box"));
     m_search->setToolTip(tr("Type a company or a name; an empty box shows every record"));
     left->addWidget(m_search);
-    const auto applySearch = [this] { setSearch(m_mode->currentIndex(), m_searchField->currentIndex(), m_search->text()); };
+    const auto applySearch = [this] {
+        setSearch(m_mode->currentIndex(), m_searchField->currentIndex(), m_search->text());
+    };
     connect(m_search, &QLineEdit::textChanged, this, applySearch);
     connect(m_mode, &QComboBox::currentIndexChanged, this, applySearch);
     connect(m_searchField, &QComboBox::currentIndexChanged, this, applySearch);
@@ -367,7 +371,8 @@ void ContactPanel::updateEnabled()
     m_disconnect->setVisible(m_connected);
     m_connect->setEnabled(m_table != nullptr);
     m_disconnect->setEnabled(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_mode, m_searchField, m_search, m_grid, m_navigator, m_fieldsArea})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_mode, m_searchField, m_search, m_grid, m_navigator, m_fieldsArea})
         w->setEnabled(on);
 }
 
@@ -585,9 +590,10 @@ void ContactPanel::deleteRecord(const std::function<bool()> &ask)
 {
     if (!m_table || m_table->table().eof())
         return;
-    const bool yes = ask ? ask()
-                         : QMessageBox::question(this, tr("Warning"), tr("Delete this record?"),
-                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    const bool yes =
+        ask ? ask()
+            : QMessageBox::question(this, tr("Warning"), tr("Delete this record?"), QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) == QMessageBox::Yes;
     if (!yes)
         return;
     if (!guarded([this] { m_table->table().deleteRecord(); }))
@@ -728,7 +734,8 @@ void ContactPanel::importContacts(const QString &chosen)
         }
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
-        QMessageBox::warning(this, tr("Import contacts"), tr("Nothing was imported: %1").arg(QString::fromUtf8(e.what())));
+        QMessageBox::warning(this, tr("Import contacts"),
+                             tr("Nothing was imported: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -759,7 +766,7 @@ void ContactPanel::exportContacts(const QString &chosen, const QString &format)
     if (!guarded([&] {
             m_table->table().post();
             const std::vector<data::ContactRecord> records = m_table->records();
-            const std::string text = filter == kVCard3Filter ? data::vCardsToText(records, data::VCardVersion::V3)
+            const std::string text = filter == kVCard3Filter   ? data::vCardsToText(records, data::VCardVersion::V3)
                                      : filter == kVCard4Filter ? data::vCardsToText(records, data::VCardVersion::V4)
                                                                : data::contactsToCsv(records);
             AtomicFileWriter file(path.toStdString());

@@ -90,8 +90,7 @@ void MainWindow::refreshContactCaptions()
         a->setToolTip(tip);
         a->setStatusTip(tip);
     };
-    caption("acDatabaseExport", "strFileName", tr("Export..."),
-            tr("Write the contact records to a CSV or vCard file"));
+    caption("acDatabaseExport", "strFileName", tr("Export..."), tr("Write the contact records to a CSV or vCard file"));
     caption("acDatabaseImport", "strFileNameI", tr("Import..."),
             tr("Add the records of a CSV or vCard file to the contact records"));
 }
