@@ -28,6 +28,8 @@ PACKAGES=(
   libcairo2-dev
   # benchmark tools: the peer-comparison scripts time whole processes
   hyperfine
+  # bench/contacts-vs-sqlite3.sh reads the benchmark's JSON figures
+  python3
 )
 
 missing=()
