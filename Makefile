@@ -89,7 +89,7 @@ clean:
 BUILD_FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= bmp_fuzzer hck_fuzzer expand_block_fuzzer storage_fuzzer document_fuzzer xml_fuzzer \
-                snapshot_fuzzer fonts_file_fuzzer raster_fuzzer metafile_fuzzer
+                snapshot_fuzzer fonts_file_fuzzer raster_fuzzer metafile_fuzzer contacts_fuzzer
 FUZZ_FIXTURES := bmp_fuzzer:bmp hck_fuzzer:hck expand_block_fuzzer:blk
 FUZZ_DICTS    := xml_fuzzer:xml document_fuzzer:xml snapshot_fuzzer:xml
 FUZZ_ENV      := LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
@@ -105,6 +105,7 @@ fuzz: deps
 	for pair in $(FUZZ_FIXTURES); do \
 	  mkdir -p $(BUILD_FUZZ)/seeds/$${pair%%:*}; cp tests/data/raster/*.$${pair##*:} $(BUILD_FUZZ)/seeds/$${pair%%:*}/; \
 	done
+	mkdir -p $(BUILD_FUZZ)/seeds/contacts_fuzzer; cp tests/data/contacts/* $(BUILD_FUZZ)/seeds/contacts_fuzzer/
 	failed=""; for target in $(FUZZ_TARGETS); do \
 	  corpus=$(BUILD_FUZZ)/corpus/$$target; seeds=$(BUILD_FUZZ)/seeds/$$target; \
 	  artifacts=$(BUILD_FUZZ)/artifacts/$$target; mkdir -p $$corpus $$seeds $$artifacts; \

@@ -32,6 +32,8 @@ PACKAGES=(
   hyperfine
   # the shipped templates: the DejaVu italics and the Liberation serif faces they set
   fonts-dejavu-extra
+  # bench/contacts-vs-sqlite3.sh reads the benchmark's JSON figures
+  python3
 )
 
 missing=()

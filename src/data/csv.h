@@ -9,6 +9,42 @@
 
 namespace vellora::data {
 
+// How the bytes of a text file were read.
+enum class TextEncoding { Utf8, Utf8Bom, Windows1252 };
+
+struct DecodedText {
+    std::string text; // UTF-8, without a byte-order mark
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// Text files from other programs arrive as UTF-8 (with or without a byte-order mark) or, from
+// older spreadsheets and address books, as windows-1252: bytes that are not valid UTF-8 are
+// taken as windows-1252.
+[[nodiscard]] DecodedText decodeText(std::string_view bytes);
+// The whole file; DatabaseError when it cannot be read, is not a regular file or is larger
+// than `maxBytes`.
+[[nodiscard]] std::string readTextFileBytes(const std::filesystem::path &path, std::uint64_t maxBytes);
+
+// One record of a CSV file and the line (from 1) it starts on.
+struct CsvRecord {
+    std::size_t line = 0;
+    std::vector<std::string> fields;
+};
+
+// RFC 4180 records: fields separated by `delimiter`, quoted fields may hold the delimiter,
+// doubled quotes and line breaks; CR LF, LF and CR all end a record. Blank lines are skipped.
+// A quote left open, or anything but a delimiter or line end after a closing quote, is a
+// DatabaseError naming the source and the line.
+[[nodiscard]] std::vector<CsvRecord> parseCsv(std::string_view text, const std::string &sourceName,
+                                              char delimiter = ',');
+// Comma, semicolon or tab: whichever the first record holds most of outside quotes.
+[[nodiscard]] char detectCsvDelimiter(std::string_view text);
+
+// Appends a field, quoted only when it holds the delimiter, a quote or a line break.
+void appendCsvField(std::string &out, std::string_view value, char delimiter = ',');
+// Appends the fields and CR LF.
+void appendCsvRow(std::string &out, const std::vector<std::string> &fields, char delimiter = ',');
+
 // A comma-separated file read whole: a header row naming the columns, then records.
 // Quoted fields may hold commas, doubled quotes and line breaks.
 class CsvFile {

@@ -218,4 +218,35 @@ void Database::restructure(std::string_view table, const std::vector<FieldDef> &
 
 Transaction Database::transaction() { return Transaction(m_connection); }
 
+BulkInsert Database::bulkInsert(std::string_view table, const std::vector<std::string> &fieldNames)
+{
+    const std::string stored = resolveTableName(table);
+    const std::vector<FieldDef> known = fields(stored);
+    std::string columns, params;
+    for (std::size_t i = 0; i < fieldNames.size(); ++i) {
+        if (findField(known, fieldNames[i]) < 0)
+            throw DatabaseError("Field " + fieldNames[i] + " not found in table " + stored);
+        columns += (i ? ", " : "") + quoteIdentifier(fieldNames[i]);
+        params += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    return BulkInsert(std::make_unique<Statement>(
+        *m_connection, "INSERT INTO " + quoteIdentifier(stored) + " (" + columns + ") VALUES (" + params + ")"));
+}
+
+// --- BulkInsert --------------------------------------------------------------------------
+
+BulkInsert::BulkInsert(std::unique_ptr<Statement> statement) : m_statement(std::move(statement)) {}
+BulkInsert::BulkInsert(BulkInsert &&other) noexcept = default;
+BulkInsert::~BulkInsert() = default;
+
+void BulkInsert::bind(int column, const Value &value) { m_statement->bind(column + 1, value); }
+void BulkInsert::bindText(int column, std::string_view text) { m_statement->bindText(column + 1, text); }
+void BulkInsert::bindNumber(int column, double value) { m_statement->bind(column + 1, value); }
+
+void BulkInsert::insert()
+{
+    (void)m_statement->step();
+    m_statement->reset();
+}
+
 } // namespace vellora::data

@@ -13,6 +13,29 @@ namespace vellora::data {
 
 class Connection;
 class Database;
+class Statement;
+
+// Appends many records to one table through a single prepared statement: the fast road for
+// imports, which run inside a Transaction. Values are bound by column position in the order
+// given when the inserter was made.
+class BulkInsert {
+public:
+    BulkInsert(BulkInsert &&other) noexcept;
+    BulkInsert &operator=(BulkInsert &&) = delete;
+    ~BulkInsert();
+
+    void bind(int column, const Value &value);
+    // The text must stay alive until insert() has run.
+    void bindText(int column, std::string_view text);
+    void bindNumber(int column, double value);
+    // Inserts the bound record; the bindings are cleared for the next one.
+    void insert();
+
+private:
+    friend class Database;
+    explicit BulkInsert(std::unique_ptr<Statement> statement);
+    std::unique_ptr<Statement> m_statement;
+};
 
 // A unit of work: everything done through the database until commit() lands together or,
 // when the transaction is left without commit(), not at all. Transactions nest.
@@ -53,6 +76,8 @@ public:
     void restructure(std::string_view table, const std::vector<FieldDef> &fields);
 
     [[nodiscard]] Transaction transaction();
+    // An inserter into these fields of the table (names checked against the table).
+    [[nodiscard]] BulkInsert bulkInsert(std::string_view table, const std::vector<std::string> &fields);
 
 private:
     explicit Database(std::shared_ptr<Connection> connection);

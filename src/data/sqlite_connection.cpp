@@ -30,6 +30,9 @@ Connection::Connection(const std::filesystem::path &path, bool create, bool read
     sqlite3_extended_result_codes(m_db, 0);
     sqlite3_busy_timeout(m_db, 2000);
     sqlite3_create_collation(m_db, kNoCaseCollation, SQLITE_UTF8, nullptr, noCaseCompare);
+    // A filter scans the whole table on every key typed: a page cache that holds a table of
+    // some ten thousand contacts keeps those scans out of the file.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     // Reading the schema is the check that the file is a database at all.
     sqlite3_stmt *probe = nullptr;
     int rc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
@@ -85,6 +88,12 @@ void Statement::bind(int index, const Value &value)
     else
         rc = sqlite3_bind_null(m_stmt, index);
     if (rc != SQLITE_OK)
+        m_connection.fail("");
+}
+
+void Statement::bindText(int index, std::string_view text)
+{
+    if (sqlite3_bind_text64(m_stmt, index, text.data() ? text.data() : "", text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
         m_connection.fail("");
 }
 

@@ -42,6 +42,8 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     void bind(int index, const Value &value);
+    // Binds without a copy: the text must outlive the next step().
+    void bindText(int index, std::string_view text);
     bool step(); // true while a row is ready
     void reset();
     [[nodiscard]] int columnCount() const;

@@ -173,6 +173,36 @@ std::int64_t Table::rowId() const
     return m_rows[m_current];
 }
 
+std::vector<Value> Table::columnValues(std::string_view field) const
+{
+    const int index = requireField(field);
+    Statement query(*m_connection, selectFrom(quoteIdentifier(m_fields[std::size_t(index)].name)));
+    bindFilter(query);
+    std::vector<Value> out;
+    out.reserve(m_rows.size());
+    while (query.step())
+        out.push_back(query.column(0));
+    return out;
+}
+
+std::vector<std::vector<Value>> Table::allRecords() const
+{
+    std::string columns;
+    for (const FieldDef &field : m_fields)
+        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(field.name);
+    Statement query(*m_connection, selectFrom(columns));
+    bindFilter(query);
+    std::vector<std::vector<Value>> out;
+    out.reserve(m_rows.size());
+    while (query.step()) {
+        std::vector<Value> row(m_fields.size());
+        for (std::size_t i = 0; i < m_fields.size(); ++i)
+            row[i] = query.column(int(i));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
 void Table::append()
 {
     post();

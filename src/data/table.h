@@ -59,6 +59,10 @@ public:
     [[nodiscard]] std::int64_t integer(std::string_view field) const { return toInteger(value(field)); }
     [[nodiscard]] bool boolean(std::string_view field) const { return toBoolean(value(field)); }
     [[nodiscard]] std::int64_t rowId() const;
+    // One field's values of every record in view, in view order, read in a single query.
+    [[nodiscard]] std::vector<Value> columnValues(std::string_view field) const;
+    // Every field of every record in view, in view order, read in a single query.
+    [[nodiscard]] std::vector<std::vector<Value>> allRecords() const;
 
     State state() const { return m_state; }
     void append();

@@ -64,10 +64,52 @@ std::string foldText(std::string_view s)
     return out;
 }
 
+namespace {
+
+// The next code point of `s` from `i` as foldText would write it; bytes foldText copies
+// unchanged come back one by one above the Unicode range, so they order as their bytes do.
+char32_t nextFolded(std::string_view s, std::size_t &i)
+{
+    const auto b0 = std::uint8_t(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return (b0 >= 'A' && b0 <= 'Z') ? char32_t(b0 + 0x20) : char32_t(b0);
+    }
+    if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size() && (std::uint8_t(s[i + 1]) & 0xC0) == 0x80) {
+        const char32_t c = char32_t(b0 & 0x1F) << 6 | char32_t(std::uint8_t(s[i + 1]) & 0x3F);
+        if (c >= 0x80) {
+            i += 2;
+            return foldCodePoint(c);
+        }
+    }
+    ++i;
+    return 0x110000 + b0;
+}
+
+} // namespace
+
 int compareFolded(std::string_view a, std::string_view b)
 {
-    const int r = foldText(a).compare(foldText(b));
-    return r < 0 ? -1 : r > 0 ? 1 : 0;
+    // Comparing folded code points gives the order of the folded UTF-8 bytes (UTF-8 keeps
+    // code point order) without building two folded strings: this runs for every row a
+    // filter or an ordered view looks at.
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == b[j] && std::uint8_t(a[i]) < 0x80 && !(a[i] >= 'A' && a[i] <= 'Z')) {
+            ++i;
+            ++j;
+            continue;
+        }
+        const char32_t x = nextFolded(a, i);
+        const char32_t y = nextFolded(b, j);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
 }
 
 } // namespace vellora::data

@@ -11,6 +11,7 @@
 #include "raster/raster_registry.h"
 #include "shapes/polygon_shape.h"
 #include "shapes/text/text_base_shape.h"
+#include "shell/contacts/contact_panel.h"
 #include "shell/document_view.h"
 #include "shell/mainwindow/about_dialog.h"
 #include "shell/mainwindow/languages.h"
@@ -87,6 +88,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_recent->load();
     fillVendors();
     registerAndReadSettings();
+    setupContacts();
 
     // Start-up state: no bleed and no bleed frame, the unit from the settings, the standard card.
     m_applyingSettings = true;
@@ -172,11 +174,8 @@ void MainWindow::buildLayout()
     auto *docLayout = new QVBoxLayout(m_documentArea);
     docLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_documentArea, 1);
-    // The contact records of the database issue are shown here; the strip keeps its place.
-    auto *contacts = new QWidget(centre);
-    contacts->setObjectName(QStringLiteral("Panel3"));
-    contacts->setVisible(false);
-    column->addWidget(contacts);
+    m_contacts = new ContactPanel(centre);
+    column->addWidget(m_contacts);
     row->addWidget(centre, 1);
 
     auto *side = new QWidget(main);
@@ -334,7 +333,8 @@ void MainWindow::connectDocument()
         refreshPanels();
         refreshCommandStates();
     });
-    d.onFocusShape.connect([this](Shape *) {
+    d.onFocusShape.connect([this](Shape *shape) {
+        showContactFrameFor(m_rebuildingPage ? nullptr : shape);
         if (m_sidePages->currentWidget() == m_layersTab && !m_shapeJustAdded && !m_rebuildingPage)
             m_layers->syncFromShapes(*m_doc);
         else if (m_sidePages->currentWidget() != m_effectTab)
@@ -488,6 +488,8 @@ void MainWindow::gatherSettings()
     m_settings.showGrid = m_doc->helperMethod() == hmGrid;
     m_settings.snapGrid = m_doc->snapToGrid();
     m_settings.gridSize = m_doc->defaultGridSize();
+    if (m_connectAtStart)
+        m_settings.connectDb = m_connectAtStart->isChecked();
 }
 
 bool MainWindow::writeSettings()
@@ -550,6 +552,7 @@ bool MainWindow::setLanguage(int index)
     m_applyingSettings = was;
     // Translation replaced the captions: what the window shows from its state comes back.
     updateSizeLabel();
+    refreshContactCaptions();
     showStatusText(QString());
     if (m_sidePages->currentWidget() == m_layersTab && m_doc)
         m_layers->rebuild(*m_doc);
@@ -632,6 +635,7 @@ void MainWindow::afterLoad()
     m_card.takeCardSize(d);
     d.setThumbnailSize(40, 40);
     d.setStoreThumbnails(false);
+    m_contacts->refreshLinkedShapes();
     m_applyingSettings = true;
     if (m_card.paperVendor.empty())
         m_card.paperVendor = "Standard";

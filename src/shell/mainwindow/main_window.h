@@ -37,6 +37,8 @@ class RecentFilesMenu;
 class Shape;
 class TemplateBrowser;
 class CardCreatorDialog;
+class ContactPanel;
+class AutoNumberDialog;
 
 // The editor's main window: menus, toolbar, the tool column on the left, the document with
 // its rulers, the side panel with the Shape, Effect, Layers and Settings tabs, the status bar.
@@ -114,6 +116,11 @@ public:
     // The "Current size :" text shown on the Project settings tab.
     QString sizeLabelText() const;
 
+    // The contact records along the bottom of the window.
+    ContactPanel *contacts() const { return m_contacts; }
+    // Asks for the first number of an auto-numbering field; made once, shown by the print preview.
+    AutoNumberDialog *autoNumberDialog() const { return m_autoNumber; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -147,6 +154,12 @@ private:
     void applyPaper(const QString &format);
     void updateSizeLabel();
     void registerAndReadSettings();
+
+    // main_window_contacts.cpp
+    void setupContacts();
+    void buildDatabaseMenu();
+    void refreshContactCaptions();
+    void showContactFrameFor(Shape *shape);
 
     // main_window.cpp
     void buildLayout();
@@ -204,6 +217,12 @@ private:
     QComboBox *m_languageList = nullptr;
     std::unique_ptr<Skins> m_skins;
     QComboBox *m_themeList = nullptr;
+
+    // Contacts
+    ContactPanel *m_contacts = nullptr;
+    QCheckBox *m_connectAtStart = nullptr;
+    QMenu *m_databaseMenu = nullptr;
+    AutoNumberDialog *m_autoNumber = nullptr;
 
     // Settings tab
     QButtonGroup *m_units = nullptr;
