@@ -3,6 +3,7 @@
 #include "model/document.h"
 #include "print/export_error.h"
 #include "print/image_export.h"
+#include "shell/export/page_image_export.h"
 #include "shell/export/profile_combo.h"
 
 #include <QApplication>
@@ -298,7 +299,7 @@ bool ExportCmykDialog::exportTo(const QString &fileName, bool quiet)
 
 void ExportCmykDialog::saveAs()
 {
-    QFileDialog dialog(this, tr("Save as JPEG (CMYK)"), QString::fromStdString(m_documents.string()),
+    QFileDialog dialog(this, tr("Save as JPEG (CMYK)"), exportStartFolder(m_documents),
                        tr("JPEG Image File (*.jpg)"));
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

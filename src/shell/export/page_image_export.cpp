@@ -6,6 +6,7 @@
 #include "shell/export/profile_combo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -25,6 +26,12 @@ QString exportImageFilter()
     return QObject::tr("All Files (%1)").arg(patterns.join(QLatin1Char(' '))) + QStringLiteral(";;") + formats;
 }
 
+QString exportStartFolder(const std::filesystem::path &documents)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(documents, ec) ? QString::fromStdString(documents.string()) : QDir::homePath();
+}
+
 QString exportPageImage(Document &document, int dpi, const QString &fileName)
 {
     try {
@@ -40,7 +47,7 @@ QString exportPageImage(Document &document, int dpi, const QString &fileName)
 QString exportPageImageInteractively(QWidget *parent, Document &document, int dpi,
                                      const std::filesystem::path &documents)
 {
-    QFileDialog dialog(parent, QObject::tr("Export as Image..."), QString::fromStdString(documents.string()),
+    QFileDialog dialog(parent, QObject::tr("Export as Image..."), exportStartFolder(documents),
                        exportImageFilter());
     dialog.setObjectName(QStringLiteral("SavePictureDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
