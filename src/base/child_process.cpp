@@ -2,8 +2,8 @@
 
 #include "base/error.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -127,7 +127,8 @@ ChildResult runChildProcess(const std::string &program, const std::vector<std::s
                 const ssize_t got = ::read(readEnd.fd, chunk, sizeof chunk);
                 if (got > 0) {
                     if (errorText.size() < kMaxErrorText)
-                        errorText.append(chunk, std::min<std::size_t>(std::size_t(got), kMaxErrorText - errorText.size()));
+                        errorText.append(chunk,
+                                         std::min<std::size_t>(std::size_t(got), kMaxErrorText - errorText.size()));
                     continue;
                 }
                 if (got < 0 && errno == EINTR)

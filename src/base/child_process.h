@@ -8,10 +8,10 @@ namespace vellora {
 
 // How a helper program ended.
 struct ChildResult {
-    int exitStatus = -1;   // the status it exited with, or -1 when a signal ended it
-    int signal = 0;        // the signal that ended it
+    int exitStatus = -1;    // the status it exited with, or -1 when a signal ended it
+    int signal = 0;         // the signal that ended it
     bool cancelled = false; // stopped because the caller asked
-    std::string errorText; // what it wrote to its standard error (at most 64 KiB)
+    std::string errorText;  // what it wrote to its standard error (at most 64 KiB)
 
     bool succeeded() const { return exitStatus == 0 && !cancelled; }
 };

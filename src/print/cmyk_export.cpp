@@ -69,7 +69,8 @@ std::string lastLine(const std::string &text)
     if (end == std::string::npos)
         return {};
     const std::size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 void convertExternally(const Bitmap32 &picture, const CmykExportJob &job, const std::string &program)

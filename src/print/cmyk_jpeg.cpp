@@ -192,8 +192,8 @@ void writeCmykJpeg(const Bitmap32 &picture, const std::string &fileName, const C
     const Profile rgb = openProfile(conversion.rgbProfile, ProfileSpace::Rgb, "RGB");
     const Profile cmyk = openProfile(conversion.cmykProfile, ProfileSpace::Cmyk, "CMYK");
     Transform transform;
-    transform.handle = cmsCreateTransform(rgb.profile->handle(), TYPE_BGRA_8, cmyk.profile->handle(),
-                                          TYPE_CMYK_8_REV, cmsUInt32Number(conversion.intent),
+    transform.handle = cmsCreateTransform(rgb.profile->handle(), TYPE_BGRA_8, cmyk.profile->handle(), TYPE_CMYK_8_REV,
+                                          cmsUInt32Number(conversion.intent),
                                           conversion.blackPointCompensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
     if (!transform.handle)
         throw ExportError("The colour profiles give no RGB to CMYK conversion");

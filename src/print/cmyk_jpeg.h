@@ -43,7 +43,7 @@ struct JpegFileInfo {
     int width = 0;
     int height = 0;
     int components = 0;
-    bool cmyk = false;         // CMYK or YCCK samples
+    bool cmyk = false; // CMYK or YCCK samples
     bool adobeMarker = false;
     std::uint32_t iccBytes = 0; // the size of the embedded profile, 0 when there is none
 };

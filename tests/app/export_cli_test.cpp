@@ -35,10 +35,27 @@ TEST(ExportCli, WritesCmykJpegsAndPicturesOfEveryFormat)
     for (const char *converter : {"jpgicc", "builtin"}) {
         SCOPED_TRACE(converter);
         const std::string out = dir.file(std::string("card-") + converter + ".jpg");
-        const CliRun r = runCli({"export", kCard, "--page", "back", "--dpi", "150", "--cmyk", "--rgb-profile",
-                                 "sRGB.icc", "--cmyk-profile", "/usr/share/color/icc/ghostscript/default_cmyk.icc",
-                                 "--intent", "relative", "--bpc", "--quality", "80", "--embed-profile", "--converter",
-                                 converter, "-o", out},
+        const CliRun r = runCli({"export",
+                                 kCard,
+                                 "--page",
+                                 "back",
+                                 "--dpi",
+                                 "150",
+                                 "--cmyk",
+                                 "--rgb-profile",
+                                 "sRGB.icc",
+                                 "--cmyk-profile",
+                                 "/usr/share/color/icc/ghostscript/default_cmyk.icc",
+                                 "--intent",
+                                 "relative",
+                                 "--bpc",
+                                 "--quality",
+                                 "80",
+                                 "--embed-profile",
+                                 "--converter",
+                                 converter,
+                                 "-o",
+                                 out},
                                 env);
         ASSERT_EQ(r.status, 0) << r.err;
         const JpegFileInfo info = inspectJpegFile(out);

@@ -243,7 +243,8 @@ TEST(CmykExportTest, CancellingStopsTheConverterAndWritesNothing)
 
 TEST(ChildProcessTest, RunsWithAnArgumentVectorAndReportsStatusAndErrors)
 {
-    const ChildResult echo = runChildProcess("/bin/sh", {"-c", "printf '%s|' \"$@\" >&2; exit 4", "sh", "a b", "\"q\"", "$HOME"});
+    const ChildResult echo =
+        runChildProcess("/bin/sh", {"-c", "printf '%s|' \"$@\" >&2; exit 4", "sh", "a b", "\"q\"", "$HOME"});
     EXPECT_EQ(echo.exitStatus, 4);
     EXPECT_EQ(echo.errorText, "a b|\"q\"|$HOME|");
     EXPECT_FALSE(echo.succeeded());

@@ -29,7 +29,9 @@ TEST(ImageExportTest, PagesBecomePicturesOfRoundedMillimetresTimesDpi)
         double dpi;
         int pw, ph;
     };
-    const Case cases[] = {{90, 50, 300, 1063, 591}, {210, 297, 600, 4961, 7016}, {90, 50.8f, 600, 2126, 1200},
+    const Case cases[] = {{90, 50, 300, 1063, 591},
+                          {210, 297, 600, 4961, 7016},
+                          {90, 50.8f, 600, 2126, 1200},
                           {85, 55, 1200, 4016, 2598}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dpi);

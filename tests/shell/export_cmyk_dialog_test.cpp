@@ -48,7 +48,8 @@ struct ExportDialogFixture : ::testing::Test {
         loadVlxFile(card, kCard);
         card.setCurrentPageIndex(0);
     }
-    template <class T> static T *child(QWidget *w, const char *name)
+    template <class T>
+    static T *child(QWidget *w, const char *name)
     {
         T *found = w->findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -91,7 +92,8 @@ TEST_F(ExportDialogFixture, ControlsStartAsTheWindowDescribesAndHaveNamesAndHint
     // Every control a person reaches says what it is, in every shipped language.
     std::vector<QString> texts{dialog.windowTitle()};
     for (QWidget *w : dialog.findChildren<QWidget *>()) {
-        if (w->focusPolicy() == Qt::NoFocus || qobject_cast<QLabel *>(w) || !w->objectName().startsWith(QLatin1Char('s')))
+        if (w->focusPolicy() == Qt::NoFocus || qobject_cast<QLabel *>(w) ||
+            !w->objectName().startsWith(QLatin1Char('s')))
             continue;
         if (w->objectName().startsWith(QStringLiteral("qt_")))
             continue;

@@ -65,6 +65,10 @@ int runExport(const std::vector<std::string> &args, std::ostream &out)
                 throw UsageError{a + " needs a value"};
             return args[++i];
         };
+        // These describe the CMYK separation and mean nothing without --cmyk.
+        if (a == "--rgb-profile" || a == "--cmyk-profile" || a == "--intent" || a == "--bpc" || a == "--quality" ||
+            a == "--embed-profile" || a == "--converter")
+            cmykOption = true;
         if (a == "--page")
             pageText = value();
         else if (a == "--dpi")
@@ -74,19 +78,19 @@ int runExport(const std::vector<std::string> &args, std::ostream &out)
         else if (a == "--cmyk")
             cmyk = true;
         else if (a == "--rgb-profile")
-            rgbProfile = value(), cmykOption = true;
+            rgbProfile = value();
         else if (a == "--cmyk-profile")
-            cmykProfile = value(), cmykOption = true;
+            cmykProfile = value();
         else if (a == "--intent")
-            job.conversion.intent = parseIntent(value()), cmykOption = true;
+            job.conversion.intent = parseIntent(value());
         else if (a == "--bpc")
-            job.conversion.blackPointCompensation = true, cmykOption = true;
+            job.conversion.blackPointCompensation = true;
         else if (a == "--quality")
-            job.conversion.quality = parseInteger(value(), 0, 100, "quality"), cmykOption = true;
+            job.conversion.quality = parseInteger(value(), 0, 100, "quality");
         else if (a == "--embed-profile")
-            job.conversion.embedProfile = true, cmykOption = true;
+            job.conversion.embedProfile = true;
         else if (a == "--converter")
-            job.converter = parseConverter(value()), cmykOption = true;
+            job.converter = parseConverter(value());
         else if (a.starts_with("-"))
             throw UsageError{"unknown option '" + a + "'"};
         else if (file.empty())

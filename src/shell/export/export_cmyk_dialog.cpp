@@ -299,8 +299,7 @@ bool ExportCmykDialog::exportTo(const QString &fileName, bool quiet)
 
 void ExportCmykDialog::saveAs()
 {
-    QFileDialog dialog(this, tr("Save as JPEG (CMYK)"), exportStartFolder(m_documents),
-                       tr("JPEG Image File (*.jpg)"));
+    QFileDialog dialog(this, tr("Save as JPEG (CMYK)"), exportStartFolder(m_documents), tr("JPEG Image File (*.jpg)"));
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));

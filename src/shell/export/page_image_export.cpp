@@ -47,8 +47,7 @@ QString exportPageImage(Document &document, int dpi, const QString &fileName)
 QString exportPageImageInteractively(QWidget *parent, Document &document, int dpi,
                                      const std::filesystem::path &documents)
 {
-    QFileDialog dialog(parent, QObject::tr("Export as Image..."), exportStartFolder(documents),
-                       exportImageFilter());
+    QFileDialog dialog(parent, QObject::tr("Export as Image..."), exportStartFolder(documents), exportImageFilter());
     dialog.setObjectName(QStringLiteral("SavePictureDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
