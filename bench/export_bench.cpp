@@ -5,6 +5,8 @@
 #include "print/cmyk_export.h"
 #include "print/image_export.h"
 
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -66,10 +68,32 @@ void cmykExport(benchmark::State &state, CmykConverter converter)
 }
 
 void BM_CmykExportInProcess(benchmark::State &state) { cmykExport(state, CmykConverter::InProcess); }
-BENCHMARK(BM_CmykExportInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmykExportInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CmykExportJpgicc(benchmark::State &state) { cmykExport(state, CmykConverter::External); }
-BENCHMARK(BM_CmykExportJpgicc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CmykExportJpgicc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The colour transform alone over the card's rows: with the shortcut for runs of one colour,
+// and pixel by pixel through the library as the reference.
+void BM_CmykSeparate(benchmark::State &state, bool runs)
+{
+    CmykConversion c;
+    c.rgbProfile = "/usr/share/color/icc/colord/sRGB.icc";
+    c.cmykProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    const CmykSeparator separator(c);
+    std::vector<std::uint8_t> row(std::size_t(card().width()) * 4);
+    for (auto _ : state)
+        for (int y = 0; y < card().height(); ++y) {
+            if (runs)
+                separator.separate(card().scanLine(y), row.data(), card().width());
+            else
+                separator.separateEach(card().scanLine(y), row.data(), card().width());
+            benchmark::DoNotOptimize(row.data());
+        }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(card().width()) * card().height());
+}
+BENCHMARK_CAPTURE(BM_CmykSeparate, runs, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CmykSeparate, pixelByPixel, false)->Unit(benchmark::kMillisecond);
 
 void BM_ExportImage(benchmark::State &state, const char *extension)
 {
@@ -79,7 +103,7 @@ void BM_ExportImage(benchmark::State &state, const char *extension)
     std::filesystem::remove(file);
     state.SetItemsProcessed(state.iterations() * std::int64_t(card().width()) * card().height());
 }
-BENCHMARK_CAPTURE(BM_ExportImage, jpeg, ".jpg")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ExportImage, png, ".png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportImage, jpeg, ".jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExportImage, png, ".png")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -29,17 +29,23 @@ std::string absolutePath(const std::string &path)
 // ends however it ends, so neither a failed nor a cancelled export leaves it behind.
 class TempPicture {
 public:
+    // A folder that cannot take the file (read-only, on a full disk) gives way to the
+    // system's temporary folder.
     explicit TempPicture(const fs::path &folder)
     {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        const std::string stem = fs::path(kCmykTempName).stem().string();
-        std::string pattern = (folder / (stem + "-XXXXXX.jpg")).string();
-        const int fd = ::mkstemps(pattern.data(), 4);
-        if (fd < 0)
-            throw ExportError("Cannot create a temporary file in " + folder.string() + ": " + std::strerror(errno));
-        ::close(fd);
-        m_path = pattern;
+        for (const fs::path &where : {folder, fs::temp_directory_path()}) {
+            std::error_code ec;
+            fs::create_directories(where, ec);
+            const std::string stem = fs::path(kCmykTempName).stem().string();
+            std::string pattern = (where / (stem + "-XXXXXX.jpg")).string();
+            const int fd = ::mkstemps(pattern.data(), 4);
+            if (fd >= 0) {
+                ::close(fd);
+                m_path = pattern;
+                return;
+            }
+        }
+        throw ExportError("Cannot create a temporary file in " + folder.string() + ": " + std::strerror(errno));
     }
     ~TempPicture() { ::unlink(m_path.c_str()); }
     TempPicture(const TempPicture &) = delete;

@@ -9,6 +9,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -63,15 +64,6 @@ Profile openProfile(const std::string &path, ProfileSpace space, const char *rol
     return p;
 }
 
-struct Transform {
-    cmsHTRANSFORM handle = nullptr;
-    ~Transform()
-    {
-        if (handle)
-            cmsDeleteTransform(handle);
-    }
-};
-
 struct Encoder {
     jpeg_compress_struct cinfo{};
     JpegErrors err{};
@@ -88,8 +80,8 @@ struct Encoder {
 
 enum class EncodeResult { Done, Failed, Stopped };
 
-EncodeResult encode(Encoder *e, const Bitmap32 *picture, cmsHTRANSFORM transform, const CmykConversion *conversion,
-                    const Profile *embedded, std::uint8_t *row, const RowProgress *progress)
+EncodeResult encode(Encoder *e, const Bitmap32 *picture, const CmykSeparator *separator,
+                    const CmykConversion *conversion, std::uint8_t *row, const RowProgress *progress)
 {
     installErrors(e->err);
     e->cinfo.err = &e->err.pub;
@@ -108,12 +100,13 @@ EncodeResult encode(Encoder *e, const Bitmap32 *picture, cmsHTRANSFORM transform
     e->cinfo.write_Adobe_marker = TRUE;
     jpeg_set_quality(&e->cinfo, conversion->quality, TRUE);
     jpeg_start_compress(&e->cinfo, TRUE);
-    if (embedded)
-        jpeg_write_icc_profile(&e->cinfo, embedded->bytes.data(), unsigned(embedded->bytes.size()));
+    if (conversion->embedProfile)
+        jpeg_write_icc_profile(&e->cinfo, separator->cmykProfileBytes().data(),
+                               unsigned(separator->cmykProfileBytes().size()));
     const int height = picture->height();
     while (e->cinfo.next_scanline < e->cinfo.image_height) {
         const int y = int(e->cinfo.next_scanline);
-        cmsDoTransform(transform, picture->scanLine(y), row, cmsUInt32Number(picture->width()));
+        separator->separate(picture->scanLine(y), row, picture->width());
         JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(&e->cinfo, rows, 1);
         if (progress && *progress && ((y & 63) == 63 || y + 1 == height) && !(*progress)(y + 1, height))
@@ -183,29 +176,76 @@ void checkCmykConversion(const CmykConversion &conversion)
     (void)openProfile(conversion.cmykProfile, ProfileSpace::Cmyk, "CMYK");
 }
 
+CmykSeparator::CmykSeparator(const CmykConversion &conversion)
+{
+    checkSettings(conversion);
+    const Profile rgb = openProfile(conversion.rgbProfile, ProfileSpace::Rgb, "RGB");
+    Profile cmyk = openProfile(conversion.cmykProfile, ProfileSpace::Cmyk, "CMYK");
+    m_transform = cmsCreateTransform(rgb.profile->handle(), TYPE_BGRA_8, cmyk.profile->handle(), TYPE_CMYK_8_REV,
+                                     cmsUInt32Number(conversion.intent),
+                                     conversion.blackPointCompensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+    if (!m_transform)
+        throw ExportError("The colour profiles give no RGB to CMYK conversion");
+    m_cmykBytes = std::move(cmyk.bytes);
+}
+
+CmykSeparator::~CmykSeparator()
+{
+    if (m_transform)
+        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(m_transform));
+}
+
+void CmykSeparator::separateEach(const Color32 *pixels, std::uint8_t *cmyk, int count) const
+{
+    for (int x = 0; x < count; ++x)
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(m_transform), pixels + x, cmyk + 4 * x, 1);
+}
+
+void CmykSeparator::separate(const Color32 *pixels, std::uint8_t *cmyk, int count) const
+{
+    // Runs shorter than this go to the library with their neighbours: its own per-call cost
+    // outweighs what a short run saves.
+    constexpr int kRun = 16;
+    const auto transform = static_cast<cmsHTRANSFORM>(m_transform);
+    int x = 0;
+    while (x < count) {
+        const int start = x;
+        int run = 0;
+        while (x < count) {
+            run = 1;
+            while (x + run < count && pixels[x + run] == pixels[x] && run < kRun)
+                ++run;
+            if (run >= kRun)
+                break;
+            x += run;
+        }
+        if (x > start)
+            cmsDoTransform(transform, pixels + start, cmyk + 4 * start, cmsUInt32Number(x - start));
+        if (x >= count)
+            break;
+        while (x + run < count && pixels[x + run] == pixels[x])
+            ++run;
+        std::uint8_t *out = cmyk + 4 * x;
+        cmsDoTransform(transform, pixels + x, out, 1);
+        for (int k = 1; k < run; ++k)
+            std::memcpy(out + 4 * k, out, 4);
+        x += run;
+    }
+}
+
 void writeCmykJpeg(const Bitmap32 &picture, const std::string &fileName, const CmykConversion &conversion,
                    const RowProgress &progress)
 {
     if (picture.width() <= 0 || picture.height() <= 0)
         throw ExportError("There is no picture to export");
-    checkSettings(conversion);
-    const Profile rgb = openProfile(conversion.rgbProfile, ProfileSpace::Rgb, "RGB");
-    const Profile cmyk = openProfile(conversion.cmykProfile, ProfileSpace::Cmyk, "CMYK");
-    Transform transform;
-    transform.handle = cmsCreateTransform(rgb.profile->handle(), TYPE_BGRA_8, cmyk.profile->handle(), TYPE_CMYK_8_REV,
-                                          cmsUInt32Number(conversion.intent),
-                                          conversion.blackPointCompensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
-    if (!transform.handle)
-        throw ExportError("The colour profiles give no RGB to CMYK conversion");
-
+    const CmykSeparator separator(conversion);
     std::vector<std::uint8_t> row(std::size_t(picture.width()) * 4);
     writeFileAtomically(fileName, [&](const std::string &temp) {
         Encoder encoder;
         encoder.file = std::fopen(temp.c_str(), "wb");
         if (!encoder.file)
             throw ExportError("Cannot write " + fileName);
-        const EncodeResult result = encode(&encoder, &picture, transform.handle, &conversion,
-                                           conversion.embedProfile ? &cmyk : nullptr, row.data(), &progress);
+        const EncodeResult result = encode(&encoder, &picture, &separator, &conversion, row.data(), &progress);
         if (result == EncodeResult::Stopped)
             throw ExportCancelled();
         if (result == EncodeResult::Failed)

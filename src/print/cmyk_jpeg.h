@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vellora {
 
@@ -36,6 +37,28 @@ using RowProgress = std::function<bool(int done, int total)>;
 // ExportCancelled (export_error.h).
 void writeCmykJpeg(const Bitmap32 &picture, const std::string &fileName, const CmykConversion &conversion,
                    const RowProgress &progress = {});
+
+// The colour transform of a separation: RGB pixels in, inverted CMYK samples out (four
+// bytes a pixel, 255 meaning no ink, the way Adobe CMYK JPEGs keep them). Throws ExportError
+// like checkCmykConversion.
+class CmykSeparator {
+public:
+    explicit CmykSeparator(const CmykConversion &conversion);
+    ~CmykSeparator();
+    CmykSeparator(const CmykSeparator &) = delete;
+    CmykSeparator &operator=(const CmykSeparator &) = delete;
+
+    // Separates a row. Runs of one colour (a card is mostly flat) are transformed once.
+    void separate(const Color32 *pixels, std::uint8_t *cmyk, int count) const;
+    // The same, every pixel through the colour library: the reference the fast path must match.
+    void separateEach(const Color32 *pixels, std::uint8_t *cmyk, int count) const;
+    // The CMYK profile's bytes, for embedding.
+    const std::vector<std::uint8_t> &cmykProfileBytes() const { return m_cmykBytes; }
+
+private:
+    void *m_transform = nullptr;
+    std::vector<std::uint8_t> m_cmykBytes;
+};
 
 // What the header of a JPEG file says.
 struct JpegFileInfo {

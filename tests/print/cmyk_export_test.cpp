@@ -241,6 +241,35 @@ TEST(CmykExportTest, CancellingStopsTheConverterAndWritesNothing)
     }
 }
 
+TEST(CmykSeparatorTest, RunsOfOneColourGiveWhatTheLibraryGivesPixelByPixel)
+{
+    const CmykSeparator separator(conversion());
+    EXPECT_GT(separator.cmykProfileBytes().size(), 1000u);
+    // Runs of every length from 1 to 40 around the shortcut's threshold, at the start, the
+    // middle and the end of rows, with colours repeating after other colours.
+    std::uint32_t seed = 7;
+    for (int width : {1, 15, 16, 17, 333, 2126}) {
+        std::vector<Color32> row(static_cast<std::size_t>(width));
+        for (std::size_t i = 0; i < row.size();) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t run = std::min<std::size_t>(1 + (seed >> 27) + (seed >> 31) * 8, row.size() - i);
+            const Color32 c = (seed % 3 == 0 && i > 0) ? row[i - 1] : (0xFF000000u | (seed * 2654435761u >> 8));
+            for (std::size_t k = 0; k < run; ++k)
+                row[i++] = c;
+        }
+        std::vector<std::uint8_t> fast(row.size() * 4), plain(row.size() * 4);
+        separator.separate(row.data(), fast.data(), width);
+        separator.separateEach(row.data(), plain.data(), width);
+        EXPECT_EQ(fast, plain) << width;
+    }
+    // White is no ink at all (inverted samples: 255).
+    const Color32 white = 0xFFFFFFFFu;
+    std::uint8_t ink[4];
+    separator.separate(&white, ink, 1);
+    EXPECT_EQ(ink[3], 255);
+    EXPECT_GT(ink[0], 240);
+}
+
 TEST(ChildProcessTest, RunsWithAnArgumentVectorAndReportsStatusAndErrors)
 {
     const ChildResult echo =
