@@ -11,6 +11,7 @@
 #include "shell/export/page_image_export.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/qt_environment.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -153,6 +154,35 @@ TEST_F(ExportDialogFixture, ExportsTheCardPageAndReportsFailures)
     EXPECT_FALSE(empty.exportTo(none, true));
     EXPECT_EQ(empty.lastError(), QStringLiteral("No RGB profile is chosen"));
     EXPECT_FALSE(fs::exists(none.toStdString()));
+}
+
+TEST_F(ExportDialogFixture, TheCancelButtonStopsALongConversion)
+{
+    // A converter on PATH that takes its time: the window stays responsive and Cancel ends it.
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    test::writeFile(bin / "jpgicc", "#!/bin/sh\nexec sleep 30\n");
+    fs::permissions(bin / "jpgicc", fs::perms::owner_all);
+    test::ScopedEnv path{"PATH", bin.string() + ":/usr/bin:/bin"};
+
+    ExportCmykDialog dialog(dir.path(), scanProfiles());
+    dialog.setSource(ExportSource::CardPage, &card);
+    dialog.show();
+    auto *cancel = child<QPushButton>(&dialog, "btnCancelExport");
+    auto *close = child<QPushButton>(&dialog, "sButton2");
+    bool sawRunning = false;
+    QTimer::singleShot(300, [&] {
+        sawRunning = dialog.isExporting() && cancel->isVisible() && !close->isEnabled();
+        cancel->click();
+    });
+    const QString out = QString::fromStdString(dir.file("slow.jpg"));
+    EXPECT_FALSE(dialog.exportTo(out, true));
+    EXPECT_TRUE(sawRunning);
+    EXPECT_EQ(dialog.lastError(), QStringLiteral("The export was cancelled."));
+    EXPECT_FALSE(fs::exists(out.toStdString()));
+    EXPECT_FALSE(dialog.isExporting());
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_FALSE(cancel->isVisible());
 }
 
 TEST_F(ExportDialogFixture, TheMainWindowExportsItsPageAsPicturesAndOpensTheCmykWindow)
