@@ -86,6 +86,7 @@ void convertExternally(const Bitmap32 &picture, const CmykExportJob &job, const 
         // Full quality: the converter's output is the picture the user gets.
         JpegFormat rgb;
         rgb.setQuality(100);
+        rgb.setDensity(job.dotsPerInch); // the converter keeps it
         std::ofstream out(temp.path(), std::ios::binary | std::ios::trunc);
         rgb.writeStream(&out, picture);
         out.flush();
@@ -175,7 +176,7 @@ CmykExportResult exportCmykJpeg(const Bitmap32 &picture, const CmykExportJob &jo
         convertExternally(picture, job, result.program);
     } else {
         result.program.clear();
-        writeCmykJpeg(picture, job.outputFile, job.conversion, [&job](int done, int total) {
+        writeCmykJpeg(picture, job.outputFile, job.conversion, job.dotsPerInch, [&job](int done, int total) {
             report(job, 10 + int(std::int64_t(done) * 85 / total));
             return !(job.cancelled && job.cancelled());
         });

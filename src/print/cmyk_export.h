@@ -32,6 +32,8 @@ enum class CmykConverter { Automatic, External, InProcess };
 struct CmykExportJob {
     CmykConversion conversion;
     std::string outputFile;
+    // The picture's resolution, written into the file (0: none).
+    int dotsPerInch = 0;
     // Automatic takes the external converter when it is installed and converts in-process
     // otherwise.
     CmykConverter converter = CmykConverter::Automatic;

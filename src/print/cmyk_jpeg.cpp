@@ -81,7 +81,7 @@ struct Encoder {
 enum class EncodeResult { Done, Failed, Stopped };
 
 EncodeResult encode(Encoder *e, const Bitmap32 *picture, const CmykSeparator *separator,
-                    const CmykConversion *conversion, std::uint8_t *row, const RowProgress *progress)
+                    const CmykConversion *conversion, int density, std::uint8_t *row, const RowProgress *progress)
 {
     installErrors(e->err);
     e->cinfo.err = &e->err.pub;
@@ -99,6 +99,12 @@ EncodeResult encode(Encoder *e, const Bitmap32 *picture, const CmykSeparator *se
     jpeg_set_colorspace(&e->cinfo, JCS_CMYK);
     e->cinfo.write_Adobe_marker = TRUE;
     jpeg_set_quality(&e->cinfo, conversion->quality, TRUE);
+    if (density > 0 && density <= 65535) {
+        // The resolution travels in a JFIF header, as the external converter writes it too.
+        e->cinfo.write_JFIF_header = TRUE;
+        e->cinfo.density_unit = 1;
+        e->cinfo.X_density = e->cinfo.Y_density = UINT16(density);
+    }
     jpeg_start_compress(&e->cinfo, TRUE);
     if (conversion->embedProfile)
         jpeg_write_icc_profile(&e->cinfo, separator->cmykProfileBytes().data(),
@@ -234,7 +240,7 @@ void CmykSeparator::separate(const Color32 *pixels, std::uint8_t *cmyk, int coun
 }
 
 void writeCmykJpeg(const Bitmap32 &picture, const std::string &fileName, const CmykConversion &conversion,
-                   const RowProgress &progress)
+                   int dotsPerInch, const RowProgress &progress)
 {
     if (picture.width() <= 0 || picture.height() <= 0)
         throw ExportError("There is no picture to export");
@@ -245,7 +251,8 @@ void writeCmykJpeg(const Bitmap32 &picture, const std::string &fileName, const C
         encoder.file = std::fopen(temp.c_str(), "wb");
         if (!encoder.file)
             throw ExportError("Cannot write " + fileName);
-        const EncodeResult result = encode(&encoder, &picture, &separator, &conversion, row.data(), &progress);
+        const EncodeResult result =
+            encode(&encoder, &picture, &separator, &conversion, dotsPerInch, row.data(), &progress);
         if (result == EncodeResult::Stopped)
             throw ExportCancelled();
         if (result == EncodeResult::Failed)

@@ -35,8 +35,9 @@ using RowProgress = std::function<bool(int done, int total)>;
 // all. Throws ExportError naming what went wrong (a profile that does not open or is of the wrong
 // colour space, an intent out of range, a write failure); a stop asked by `progress` throws
 // ExportCancelled (export_error.h).
+// `dotsPerInch` (when above 0) goes into the header, so the picture prints at its size.
 void writeCmykJpeg(const Bitmap32 &picture, const std::string &fileName, const CmykConversion &conversion,
-                   const RowProgress &progress = {});
+                   int dotsPerInch = 0, const RowProgress &progress = {});
 
 // The colour transform of a separation: RGB pixels in, inverted CMYK samples out (four
 // bytes a pixel, 255 meaning no ink, the way Adobe CMYK JPEGs keep them). Throws ExportError

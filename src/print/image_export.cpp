@@ -31,15 +31,18 @@ Bitmap32 renderPageForExport(Document &document, int pageIndex, double dpi)
 
 int exportJpegQuality(int width) { return width > 272 ? 100 : 80; }
 
-void writeExportImage(const std::string &fileName, const Bitmap32 &image)
+void writeExportImage(const std::string &fileName, const Bitmap32 &image, int dotsPerInch)
 {
     const std::string ext = rasterFileExtension(fileName);
     const RasterClass *cls = ext.empty() ? nullptr : RasterRegistry::global().classForExtension(ext, rfCanSave);
     if (!cls)
         throw RasterError(rasterMessage(raster_msg::kCannotSaveFormat, ext.empty() ? fileName : ext));
     std::unique_ptr<Raster> writer = cls->create();
-    if (cls == &kJpegFormatClass)
-        static_cast<JpegFormat &>(*writer).setQuality(exportJpegQuality(image.width()));
+    if (cls == &kJpegFormatClass) {
+        auto &jpeg = static_cast<JpegFormat &>(*writer);
+        jpeg.setQuality(exportJpegQuality(image.width()));
+        jpeg.setDensity(dotsPerInch);
+    }
     writer->writeFile(fileName, image);
 }
 

@@ -29,7 +29,8 @@ inline constexpr double kMaxExportDpi = 9600;
 
 // Writes a rendered page or sheet to a file in the format its extension names (every
 // format of the raster registry that saves). The file appears complete or not at all.
-// Throws RasterError for an extension no format saves, or when writing fails.
-void writeExportImage(const std::string &fileName, const Bitmap32 &image);
+// A JPEG carries `dotsPerInch` (when above 0) in its header. Throws RasterError for an
+// extension no format saves, or when writing fails.
+void writeExportImage(const std::string &fileName, const Bitmap32 &image, int dotsPerInch = 0);
 
 } // namespace vellora

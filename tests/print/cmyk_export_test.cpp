@@ -119,6 +119,7 @@ TEST(CmykExportTest, BothConvertersWriteFourComponentJpegsWithTheProfileWhenAske
         CmykExportJob job;
         job.conversion = conversion(c.embed);
         job.outputFile = dir.file("card out.jpg");
+        job.dotsPerInch = 300;
         job.converter = c.converter;
         job.tempFolder = temp;
         std::vector<int> steps;
@@ -135,7 +136,7 @@ TEST(CmykExportTest, BothConvertersWriteFourComponentJpegsWithTheProfileWhenAske
         EXPECT_EQ(info.width, 96);
         EXPECT_EQ(info.height, 60);
         EXPECT_EQ(info.iccBytes > 0, c.embed);
-        EXPECT_EQ(identify("%[colorspace] %w %h", job.outputFile), "CMYK 96 60");
+        EXPECT_EQ(identify("%[colorspace] %w %h %x %U", job.outputFile), "CMYK 96 60 300 PixelsPerInch");
         if (c.embed) {
             EXPECT_NE(identify("%[icc:description]", job.outputFile).find("CMYK"), std::string::npos);
         }

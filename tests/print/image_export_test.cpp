@@ -86,8 +86,10 @@ TEST(ImageExportTest, EverySavingFormatOfTheRegistryWritesWhatReadsBack)
     // Wide pictures keep full JPEG quality; small ones are written at 80.
     EXPECT_EQ(exportJpegQuality(273), 100);
     EXPECT_EQ(exportJpegQuality(272), 80);
-    writeExportImage(dir.file("wide.jpg"), picture);
-    EXPECT_EQ(test::runProgram("/usr/bin/identify", {"-format", "%Q", dir.file("wide.jpg")}).out, "100");
+    // and say how large they print.
+    writeExportImage(dir.file("wide.jpg"), picture, 600);
+    EXPECT_EQ(test::runProgram("/usr/bin/identify", {"-format", "%Q %x %U", dir.file("wide.jpg")}).out,
+              "100 600 PixelsPerInch");
 
     EXPECT_THROW(writeExportImage(dir.file("sheet.xyz"), picture), RasterError);
     EXPECT_THROW(writeExportImage(dir.file("noextension"), picture), RasterError);

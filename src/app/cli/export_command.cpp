@@ -8,6 +8,7 @@
 #include "print/export_error.h"
 #include "print/image_export.h"
 
+#include <cmath>
 #include <ostream>
 
 namespace vellora::cli {
@@ -117,10 +118,11 @@ int runExport(const std::vector<std::string> &args, std::ostream &out)
         << picture.height();
     if (cmyk) {
         job.outputFile = output;
+        job.dotsPerInch = int(std::lround(dpi));
         const CmykExportResult result = exportCmykJpeg(picture, job);
         out << ", CMYK by " << (result.external ? result.program : std::string("the built-in converter"));
     } else {
-        writeExportImage(output, picture);
+        writeExportImage(output, picture, int(std::lround(dpi)));
     }
     out << ")\n";
     return 0;

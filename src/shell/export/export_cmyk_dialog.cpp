@@ -244,6 +244,7 @@ bool ExportCmykDialog::exportTo(const QString &fileName, bool quiet)
     CmykExportJob job;
     job.conversion = conversion();
     job.outputFile = fileName.toStdString();
+    job.dotsPerInch = dpi();
     std::atomic<int> percent = 0;
     job.progress = [&percent](int p) { percent = p; };
     job.cancelled = [this] { return m_cancel.load(); };

@@ -37,7 +37,7 @@ QString exportPageImage(Document &document, int dpi, const QString &fileName)
     try {
         const Document::UpdateGuard updates(document);
         const Bitmap32 image = renderPageForExport(document, document.currentPageIndex(), dpi);
-        writeExportImage(fileName.toStdString(), image);
+        writeExportImage(fileName.toStdString(), image, dpi);
     } catch (const std::exception &e) {
         return QString::fromStdString(e.what());
     }
