@@ -208,8 +208,11 @@ void MainWindow::exportImage(int dpi)
     setShowBleed(false);
     const QString written = exportPageImageInteractively(this, *m_doc, dpi, m_folders.documents);
     setShowBleed(bleed);
-    if (!written.isEmpty())
+    if (!written.isEmpty()) {
+        // The next export starts where this one went.
+        m_folders.documents = std::filesystem::path(written.toStdString()).parent_path();
         showStatusText(tr("Saved %1").arg(written));
+    }
 }
 
 void MainWindow::exportCmyk()
