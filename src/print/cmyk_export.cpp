@@ -33,8 +33,9 @@ public:
     // system's temporary folder.
     explicit TempPicture(const fs::path &folder)
     {
-        for (const fs::path &where : {folder, fs::temp_directory_path()}) {
-            std::error_code ec;
+        std::error_code ec;
+        const fs::path systemTemp = fs::temp_directory_path(ec);
+        for (const fs::path &where : {folder, ec ? fs::path("/tmp") : systemTemp}) {
             fs::create_directories(where, ec);
             const std::string stem = fs::path(kCmykTempName).stem().string();
             std::string pattern = (where / (stem + "-XXXXXX.jpg")).string();
