@@ -5,6 +5,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -155,6 +156,37 @@ std::vector<ProfileEntry> profileList(const std::vector<ProfileEntry> &all, Prof
         if (e.space == space && e.space != ProfileSpace::Other && (e.classBit & classMask) != 0)
             out.push_back(e);
     return out;
+}
+
+std::vector<ProfileEntry> profileListFor(const std::vector<ProfileEntry> &all, std::string_view componentName)
+{
+    if (componentName == "srgbprofil" || componentName == "srgbprofilnew")
+        return profileList(all, ProfileSpace::Rgb, kRgbProfileMask);
+    if (componentName == "scmykprofil" || componentName == "scmykprofilnew")
+        return profileList(all, ProfileSpace::Cmyk, kCmykProfileMask);
+    return {};
+}
+
+std::string selectedProfileFile(const std::vector<ProfileEntry> &list, int index)
+{
+    if (index < 0 || std::size_t(index) >= list.size())
+        return {};
+    return list[std::size_t(index)].path;
+}
+
+int preferredProfileIndex(const std::vector<ProfileEntry> &list)
+{
+    if (list.empty())
+        return -1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].space != ProfileSpace::Rgb)
+            break;
+        std::string name = fs::path(list[i].path).filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (name == "srgb.icc" || name == "srgb.icm")
+            return int(i);
+    }
+    return 0;
 }
 
 std::string resolveProfilePath(const std::string &path, const std::vector<std::string> &folders)

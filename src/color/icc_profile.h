@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellora {
@@ -70,6 +71,18 @@ std::vector<ProfileEntry> scanProfiles(const std::vector<std::string> &folders =
 // The profiles of one list: those of the colour space whose device class is in the mask.
 std::vector<ProfileEntry> profileList(const std::vector<ProfileEntry> &all, ProfileSpace space,
                                       std::uint32_t classMask);
+
+// The list a profile choice of the windows shows, recognised by the component's name:
+// "srgbprofil" and "srgbprofilnew" take the RGB profiles of kRgbProfileMask, "scmykprofil"
+// and "scmykprofilnew" the CMYK profiles of kCmykProfileMask; any other name gets nothing.
+std::vector<ProfileEntry> profileListFor(const std::vector<ProfileEntry> &all, std::string_view componentName);
+
+// The path of the entry at `index`, or empty when nothing (or nothing valid) is selected.
+std::string selectedProfileFile(const std::vector<ProfileEntry> &list, int index);
+
+// The entry a list starts on: an sRGB profile in an RGB list when there is one (what a
+// card made on screen is in), otherwise the first; -1 for an empty list.
+int preferredProfileIndex(const std::vector<ProfileEntry> &list);
 
 // The file to open for a profile path a document names: the path itself when it is a
 // readable regular file, otherwise a profile of the same file name in the profile folders

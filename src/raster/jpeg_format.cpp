@@ -147,7 +147,7 @@ struct Encoder {
     }
 };
 
-bool encode(Encoder *e, const Bitmap32 *bitmap, int quality)
+bool encode(Encoder *e, const Bitmap32 *bitmap, int quality, int density)
 {
     installErrors(&e->err.pub);
     e->cinfo.err = &e->err.pub;
@@ -162,6 +162,10 @@ bool encode(Encoder *e, const Bitmap32 *bitmap, int quality)
     e->cinfo.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&e->cinfo);
     jpeg_set_quality(&e->cinfo, quality, TRUE);
+    if (density > 0 && density <= 65535) {
+        e->cinfo.density_unit = 1; // dots per inch
+        e->cinfo.X_density = e->cinfo.Y_density = UINT16(density);
+    }
     jpeg_start_compress(&e->cinfo, TRUE);
     while (e->cinfo.next_scanline < e->cinfo.image_height) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<Color32 *>(bitmap->scanLine(int(e->cinfo.next_scanline))));
@@ -224,7 +228,7 @@ void JpegFormat::writeStream(std::ostream *stream, const Bitmap32 &bitmap)
     if (!stream)
         throw RasterError(raster_msg::kStreamUnassigned);
     Encoder encoder;
-    if (!encode(&encoder, &bitmap, m_quality))
+    if (!encode(&encoder, &bitmap, m_quality, m_density))
         throw RasterError(encoder.err.message);
     stream->write(reinterpret_cast<const char *>(encoder.buffer), std::streamsize(encoder.size));
     if (!*stream)

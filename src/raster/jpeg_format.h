@@ -12,6 +12,10 @@ public:
 
     int quality() const { return m_quality; }
     void setQuality(int quality) { m_quality = quality; }
+    // The resolution written into the file's header, in dots per inch; 0 writes none (square
+    // pixels without a size), so the picture prints at whatever size the reader picks.
+    int density() const { return m_density; }
+    void setDensity(int dotsPerInch) { m_density = dotsPerInch; }
 
     void readStream(std::istream *stream, Bitmap32 &bitmap, int page, MaxSize maxSize) override;
     void writeStream(std::ostream *stream, const Bitmap32 &bitmap) override;
@@ -23,6 +27,7 @@ public:
 
 private:
     int m_quality = 90;
+    int m_density = 0;
 };
 
 extern const RasterClass kJpegFormatClass;

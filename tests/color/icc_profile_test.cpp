@@ -58,6 +58,33 @@ TEST(IccProfileTest, ListsSortProfilesBySpaceAndDeviceClassAndSkipWhatDoesNotOpe
         EXPECT_FALSE(e.description.empty()) << e.path;
 }
 
+TEST(IccProfileTest, WindowListsAreChosenByComponentNameAndAnswerTheSelectedPath)
+{
+    const auto all = scanProfiles({"/usr/share/color/icc"});
+    struct Case {
+        const char *name;
+        ProfileSpace space;
+    };
+    for (const Case &c : {Case{"srgbprofil", ProfileSpace::Rgb}, Case{"srgbprofilnew", ProfileSpace::Rgb},
+                          Case{"scmykprofil", ProfileSpace::Cmyk}, Case{"scmykprofilnew", ProfileSpace::Cmyk}}) {
+        const auto list = profileListFor(all, c.name);
+        ASSERT_FALSE(list.empty()) << c.name;
+        for (const auto &e : list)
+            EXPECT_EQ(e.space, c.space) << c.name << " " << e.path;
+        EXPECT_EQ(selectedProfileFile(list, 0), list[0].path);
+        EXPECT_EQ(selectedProfileFile(list, -1), "");
+        EXPECT_EQ(selectedProfileFile(list, int(list.size())), "");
+    }
+    EXPECT_TRUE(profileListFor(all, "sintent").empty());
+    // An RGB list starts on sRGB, whatever sorts before it; other lists on their first entry.
+    const auto rgb = profileListFor(all, "srgbprofil");
+    const int preferred = preferredProfileIndex(rgb);
+    ASSERT_GE(preferred, 0);
+    EXPECT_EQ(std::filesystem::path(rgb[std::size_t(preferred)].path).filename().string().substr(1), "RGB.icc");
+    EXPECT_EQ(preferredProfileIndex(profileListFor(all, "scmykprofil")), 0);
+    EXPECT_EQ(preferredProfileIndex({}), -1);
+}
+
 TEST(IccProfileTest, DocumentPathsResolveToRegularFilesOrToTheSameNameInTheFolders)
 {
     test::TempDir dir;

@@ -32,6 +32,7 @@ class Languages;
 class Skins;
 class ShapeTab;
 class EffectTab;
+class ExportCmykDialog;
 class QtClipboard;
 class RecentFilesMenu;
 class Shape;
@@ -146,6 +147,9 @@ private:
     void align(const char *objectName);
     void deleteShapes();
     void changeSide(int step);
+    // The current page as a picture at dpi, and the "Export CMYK" window (made on first use).
+    void exportImage(int dpi);
+    void exportCmyk();
 
     // main_window_settings.cpp
     QWidget *buildSettingsTab();
@@ -217,6 +221,7 @@ private:
     QComboBox *m_languageList = nullptr;
     std::unique_ptr<Skins> m_skins;
     QComboBox *m_themeList = nullptr;
+    ExportCmykDialog *m_exportCmyk = nullptr;
 
     // Contacts
     ContactPanel *m_contacts = nullptr;

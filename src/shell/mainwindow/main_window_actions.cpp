@@ -7,6 +7,8 @@
 #include "shapes/text/polygon_memo.h"
 #include "shapes/text/text_shape.h"
 #include "shell/document_view.h"
+#include "shell/export/export_cmyk_dialog.h"
+#include "shell/export/page_image_export.h"
 #include "shell/mainwindow/about_dialog.h"
 #include "shell/mainwindow/action_icons.h"
 #include "shell/mainwindow/languages.h"
@@ -194,6 +196,35 @@ void MainWindow::buildActions()
         addShape(std::move(star), true);
     });
     makeAction("addcolorbackground", tr("Color"), {}, [this] { addColorBackground(); });
+
+    makeAction("acExport300", tr("300 DPI"), {}, [this] { exportImage(300); });
+    makeAction("acExport600", tr("600 DPI"), {}, [this] { exportImage(600); });
+    makeAction("acExport1200", tr("1200 DPI"), {}, [this] { exportImage(1200); });
+    makeAction("acCmykExport", tr("CMYK Export"), {}, [this] { exportCmyk(); });
+}
+
+void MainWindow::exportImage(int dpi)
+{
+    const bool bleed = m_card.showBleeds;
+    setShowBleed(false);
+    const QString written = exportPageImageInteractively(this, *m_doc, dpi, m_folders.documents);
+    setShowBleed(bleed);
+    if (!written.isEmpty()) {
+        // The next export starts where this one went.
+        m_folders.documents = std::filesystem::path(written.toStdString()).parent_path();
+        showStatusText(tr("Saved %1").arg(written));
+    }
+}
+
+void MainWindow::exportCmyk()
+{
+    const bool bleed = m_card.showBleeds;
+    setShowBleed(false);
+    if (!m_exportCmyk)
+        m_exportCmyk = new ExportCmykDialog(m_folders.documents, scanProfiles(), this);
+    m_exportCmyk->setSource(ExportSource::CardPage, m_doc.get());
+    m_exportCmyk->exec();
+    setShowBleed(bleed);
 }
 
 void MainWindow::buildMenus()
@@ -213,7 +244,11 @@ void MainWindow::buildMenus()
         }
     };
     m_fileMenu = menu("File1", tr("&File"));
-    add(m_fileMenu, {"acFileNew", "acfilenew2", "acFileOpen", "acFileSave", "acFileSaveAs", "", "acExit"});
+    add(m_fileMenu, {"acFileNew", "acfilenew2", "acFileOpen", "acFileSave", "acFileSaveAs", ""});
+    QMenu *exportMenu = m_fileMenu->addMenu(tr("Export as Image..."));
+    exportMenu->setObjectName(QStringLiteral("ExportasImage1"));
+    add(exportMenu, {"acExport300", "acExport600", "acExport1200", "", "acCmykExport"});
+    add(m_fileMenu, {"", "acExit"});
     m_recent = new RecentFilesMenu(m_fileMenu, m_folders.historyFile, this);
     m_recent->onOpen = [this](const QString &path) {
         if (!querySave())

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace vellora::cli {
+
+// A page named on the command line: "front" (0), "back" (1) or a number counted from 1.
+// Throws UsageError for anything else or a page the document does not have.
+int parsePage(const std::string &text, int pageCount);
+
+// A resolution in DPI, above 0 and at most 9600. Throws UsageError otherwise.
+double parseDpi(const std::string &text);
+
+// A whole number within [low, high]. Throws UsageError naming `what` otherwise.
+int parseInteger(const std::string &text, int low, int high, const char *what);
+
+} // namespace vellora::cli

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+
+class QWidget;
+
+namespace vellora {
+
+class Document;
+
+// The save dialog's filter for exported pictures: every format the registry saves, with an
+// "All Files" entry first.
+[[nodiscard]] QString exportImageFilter();
+
+// The folder a save dialog of the exports starts in: the documents folder, or the home
+// folder while there is no documents folder yet.
+[[nodiscard]] QString exportStartFolder(const std::filesystem::path &documents);
+
+// Draws the document's current page at dpi and writes it to `fileName` in the format its
+// extension names. Answers an empty text, or the reason it failed.
+[[nodiscard]] QString exportPageImage(Document &document, int dpi, const QString &fileName);
+
+// Asks for a file (starting in `documents`, ".jpg" when no extension is typed) and exports
+// the current page into it, with a busy cursor; a failure is shown. Answers the file
+// written, or empty when the user cancelled or the export failed.
+QString exportPageImageInteractively(QWidget *parent, Document &document, int dpi,
+                                     const std::filesystem::path &documents);
+
+} // namespace vellora
