@@ -4,3 +4,7 @@ foreach(tool make_sample make_polygon_sample make_text_sample make_textures make
   add_executable(${tool} ${CMAKE_SOURCE_DIR}/src/app/tools/${tool}.cpp)
   target_link_libraries(${tool} PRIVATE vellora_app vellora_warnings)
 endforeach()
+
+# The photo card with its texts linked to contact fields, for merge tests and comparisons.
+add_executable(make_merge_sample ${CMAKE_SOURCE_DIR}/src/app/tools/make_merge_sample.cpp)
+target_link_libraries(make_merge_sample PRIVATE vellora_app vellora_warnings)

@@ -28,6 +28,9 @@ PACKAGES=(
   libcairo2-dev
   # benchmark tools: the peer-comparison scripts time whole processes
   hyperfine
+  # print output: the tests rasterise and inspect the PDFs (pdftoppm, pdfinfo); the sheet and
+  # merge comparisons run Inkscape and gLabels' batch merge
+  poppler-utils inkscape glabels
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/recent_files_menu.h"
+#include "shell/print/print_commands.h"
 #include "shell/ruler.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ void MainWindow::buildActions()
     makeAction("acFileSave", tr("Save"), ctrl(Qt::Key_S), [this] { (void)save(); });
     makeAction("acFileSaveAs", tr("Save As..."), ctrlShift(Qt::Key_S), [this] { (void)saveAs(); });
     makeAction("acExit", tr("&Exit"), ctrl(Qt::Key_Q), [this] { close(); });
+    makeAction("acPrintPreview", tr("Print preview"), ctrl(Qt::Key_P), [this] { showPrintPreview(*this); });
+    makeAction("acPrintPage", tr("Print current page"), {}, [this] { printCurrentPage(*this); });
 
     makeAction("acUndo", tr("&Undo"), ctrl(Qt::Key_Z), [this] {
         m_controller->endInteraction();
@@ -212,7 +215,7 @@ void MainWindow::buildMenus()
         }
     };
     m_fileMenu = menu("File1", tr("&File"));
-    add(m_fileMenu, {"acFileNew", "acFileOpen", "acFileSave", "acFileSaveAs", "", "acExit"});
+    add(m_fileMenu, {"acFileNew", "acFileOpen", "acFileSave", "acFileSaveAs", "", "acPrintPreview", "acPrintPage", "", "acExit"});
     m_recent = new RecentFilesMenu(m_fileMenu, m_folders.historyFile, this);
     m_recent->onOpen = [this](const QString &path) {
         if (!querySave())
