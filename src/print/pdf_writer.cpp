@@ -69,7 +69,8 @@ void PdfWriter::worker()
             bool translucent = false;
             const Color32 *p = b.bits();
             for (std::size_t i = 0; i < n; ++i) {
-                const Color32 c = p[i];
+                // Colour under full transparency is never seen: zero compresses best.
+                const Color32 c = (p[i] >> 24) ? p[i] : 0;
                 rgb[i * 3] = char((c >> 16) & 0xFF);
                 rgb[i * 3 + 1] = char((c >> 8) & 0xFF);
                 rgb[i * 3 + 2] = char(c & 0xFF);
