@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -665,15 +664,19 @@ void PrintPreviewWindow::showEvent(QShowEvent *event)
 void PrintPreviewWindow::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        updatePageLabel();
 }
 
-void PrintPreviewWindow::closeEvent(QCloseEvent *event)
+
+void PrintPreviewWindow::done(int result)
 {
     guarded(this, [this] { postRecord(); });
     for (int s = 0; s < m_preview->pageCount(); ++s)
         m_preview->page(s)->clearChildren();
     m_built = false;
-    QDialog::closeEvent(event);
+    setOutputsEnabled(false);
+    QDialog::done(result);
 }
 
 } // namespace vellora

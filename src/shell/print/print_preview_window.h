@@ -83,7 +83,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // Closing by any road (the close box, Escape) keeps the layout's edits and clears the sheets.
+    void done(int result) override;
 
 private:
     void buildUi();
