@@ -4,7 +4,7 @@
 #include "model/page.h"
 #include "print/pdf_writer.h"
 #include "print/sheet_render.h"
-#include "raster/image_filer.h"
+#include "print/sheet_png.h"
 
 #include <algorithm>
 #include <ostream>
@@ -138,9 +138,7 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
         } else {
             const Bitmap32 bitmap = print::composeSheet(picture);
             const std::filesystem::path target = sideFile(output, s, sides.size() > 1);
-            ImageFiler filer;
-            filer.setFileName(target.string());
-            filer.save(&bitmap);
+            print::saveSheetPicture(target, bitmap);
         }
         out << file << ' ' << (s == 0 ? "front" : "back") << " sheet: " << built.grid.columns << 'x'
             << built.grid.rows << " cards on " << built.grid.paper.width << 'x' << built.grid.paper.height << " mm\n";

@@ -4,6 +4,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "print/band_output.h"
+#include "print/sheet_png.h"
 #include "print/sheet_render.h"
 #include "raster/image_filer.h"
 #include "raster/raster_registry.h"
@@ -624,7 +625,7 @@ void PrintPreviewWindow::exportSheet(const QString &fileName, double dpi)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const Bitmap32 bitmap = print::composeSheet(print::captureSheet(*sheet, float(dpiToDpm(dpi))));
-        saveBitmapToFile(fileName.toStdString(), bitmap);
+        print::saveSheetPicture(fileName.toStdString(), bitmap);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
