@@ -122,8 +122,7 @@ void splitBands(const PixelRect &s, const PixelRect &r, double from, double to, 
                    out);
     } else {
         const int sh = s.height() / 2, rh = r.height() / 2;
-        splitBands({s.left, s.top, s.right, s.top + sh}, {r.left, r.top, r.right, r.top + rh}, from, mid, budget,
-                   out);
+        splitBands({s.left, s.top, s.right, s.top + sh}, {r.left, r.top, r.right, r.top + rh}, from, mid, budget, out);
         splitBands({s.left, s.top + sh, s.right, s.bottom}, {r.left, r.top + rh, r.right, r.bottom}, mid, to, budget,
                    out);
     }
@@ -194,8 +193,7 @@ void PageOutput::printToCanvasDefault(Page &page, DeviceCanvas &canvas, const Pi
 void PageOutput::reportBand(double shareTo)
 {
     if (m_lastTotal > 0)
-        m_document.onProgress.emit(ptPrint, m_lastCount, m_lastTotal,
-                                   float((m_lastCount - 1 + shareTo) / m_lastTotal));
+        m_document.onProgress.emit(ptPrint, m_lastCount, m_lastTotal, float((m_lastCount - 1 + shareTo) / m_lastTotal));
 }
 
 void PageOutput::output(Page &page, DeviceCanvas &canvas, const OutputRequest &request, bool fixedBudget)

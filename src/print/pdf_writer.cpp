@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 
 namespace vellora::print {
@@ -192,9 +192,8 @@ void PdfWriter::strokeRect(const DocRect &rect, float width, Color color)
     PageData &page = m_pages.back();
     auto num = [this](double v) { return number(v); };
     page.content += "q " + colorOperands(color, num) + " RG " + number(width * kPointsPerMm) + " w " +
-                    number(rect.left * kPointsPerMm) + ' ' + number((page.height - rect.bottom) * kPointsPerMm) +
-                    ' ' + number(rect.width() * kPointsPerMm) + ' ' + number(rect.height() * kPointsPerMm) +
-                    " re S Q\n";
+                    number(rect.left * kPointsPerMm) + ' ' + number((page.height - rect.bottom) * kPointsPerMm) + ' ' +
+                    number(rect.width() * kPointsPerMm) + ' ' + number(rect.height() * kPointsPerMm) + " re S Q\n";
 }
 
 void PdfWriter::endPage() { m_inPage = false; }
@@ -279,14 +278,13 @@ void PdfWriter::finish()
             std::sort(used.begin(), used.end());
             used.erase(std::unique(used.begin(), used.end()), used.end());
             for (int image : used)
-                resources += "/Im" + std::to_string(image) + ' ' + std::to_string(imageObject[std::size_t(image)]) +
-                             " 0 R ";
+                resources +=
+                    "/Im" + std::to_string(image) + ' ' + std::to_string(imageObject[std::size_t(image)]) + " 0 R ";
             begin(pageObject[i]);
             put("<< /Type /Page /Parent 2 0 R /MediaBox " + box(page, {0, 0, page.width, page.height}) +
                 (page.trim ? " /TrimBox " + box(page, *page.trim) : std::string()) +
-                (page.bleed ? " /BleedBox " + box(page, *page.bleed) : std::string()) +
-                " /Resources << /XObject << " + resources + ">> >> /Contents " + std::to_string(pageObject[i] + 1) +
-                " 0 R >>\nendobj\n");
+                (page.bleed ? " /BleedBox " + box(page, *page.bleed) : std::string()) + " /Resources << /XObject << " +
+                resources + ">> >> /Contents " + std::to_string(pageObject[i] + 1) + " 0 R >>\nendobj\n");
             begin(pageObject[i] + 1);
             put("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n");
             put(page.content);
@@ -296,7 +294,8 @@ void PdfWriter::finish()
         put("xref\n0 " + std::to_string(next) + "\n0000000000 65535 f \n");
         char line[32];
         for (int o = 1; o < next; ++o) {
-            std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offsets[std::size_t(o)]));
+            std::snprintf(line, sizeof line, "%010llu 00000 n \n",
+                          static_cast<unsigned long long>(offsets[std::size_t(o)]));
             put(line);
         }
         put("trailer\n<< /Size " + std::to_string(next) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +

@@ -58,7 +58,8 @@ bool isNumberText(const Shape &shape)
 // resampled border of the raster blends into the shape rather than into black.
 Color edgeColor(const Shape &shape, Color pageColor)
 {
-    if (const auto *effects = dynamic_cast<const EffectShape *>(&shape); effects && effects->findEffect<GradientEffect>())
+    if (const auto *effects = dynamic_cast<const EffectShape *>(&shape);
+        effects && effects->findEffect<GradientEffect>())
         return pageColor;
     if (const auto *text = dynamic_cast<const TextBaseShape *>(&shape))
         return text->fontUseOutline() ? text->fontOutlineColor() : text->fontColor();
@@ -127,9 +128,13 @@ SheetGrid computeSheetGrid(const PaperLayout &layout, int side, float width, flo
     g.columns = fitCount(PW - (ML - 2 * b) + gx, W + gx);
     g.rows = fitCount(PH - (MT - 2 * b) + gy, H + gy);
     const int cols = g.columns, rows = g.rows;
+    // Every card is a page copy: a hostile card size or gap must not ask for millions.
+    if (std::int64_t(cols) * rows > kMaxSheetCards)
+        throw PaperError("The layout puts more than " + std::to_string(kMaxSheetCards) + " cards on a sheet");
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            g.cards.push_back({float(ML + c * (W + gx) - b - (cols - 1) * o), float(MT + r * (H + gy) - b - (rows - 1) * o)});
+            g.cards.push_back(
+                {float(ML + c * (W + gx) - b - (cols - 1) * o), float(MT + r * (H + gy) - b - (rows - 1) * o)});
     g.marginLeft = float(ML - b - (cols - 1) * o);
     g.marginRight = float(PW - (ML + cols * W + GXm * (cols - 1) + (cols - 1) * o));
     g.marginTop = float(MT - b - (rows - 1) * o);

@@ -52,8 +52,10 @@ struct SheetGrid {
     std::vector<DocPoint> cards;
 };
 
+inline constexpr int kMaxSheetCards = 2500;
+
 // side 0 is the front (MLEFT, MTOP), 1 the back (BLEFT, BTOP); width and height are the
-// card page's, bleed the bleed on every side.
+// card page's, bleed the bleed on every side. More than kMaxSheetCards cards give PaperError.
 [[nodiscard]] SheetGrid computeSheetGrid(const PaperLayout &layout, int side, float width, float height, float bleed);
 
 // The three kinds of cut marks: 5 mm marks stopping 1 mm outside the grid (type 1), the

@@ -40,9 +40,11 @@ void drawLine(Bitmap32 &bitmap, DocPoint a, DocPoint b, float width, Color color
     const Color32 c = colorToColor32(resolveColor(color));
     const double h = width / 2.0;
     if (a.x == b.x) {
-        fillRectCovered(bitmap, (a.x - h) * dpm, std::min(a.y, b.y) * dpm, (a.x + h) * dpm, std::max(a.y, b.y) * dpm, c);
+        fillRectCovered(bitmap, (a.x - h) * dpm, std::min(a.y, b.y) * dpm, (a.x + h) * dpm, std::max(a.y, b.y) * dpm,
+                        c);
     } else if (a.y == b.y) {
-        fillRectCovered(bitmap, std::min(a.x, b.x) * dpm, (a.y - h) * dpm, std::max(a.x, b.x) * dpm, (a.y + h) * dpm, c);
+        fillRectCovered(bitmap, std::min(a.x, b.x) * dpm, (a.y - h) * dpm, std::max(a.x, b.x) * dpm, (a.y + h) * dpm,
+                        c);
     } else {
         bitmap.lineFS(float(a.x * dpm), float(a.y * dpm), float(b.x * dpm), float(b.y * dpm), c);
     }
@@ -53,7 +55,8 @@ void drawLine(Bitmap32 &bitmap, DocPoint a, DocPoint b, float width, Color color
 PixelRect pixelBox(const DocRect &box, float dpm)
 {
     const int l = roundEven32Saturated(double(box.left) * dpm), t = roundEven32Saturated(double(box.top) * dpm);
-    return {l, t, l + roundEven32Saturated(double(box.width()) * dpm), t + roundEven32Saturated(double(box.height()) * dpm)};
+    return {l, t, l + roundEven32Saturated(double(box.width()) * dpm),
+            t + roundEven32Saturated(double(box.height()) * dpm)};
 }
 
 Bitmap32 renderCard(Page &card, float dpm, StretchFilter filter)

@@ -14,8 +14,8 @@ class PdfWriter;
 // visible card goes, and the cut marks as lines and frames.
 struct SheetPicture {
     struct Placement {
-        int raster;     // index into rasters
-        DocRect box;    // millimetres on the sheet
+        int raster;  // index into rasters
+        DocRect box; // millimetres on the sheet
     };
     struct Frame {
         DocRect rect;

@@ -69,7 +69,8 @@ TEST(SheetCli, SheetToPngAndPdfOfTheSameLayout)
     const test::Environment env{{"XDG_CONFIG_HOME", dir.file("config")}};
     const std::string card = writeLinkedCard(dir);
     const std::string png = dir.file("sheet.png"), pdf = dir.file("sheet.pdf");
-    CliRun a = runCli({"sheet", card, "--layout", "A4 2x5 centred", "--cut-marks", "3", "--dpi", "300", "-o", png}, env);
+    CliRun a =
+        runCli({"sheet", card, "--layout", "A4 2x5 centred", "--cut-marks", "3", "--dpi", "300", "-o", png}, env);
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_NE(a.out.find("2x5 cards on 210x297 mm"), std::string::npos);
     CliRun b = runCli({"sheet", card, "--layout", "A4 2x5 centred", "--cut-marks", "3", "-o", pdf}, env);
@@ -79,8 +80,8 @@ TEST(SheetCli, SheetToPngAndPdfOfTheSameLayout)
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
     EXPECT_NE(info.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info;
     // The PDF drawn by poppler and our own picture of the sheet agree.
-    const CliRun raster = runProgram("/usr/bin/pdftoppm",
-                   {"-scale-to-x", "2480", "-scale-to-y", "3508", "-png", "-singlefile", pdf, dir.file("poppler")});
+    const CliRun raster = runProgram("/usr/bin/pdftoppm", {"-scale-to-x", "2480", "-scale-to-y", "3508", "-png",
+                                                           "-singlefile", pdf, dir.file("poppler")});
     ASSERT_EQ(raster.status, 0) << raster.err;
     const Bitmap32 ours = test::loadPng(png), theirs = test::loadPng(dir.file("poppler.png"));
     ASSERT_EQ(ours.width(), theirs.width());
@@ -125,13 +126,13 @@ TEST(SheetCli, MergePlacesTheSharedCardOnceAndOnlyTheTextsPerRecord)
     test::writeFile(dir.path() / "people.csv", csv);
 
     const std::string perCard = dir.file("cards.pdf"), perSheet = dir.file("sheets.pdf");
-    CliRun a = runCli({"merge", card, "--contacts", dir.file("people.csv"), "--layout", "A4 2x5 centred", "--per-record",
-                       "card", "-o", perCard},
+    CliRun a = runCli({"merge", card, "--contacts", dir.file("people.csv"), "--layout", "A4 2x5 centred",
+                       "--per-record", "card", "-o", perCard},
                       env);
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_NE(pdfInfo(perCard).find("Pages:           3"), std::string::npos);
-    CliRun b = runCli({"merge", card, "--contacts", dir.file("people.csv"), "--layout", "A4 2x5 centred", "-o", perSheet},
-                      env);
+    CliRun b = runCli(
+        {"merge", card, "--contacts", dir.file("people.csv"), "--layout", "A4 2x5 centred", "-o", perSheet}, env);
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_NE(pdfInfo(perSheet).find("Pages:           25"), std::string::npos);
 
@@ -143,8 +144,8 @@ TEST(SheetCli, MergePlacesTheSharedCardOnceAndOnlyTheTextsPerRecord)
     EXPECT_EQ(images, 1 + 2 * 25);
 
     // The first record's card shows its name where the placeholder was.
-    const CliRun raster =
-        runProgram("/usr/bin/pdftoppm", {"-r", "100", "-png", "-f", "1", "-l", "1", "-singlefile", perCard, dir.file("p1")});
+    const CliRun raster = runProgram(
+        "/usr/bin/pdftoppm", {"-r", "100", "-png", "-f", "1", "-l", "1", "-singlefile", perCard, dir.file("p1")});
     ASSERT_EQ(raster.status, 0);
     const Bitmap32 page = test::loadPng(dir.file("p1.png"));
     int dark = 0;

@@ -112,14 +112,15 @@ TEST(BandOutput, BandPlacementFollowsTurnMirrorAndFlip)
         bool mirror, flip;
         PixelRect expected;
     };
-    const Case cases[] = {
-        {0, false, false, {10, 20, 60, 70}},
-        {0, true, false, {60, 20, 110, 70}}, // mirrored: the left-most band lands right-most
-        {0, false, true, {10, 20, 60, 70}},  // a full-height band only flips in place
-        {2, false, false, {60, 20, 110, 70}},
-        {1, false, false, {10, 70, 60, 120}},
-        {3, false, false, {10, 20, 60, 70}},
-    };
+    const Case cases[] =
+        {
+            {0, false, false, {10, 20, 60, 70}},
+            {0, true, false, {60, 20, 110, 70}}, // mirrored: the left-most band lands right-most
+            {0, false, true, {10, 20, 60, 70}},  // a full-height band only flips in place
+            {2, false, false, {60, 20, 110, 70}},
+            {1, false, false, {10, 70, 60, 120}},
+            {3, false, false, {10, 20, 60, 70}},
+        };
     for (const Case &c : cases)
         EXPECT_EQ(placeBand(leftBand, page, c.rotation, c.mirror, c.flip), c.expected)
             << c.rotation << c.mirror << c.flip;

@@ -78,6 +78,8 @@ TEST(SheetLayout, PaperSizesLandscapeAndDegenerateGrids)
     const SheetGrid odd = computeSheetGrid(layout("A4", 10, 10, -200, -200), 0, 90, 50, 0);
     EXPECT_EQ(odd.columns, 1);
     EXPECT_EQ(odd.rows, 1);
+    // A card of almost no size would need millions of copies: refused.
+    EXPECT_THROW((void)computeSheetGrid(layout("A4", 0, 0), 0, 0.05f, 0.05f, 0), PaperError);
     // A card larger than the paper still gets one place.
     EXPECT_EQ(computeSheetGrid(layout("A5", 10, 10), 0, 500, 500, 0).cards.size(), 1u);
 }
@@ -176,7 +178,7 @@ TEST(SheetLayout, BuildingASheetNumbersCardsAndHonoursTheMap)
         lines += dynamic_cast<LineShape *>(sheet.child(i)) != nullptr;
         frames += dynamic_cast<RectangleShape *>(sheet.child(i)) != nullptr;
     }
-    EXPECT_EQ(frames, 10);           // type 2: one trim box per card
+    EXPECT_EQ(frames, 10);            // type 2: one trim box per card
     EXPECT_EQ(lines, 10 * 4 + 2 * 4); // row marks per card, column marks for the last row
 
     setCardEnabled(sheet, 3, true);

@@ -3,10 +3,12 @@
 
 #include "model/page.h"
 #include "print/pdf_writer.h"
-#include "print/sheet_render.h"
 #include "print/sheet_png.h"
+#include "print/sheet_render.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <ostream>
 
 namespace vellora::cli {
@@ -28,6 +30,16 @@ std::filesystem::path sideFile(const std::filesystem::path &output, int side, bo
     std::filesystem::path p = output;
     p.replace_filename(output.stem().string() + (side == 0 ? "-front" : "-back") + output.extension().string());
     return p;
+}
+
+int parseFirstNumber(const std::string &text)
+{
+    int value = 0;
+    const char *end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || value < 0 || value > 99999999)
+        throw UsageError{"invalid number '" + text + "'"};
+    return value;
 }
 
 // Every side as a PDF page of the card's size; with a bleed the page says where to trim.
@@ -58,6 +70,7 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
     std::string file, output, layoutName, paperDb, side = "front", marks;
     double dpi = 300;
     bool cardPages = false;
+    std::optional<int> firstNumber;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         auto value = [&]() -> const std::string & {
@@ -73,6 +86,8 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
             side = value();
         else if (a == "--dpi")
             dpi = parseSheetDpi(value());
+        else if (a == "--number-from")
+            firstNumber = parseFirstNumber(value());
         else if (a == "--cards")
             cardPages = true;
         else if (a == "--paper-db")
@@ -116,6 +131,7 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
     options.bleed = card.setup.bleed;
     options.cutMarks = marks.empty() ? layout.cut : marks != "0";
     options.markType = marks.empty() || marks == "0" ? print::CutMarkType::Type1 : parseCutMarks(marks);
+    options.askStartNumber = [firstNumber] { return firstNumber; };
 
     const float dpm = float(dpiToDpm(dpi));
     Document sheets;
@@ -140,8 +156,8 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
             const std::filesystem::path target = sideFile(output, s, sides.size() > 1);
             print::saveSheetPicture(target, bitmap);
         }
-        out << file << ' ' << (s == 0 ? "front" : "back") << " sheet: " << built.grid.columns << 'x'
-            << built.grid.rows << " cards on " << built.grid.paper.width << 'x' << built.grid.paper.height << " mm\n";
+        out << file << ' ' << (s == 0 ? "front" : "back") << " sheet: " << built.grid.columns << 'x' << built.grid.rows
+            << " cards on " << built.grid.paper.width << 'x' << built.grid.paper.height << " mm\n";
     }
     if (writer)
         writer->finish();
@@ -151,9 +167,11 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
 
 const CommandRegistration registration{
     {"sheet",
-     "FILE.vlx --layout NAME|--cards [--cut-marks 0|1|2|3] [--side front|back|both] [--dpi 300|600] [--paper-db PATH] "
+     "FILE.vlx --layout NAME|--cards [--cut-marks 0|1|2|3] [--side front|back|both] [--dpi 300|600] [--number-from N] "
+     "[--paper-db PATH] "
      "-o OUT.pdf|.png|.jpg|.tif|...",
-     "lay the card out many-up on sheets of a print layout, with cut marks (both sides: -front/-back files); --cards: each side as a PDF page with trim and bleed boxes",
+     "lay the card out many-up on sheets of a print layout, with cut marks (both sides: -front/-back files); --cards: "
+     "each side as a PDF page with trim and bleed boxes; \"0000\" texts count from --number-from (1)",
      runSheet}};
 
 } // namespace

@@ -29,8 +29,8 @@ int main(int argc, char **argv)
         int contact = 0, linked = 0;
         for (int i = 0; i < front.childCount(); ++i) {
             vellora::Shape &s = *front.child(i);
-            const char *edit = s.name() == "name"    ? "sDBEdit6"
-                               : s.name() == "title" ? "sDBEdit7"
+            const char *edit = s.name() == "name"                     ? "sDBEdit6"
+                               : s.name() == "title"                  ? "sDBEdit7"
                                : s.name() == "contact" && contact < 4 ? contacts[contact++]
                                                                       : nullptr;
             if (!edit)

@@ -53,8 +53,9 @@ void printCurrentPage(MainWindow &window)
 {
     Document &doc = window.document();
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        QMessageBox::information(&window, PrintPreviewWindow::tr("Print preview"),
-                                 window.languages().constant("print", PrintPreviewWindow::tr("No printer is installed.")));
+        QMessageBox::information(
+            &window, PrintPreviewWindow::tr("Print preview"),
+            window.languages().constant("print", PrintPreviewWindow::tr("No printer is installed.")));
         return;
     }
     QPrinter printer(QPrinter::HighResolution);

@@ -108,8 +108,8 @@ PrintPreviewWindow::PrintPreviewWindow(Document &card, const CardSetup &setup, P
     buildUi();
     askStartNumber = [this]() -> std::optional<int> {
         bool ok = false;
-        const int n = QInputDialog::getInt(this, tr("Numbering"), tr("First number of the cards:"), 1, 0, 99999999, 1,
-                                           &ok);
+        const int n =
+            QInputDialog::getInt(this, tr("Numbering"), tr("First number of the cards:"), 1, 0, 99999999, 1, &ok);
         return ok ? std::optional<int>(n) : std::nullopt;
     };
     m_sides = print::hasBackSide(card) ? 2 : 1;
@@ -176,7 +176,7 @@ void PrintPreviewWindow::buildUi()
     form->addRow(tr("Sheet size :"), m_sizeLabel);
 
     const char *names[6] = {"edMLeft", "edMTop", "edBLeft", "edBTop", "edGX", "edGY"};
-    const QString captions[6] = {tr("Left margin :"), tr("Top margin :"), tr("Back left margin :"),
+    const QString captions[6] = {tr("Left margin :"),     tr("Top margin :"),     tr("Back left margin :"),
                                  tr("Back top margin :"), tr("Horizontal gap :"), tr("Vertical gap :")};
     const UnitInfo &unit = unitInfo(m_options.unit);
     for (int i = 0; i < 6; ++i) {
@@ -471,8 +471,8 @@ void PrintPreviewWindow::setCardEnabled(int number, bool enabled)
 
 void PrintPreviewWindow::setOutputsEnabled(bool enabled)
 {
-    for (QWidget *w : {static_cast<QWidget *>(m_print), static_cast<QWidget *>(m_export),
-                       static_cast<QWidget *>(m_resolution)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_print), static_cast<QWidget *>(m_export), static_cast<QWidget *>(m_resolution)})
         w->setEnabled(enabled);
     m_exportCmyk->setEnabled(enabled && exportCmyk != nullptr);
     const int current = m_preview->currentPageIndex();
@@ -658,7 +658,8 @@ void PrintPreviewWindow::showEvent(QShowEvent *event)
     if (m_firstActivation) {
         m_firstActivation = false;
         // The first build runs once the window is on screen.
-        QMetaObject::invokeMethod(this, [this] { updatePreview(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { updatePreview(); }, Qt::QueuedConnection);
     }
 }
 
@@ -668,7 +669,6 @@ void PrintPreviewWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         updatePageLabel();
 }
-
 
 void PrintPreviewWindow::done(int result)
 {
