@@ -8,3 +8,6 @@ endforeach()
 # The shipped card designs (resources/templates, new, newblank).
 add_executable(make_templates ${CMAKE_SOURCE_DIR}/src/app/tools/make_templates.cpp)
 target_link_libraries(make_templates PRIVATE vellora_app vellora_warnings)
+# The photo card with its texts linked to contact fields, for merge tests and comparisons.
+add_executable(make_merge_sample ${CMAKE_SOURCE_DIR}/src/app/tools/make_merge_sample.cpp)
+target_link_libraries(make_merge_sample PRIVATE vellora_app vellora_warnings)

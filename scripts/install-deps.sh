@@ -34,6 +34,8 @@ PACKAGES=(
   fonts-dejavu-extra
   # bench/contacts-vs-sqlite3.sh reads the benchmark's JSON figures
   python3
+  # print output: the tests rasterise and inspect the PDFs (pdftoppm, pdfinfo)
+  poppler-utils
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/recent_files_menu.h"
+#include "shell/print/print_commands.h"
 #include "shell/ruler.h"
 
 #include <QApplication>
@@ -81,6 +82,8 @@ void MainWindow::buildActions()
     makeAction("acFileSave", tr("Save"), ctrl(Qt::Key_S), [this] { (void)save(); });
     makeAction("acFileSaveAs", tr("Save As..."), ctrlShift(Qt::Key_S), [this] { (void)saveAs(); });
     makeAction("acExit", tr("&Exit"), ctrl(Qt::Key_Q), [this] { close(); });
+    makeAction("acPrintPreview", tr("Print preview"), ctrl(Qt::Key_P), [this] { showPrintPreview(*this); });
+    makeAction("acPrintPage", tr("Print current page"), {}, [this] { printCurrentPage(*this); });
 
     makeAction("acUndo", tr("&Undo"), ctrl(Qt::Key_Z), [this] {
         m_controller->endInteraction();
@@ -248,7 +251,7 @@ void MainWindow::buildMenus()
     QMenu *exportMenu = m_fileMenu->addMenu(tr("Export as Image..."));
     exportMenu->setObjectName(QStringLiteral("ExportasImage1"));
     add(exportMenu, {"acExport300", "acExport600", "acExport1200", "", "acCmykExport"});
-    add(m_fileMenu, {"", "acExit"});
+    add(m_fileMenu, {"acPrintPreview", "acPrintPage", "", "acExit"});
     m_recent = new RecentFilesMenu(m_fileMenu, m_folders.historyFile, this);
     m_recent->onOpen = [this](const QString &path) {
         if (!querySave())

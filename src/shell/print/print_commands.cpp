@@ -1,0 +1,76 @@
+#include "shell/print/print_commands.h"
+
+#include "model/document.h"
+#include "print/band_output.h"
+#include "print/paper_files.h"
+#include "shell/mainwindow/languages.h"
+#include "shell/mainwindow/main_window.h"
+#include "shell/print/print_preview_window.h"
+#include "shell/print/qt_printer_device.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace vellora {
+
+namespace {
+
+QString withoutAccelerator(QString text) { return text.remove(QLatin1Char('&')); }
+
+} // namespace
+
+void showPrintPreview(MainWindow &window)
+{
+    std::optional<PaperDatabase> papers;
+    try {
+        papers.emplace(PaperDatabase::open(ensurePaperDatabase(window.folders().data, shippedPaperDatabase())));
+    } catch (const std::exception &e) {
+        QMessageBox::warning(&window, PrintPreviewWindow::tr("Print preview"), QString::fromUtf8(e.what()));
+        return;
+    }
+    const Languages &lang = window.languages();
+    PrintPreviewWindow::Options options;
+    options.unit = window.displayUnit();
+    options.markColor = colorFromValue(std::uint32_t(window.settings().parserColor));
+    if (QAction *front = window.action("acPagePrev"))
+        options.frontCaption = withoutAccelerator(front->text());
+    if (QAction *back = window.action("acPageNext"))
+        options.backCaption = withoutAccelerator(back->text());
+    options.noPrinterMessage = lang.constant("print", PrintPreviewWindow::tr("No printer is installed."));
+    options.deleteQuestion = lang.constant("deleter", PrintPreviewWindow::tr("Delete this layout?"));
+    options.layoutColumnTitle = lang.constant("colname", PrintPreviewWindow::tr("Layout"));
+    PrintPreviewWindow preview(window.document(), window.card(), &*papers,
+                               QString::fromStdString(window.card().paperModel), options, &window);
+    Languages::retranslate(&preview);
+    preview.exec();
+    window.settings().parserColor = std::int32_t(colorValue(preview.markColor()));
+}
+
+void printCurrentPage(MainWindow &window)
+{
+    Document &doc = window.document();
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        QMessageBox::information(
+            &window, PrintPreviewWindow::tr("Print preview"),
+            window.languages().constant("print", PrintPreviewWindow::tr("No printer is installed.")));
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, &window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printer.setDocName(QStringLiteral("Vellora"));
+    try {
+        QtPrinterDevice device(printer);
+        print::PageOutput output(doc);
+        output.printQuality = pqHigh;
+        output.printPage(device, doc.currentPageIndex());
+    } catch (const std::exception &e) {
+        QMessageBox::warning(&window, PrintPreviewWindow::tr("Print preview"), QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace vellora

@@ -1,0 +1,141 @@
+// The print preview in real widgets on the offscreen platform: sheets built from a card and
+// printed through QPrinter into a PDF that poppler reads back.
+#include "model/document.h"
+#include "model/page.h"
+#include "print/paper_database.h"
+#include "print/paper_files.h"
+#include "print/sheet_layout.h"
+#include "shapes/polygon_shape_kinds.h"
+#include "shapes/text/polygon_text.h"
+#include "shell/print/card_map_widget.h"
+#include "shell/print/print_preview_window.h"
+#include "shell/qt_environment.h"
+#include "support/cli_runner.h"
+#include "support/golden.h"
+#include "support/raster_pictures.h"
+#include "support/temp_dir.h"
+
+#include <QCheckBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace vellora {
+namespace {
+
+struct PrintPreviewFixture : ::testing::Test {
+    test::TempDir dir;
+    Document card;
+    CardSetup setup;
+    std::optional<PaperDatabase> papers;
+
+    void SetUp() override
+    {
+        application();
+        card.setDefaultPageWidth(85);
+        card.setDefaultPageHeight(55);
+        card.setPageCount(2);
+        card.setCurrentPageIndex(0);
+        auto band = std::make_unique<RectangleShape>();
+        band->setBounds(0, 0, 40, 55);
+        band->setFillColor(rgbColor(30, 60, 150));
+        band->setUseOutline(false);
+        card.addShape(std::move(band));
+        auto number = std::make_unique<PolygonText>();
+        number->setText(u"0000");
+        number->setPosition(50, 20);
+        card.addShape(std::move(number));
+        std::filesystem::copy_file(shippedPaperDatabase(), dir.path() / "data2.EDB");
+        papers.emplace(PaperDatabase::open(dir.path() / "data2.EDB"));
+    }
+
+    std::unique_ptr<PrintPreviewWindow> open(const char *format = "Standard 85x55")
+    {
+        auto window = std::make_unique<PrintPreviewWindow>(card, setup, &*papers, QString::fromLatin1(format),
+                                                           PrintPreviewWindow::Options{});
+        window->askStartNumber = [] { return std::optional<int>(7); };
+        return window;
+    }
+};
+
+TEST_F(PrintPreviewFixture, BuildsTheSheetWithMarksNumbersAndTheCardMap)
+{
+    auto window = open();
+    ASSERT_FALSE(window->layouts().empty());
+    EXPECT_EQ(window->sideCount(), 1);
+    auto *print = window->findChild<QPushButton *>(QStringLiteral("btnPrint"));
+    ASSERT_NE(print, nullptr);
+    EXPECT_FALSE(print->isEnabled()); // nothing built yet
+    window->setMarkType(print::CutMarkType::Type2);
+    window->setCutMarks(true);
+    window->updatePreview();
+    ASSERT_TRUE(window->isBuilt());
+    EXPECT_TRUE(print->isEnabled());
+
+    Page &sheet = *window->preview().page(0);
+    const auto cards = print::sheetCards(sheet);
+    ASSERT_EQ(cards.size(), 10u);
+    const auto *last = dynamic_cast<PolygonText *>(cards.back()->child(1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(), u"16");
+    int frames = 0;
+    for (int i = 0; i < sheet.childCount(); ++i)
+        frames += dynamic_cast<RectangleShape *>(sheet.child(i)) != nullptr;
+    EXPECT_EQ(frames, 10);
+
+    // A click on the map switches the card off on the sheet; a new mark type asks for a rebuild.
+    CardMapWidget *map = window->cardMap();
+    map->resize(140, 160);
+    QTest::mouseClick(map, Qt::LeftButton, {}, map->cardRect(4).center());
+    EXPECT_FALSE(map->enabled()[3]);
+    EXPECT_FALSE(cards[3]->isVisible());
+    window->setMarkType(print::CutMarkType::Type1);
+    EXPECT_FALSE(print->isEnabled());
+}
+
+TEST_F(PrintPreviewFixture, PrintedPdfMatchesTheExportedPicture)
+{
+    auto window = open();
+    // The sheet turned to landscape, so the printer's orientation is tested too.
+    auto *landscape = window->findChild<QCheckBox *>(QStringLiteral("chbLandscape"));
+    ASSERT_NE(landscape, nullptr);
+    landscape->setChecked(true);
+    ASSERT_TRUE(window->currentLayout()->landscape);
+    window->updatePreview();
+    ASSERT_TRUE(window->isBuilt());
+    EXPECT_EQ(print::sheetCards(*window->preview().page(0)).size(), 9u); // 3 x 3 on A4 landscape
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(150);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = dir.file("printed.pdf");
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    window->printSheets(printer, 0, 0);
+    const std::string png = dir.file("export.png");
+    window->exportSheet(QString::fromStdString(png), 150);
+
+    const test::CliRun info = test::runProgram("/usr/bin/pdfinfo", {pdf});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Pages:           1"), std::string::npos) << info.out;
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(info.out, size, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts \(A4\))")))
+        << info.out;
+    EXPECT_NEAR(std::stod(size[1]), 842, 1);
+    EXPECT_NEAR(std::stod(size[2]), 595, 1);
+
+    const Bitmap32 exported = test::loadPng(png);
+    const test::CliRun raster = test::runProgram(
+        "/usr/bin/pdftoppm", {"-scale-to-x", std::to_string(exported.width()), "-scale-to-y",
+                              std::to_string(exported.height()), "-png", "-singlefile", pdf, dir.file("printed")});
+    ASSERT_EQ(raster.status, 0) << raster.err;
+    const Bitmap32 printed = test::loadPng(dir.file("printed.png"));
+    ASSERT_EQ(printed.width(), exported.width());
+    EXPECT_LT(test::meanChannelDifference(printed, exported), 3.0);
+}
+
+} // namespace
+} // namespace vellora
