@@ -509,6 +509,10 @@ void DocumentView::dropEvent(QDropEvent *event)
 
 void DocumentView::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (onShapeContextMenu && !m_doc.editedShape()) {
+        onShapeContextMenu(event->globalPos());
+        return;
+    }
     // Cut, copy and paste: of the text being edited while a session runs, else of the shapes.
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("pmDocument"));

@@ -55,6 +55,9 @@ public:
     // to onFileDropped with the window point of the drop.
     std::function<bool(const QString &path)> acceptsFile;
     std::function<void(const QString &path, WindowPoint at)> onFileDropped;
+    // The window's own menu for the shapes (Undo ... Align); while a text is edited in place
+    // the view shows its own Cut, Copy and Paste of the text instead.
+    std::function<void(const QPoint &globalPos)> onShapeContextMenu;
 
 Q_SIGNALS:
     void errorOccurred(const QString &message);

@@ -1,5 +1,6 @@
 #include "shell/mainwindow/main_window.h"
 
+#include "edit/command_state.h"
 #include "edit/edit_controller.h"
 #include "gfx/bitmap32.h"
 #include "model/document.h"
@@ -19,6 +20,7 @@
 #include "shell/mainwindow/shape_tabs.h"
 #include "shell/mainwindow/skins.h"
 #include "shell/qt_clipboard.h"
+#include "shell/qt_pictures.h"
 #include "shell/ruler.h"
 
 #include <QApplication>
@@ -312,6 +314,7 @@ void MainWindow::install(std::unique_ptr<Document> document)
         if (querySave())
             QTimer::singleShot(0, this, [this, path] { openDocumentFile(path); });
     };
+    m_view->onShapeContextMenu = [this](const QPoint &at) { showShapeContextMenu(at); };
     connectDocument();
     m_view->setFocus();
     m_view->syncFromModel();
@@ -355,6 +358,10 @@ void MainWindow::connectDocument()
         m_doc->setFocusShape(shape);
         if (!shape->isSelected())
             shape->select(true);
+        // With the CMYK preview on, a new shape is previewed too; a new background hands its
+        // proof to the side's first shape.
+        if (m_cmykPreview && m_cmykPreview->isChecked() && m_doc->shapeCount() > 0)
+            addCmykProofEffect(isBackground(*shape) ? *m_doc->shape(0) : *shape);
         giveCacheColors();
         if (m_sidePages->currentWidget() == m_layersTab)
             m_layers->rebuild(*m_doc);
@@ -392,44 +399,23 @@ void MainWindow::refreshCommandStates()
 {
     if (!m_doc || !m_view)
         return;
-    Document &d = *m_doc;
-    const int selected = d.selectionCount();
-    const int count = d.shapeCount();
-    const bool hasBackground = count > 0 && d.shape(0)->name() == "tlo";
-    int top = -1; // index of the topmost selected shape
-    for (int i = count - 1; i >= 0 && top < 0; --i)
-        if (d.shape(i)->isSelected())
-            top = i;
-    const bool someNotAll = selected > 0 && selected < count && top >= 0 && d.shape(top)->name() != "tlo";
-    const auto enable = [this](const char *name, bool on) {
-        if (QAction *a = action(name))
-            a->setEnabled(on);
-    };
-    enable("acPageNext", d.currentPageIndex() + 1 < d.pageCount());
-    enable("acPagePrev", d.currentPageIndex() > 0);
-    enable("acUndo", d.undoStack().canUndo());
-    enable("acRedo", d.undoStack().canRedo());
-    action("acHelpersGrid")->setChecked(d.helperMethod() == hmGrid);
-    action("acSnapToGrid")->setChecked(d.snapToGrid());
-    enable("acGroup", selected > 1);
-    enable("acUngroup", selected == 1 && d.selected(0)->className() == "TdtpGroupShape");
-    enable("acMoveBack", someNotAll && top > (hasBackground ? 1 : 0));
-    enable("acMoveToBg", someNotAll && top > (hasBackground ? 1 : 0));
-    enable("acMoveFwd", someNotAll && top < count - 1);
-    enable("acMoveToFg", someNotAll && top < count - 1);
-    for (const char *name : {"acAlignLft", "acAlignRgt", "acAlignTop", "acAlignBtm"})
-        enable(name, selected > 1);
-    for (const char *name : {"acAlignCtr", "acAlignMid", "acAlign"})
-        enable(name, selected > 0);
-    if (QAction *last = action(m_lastAlign.toLatin1().constData())) {
-        if (!last->icon().isNull())
-            action("acAlign")->setIcon(last->icon());
-        action("acAlign")->setToolTip(last->toolTip());
+    for (const CommandState &state : commandStates(*m_doc, clipboardHasPicture())) {
+        QAction *a = action(std::string(state.action).c_str());
+        if (!a)
+            continue;
+        if (state.enabled)
+            a->setEnabled(*state.enabled);
+        if (state.checked && a->isCheckable())
+            a->setChecked(*state.checked);
     }
-    for (const char *name : {"acCut", "acCopy", "acShapeDelete", "acDelete"})
-        enable(name, selected > 0);
-    enable("acPaste", d.canPaste());
-    enable("acFileSave", d.isModified());
+    // The Align button repeats the alignment used last and shows what it is.
+    if (QAction *last = action(m_lastAlign.toLatin1().constData())) {
+        QAction *repeat = action("acAlign");
+        if (!last->icon().isNull())
+            repeat->setIcon(last->icon());
+        repeat->setToolTip(last->toolTip());
+        repeat->setStatusTip(last->toolTip());
+    }
 }
 
 void MainWindow::refreshPanels()
@@ -650,6 +636,7 @@ void MainWindow::afterLoad()
         if (d.shape(i)->name() == "tlo")
             d.shape(i)->setBoundsKeepAngle(0, 0, w + 0.2f, h + 0.2f);
     d.setRenderDpm(kRenderDpm);
+    applyCmykPreview(false);
     d.endUpdate();
     d.setModified(false);
     d.setDocumentModified(false);
