@@ -24,6 +24,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth xdotool x11-apps imagemagick
   # the window icon (Qt's SVG image plugin) and the card file type on the desktop
   libqt6svg6 shared-mime-info
+  # the editor reads Targa, TIFF and other pictures through Qt's image plugins
+  qt6-image-formats-plugins
   # benchmark-only comparison peer
   libcairo2-dev
   # benchmark tools: the peer-comparison scripts time whole processes
