@@ -369,6 +369,13 @@ void MainWindow::fillProfileLists()
     m_applyingSettings = true;
     fill(m_rgbProfiles, ProfileSpace::Rgb, kRgbProfileMask);
     fill(m_cmykProfiles, ProfileSpace::Cmyk, kCmykProfileMask);
+    // Colours on screen and in files are sRGB unless told otherwise; the folders list
+    // camera and film curves first, which would make a strange first preview.
+    for (int i = 0; i < m_rgbProfiles->count(); ++i)
+        if (m_rgbProfiles->itemText(i).contains(QStringLiteral("sRGB"), Qt::CaseInsensitive)) {
+            m_rgbProfiles->setCurrentIndex(i);
+            break;
+        }
     m_intent->setCurrentIndex(0);
     m_applyingSettings = was;
 }
