@@ -3,6 +3,7 @@
 #include "model/document.h"
 #include "model/page.h"
 
+#include <string>
 #include <vector>
 
 namespace vellora {
@@ -97,6 +98,22 @@ void moveForward(Document &document)
 Shape *moveToBackground(Document &document) { return moveEach(document, false); }
 
 Shape *moveToForeground(Document &document) { return moveEach(document, true); }
+
+int moveSelectionToPage(Document &document, int targetPage, bool copy)
+{
+    requireIdle(document);
+    if (targetPage == document.currentPageIndex() || !document.page(targetPage) || document.selectionCount() == 0)
+        return 0;
+    // The shapes travel as the clipboard carries them, so they keep everything they hold.
+    const std::string shapes = document.copySelectionToText();
+    if (shapes.empty())
+        return 0;
+    Document::UndoGuard action(document);
+    if (!copy)
+        document.deleteSelection();
+    document.setCurrentPageIndex(targetPage);
+    return document.pasteFromText(shapes);
+}
 
 void alignSelection(Document &document, AlignCommand how)
 {

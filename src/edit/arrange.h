@@ -33,6 +33,11 @@ Shape *moveToBackground(Document &document);
 // keep their order. Only the last moved shape stays selected; it is returned.
 Shape *moveToForeground(Document &document);
 
+// Carries the selected shapes of the current page to another page (a copy with `copy`),
+// as one undo step; the target page becomes the current one with the shapes selected there.
+// Returns how many shapes arrived (0 when nothing is selected or the page is the same).
+int moveSelectionToPage(Document &document, int targetPage, bool copy);
+
 enum class AlignCommand : std::uint8_t { Left, Center, Right, Top, Middle, Bottom };
 
 // Lines the selection up as one undo step. Left, right, top and bottom take the extreme edge

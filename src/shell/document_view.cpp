@@ -30,7 +30,6 @@ namespace vellora {
 namespace {
 
 constexpr int kScrollBarLimit = 30000;
-constexpr const char *kSelectionMime = "application/x-vellora-selection";
 
 std::uint32_t shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton)
 {

@@ -15,6 +15,9 @@ namespace vellora {
 
 class Document;
 class EditController;
+
+// The drag and clipboard format of shapes on the move (the document's clipboard text).
+inline constexpr const char *kSelectionMime = "application/x-vellora-selection";
 class Ruler;
 class ViewRenderer;
 

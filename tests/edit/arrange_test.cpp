@@ -238,6 +238,35 @@ TEST_F(ArrangeFixture, CommandRulesFollowSelectionBackgroundPagesAndClipboard)
     EXPECT_FALSE(findCommandState(states, "acStyleLayout")->enabled.has_value());
 }
 
+TEST_F(ArrangeFixture, ShapesMoveOrCopyToTheOtherSideAsOneUndoStep)
+{
+    build("tlo A B");
+    named("B").setBounds(12, 7, 20, 10);
+    doc.undoStack().clear();
+    select("B");
+    EXPECT_EQ(moveSelectionToPage(doc, 0, false), 0); // already there
+    EXPECT_EQ(moveSelectionToPage(doc, 1, false), 1);
+    EXPECT_EQ(doc.currentPageIndex(), 1);
+    EXPECT_EQ(order(), "B");
+    EXPECT_TRUE(doc.shape(0)->isSelected());
+    EXPECT_FLOAT_EQ(doc.shape(0)->docLeft(), 12); // in the same place on the other side
+    doc.setCurrentPageIndex(0);
+    EXPECT_EQ(order(), "tlo A");
+    doc.undo();
+    EXPECT_EQ(order(), "tlo A B");
+    doc.setCurrentPageIndex(1);
+    EXPECT_EQ(doc.shapeCount(), 0);
+
+    doc.setCurrentPageIndex(0);
+    select("A");
+    EXPECT_EQ(moveSelectionToPage(doc, 1, true), 1);
+    EXPECT_EQ(order(), "A");
+    doc.setCurrentPageIndex(0);
+    EXPECT_EQ(order(), "tlo A B");
+    doc.clearSelection();
+    EXPECT_EQ(moveSelectionToPage(doc, 1, false), 0);
+}
+
 TEST_F(ArrangeFixture, TheContextMenuRefusesCutAndCopyOfTheFocusedBackground)
 {
     build("tlo A");

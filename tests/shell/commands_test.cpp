@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTabBar>
@@ -542,6 +543,50 @@ TEST_F(CommandsFixture, DeletingSeveralShapesAsksFirst)
         trigger("acShapeDelete");
         EXPECT_EQ(doc().shapeCount(), left);
     }
+}
+
+TEST_F(CommandsFixture, ShapesDroppedOnASideTabGoToThatSide)
+{
+    auto *tabs = window->findChild<QTabBar *>(QStringLiteral("tbSides"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Front"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Back"));
+    EXPECT_TRUE(tabs->usesScrollButtons());
+    addRect("A", 5, 5, 10, 10);
+    addRect("B", 20, 5, 10, 10);
+    doc().clearSelection();
+    doc().shape(1)->select(true);
+    const QPoint back = tabs->tabRect(1).center();
+    const auto dropOnBack = [&](const std::string &text, Qt::KeyboardModifiers mods) {
+        QMimeData data;
+        data.setData(QString::fromLatin1(kSelectionMime), QByteArray::fromStdString(text));
+        QDragEnterEvent enter(back, Qt::CopyAction, &data, Qt::LeftButton, mods);
+        QApplication::sendEvent(tabs, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(back), Qt::CopyAction, &data, Qt::LeftButton, mods);
+        QApplication::sendEvent(tabs, &drop);
+    };
+    // The selection dragged out of the card moves; the Back side is shown with it.
+    dropOnBack(doc().copySelectionToText(), Qt::NoModifier);
+    EXPECT_EQ(doc().currentPageIndex(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(order(), "B");
+    trigger("acPagePrev");
+    EXPECT_EQ(order(), "A");
+    // With Ctrl it is copied.
+    doc().shape(0)->select(true);
+    dropOnBack(doc().copySelectionToText(), Qt::ControlModifier);
+    EXPECT_EQ(order(), "B A");
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    EXPECT_EQ(doc().currentPageIndex(), 0);
+    EXPECT_EQ(order(), "A");
+    // A drop of something else is refused.
+    QMimeData words;
+    words.setText(QStringLiteral("hello"));
+    QDragEnterEvent enter(back, Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tabs, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 TEST_F(CommandsFixture, EveryControlHasANameForScreenReadersAndATooltip)

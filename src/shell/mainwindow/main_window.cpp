@@ -1,5 +1,6 @@
 #include "shell/mainwindow/main_window.h"
 
+#include "edit/arrange.h"
 #include "edit/command_state.h"
 #include "edit/edit_controller.h"
 #include "gfx/bitmap32.h"
@@ -40,6 +41,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -172,6 +174,23 @@ void MainWindow::buildLayout()
     auto *docLayout = new QVBoxLayout(m_documentArea);
     docLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_documentArea, 1);
+    // The card's sides as tabs: a click shows one, shapes dropped on one go to that side.
+    m_sideTabs = new QTabBar(centre);
+    m_sideTabs->setObjectName(QStringLiteral("tbSides"));
+    m_sideTabs->setAccessibleName(tr("Card sides"));
+    m_sideTabs->setToolTip(tr("Click a side to show it; drop shapes on a side to move them there (Ctrl: copy)"));
+    m_sideTabs->setShape(QTabBar::RoundedSouth);
+    m_sideTabs->setUsesScrollButtons(true);
+    m_sideTabs->setExpanding(false);
+    m_sideTabs->setDrawBase(false);
+    m_sideTabs->setAcceptDrops(true);
+    m_sideTabs->setProperty("vellora_data", true);
+    m_sideTabs->installEventFilter(this);
+    connect(m_sideTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && m_doc && index != m_doc->currentPageIndex())
+            changeSide(index - m_doc->currentPageIndex());
+    });
+    column->addWidget(m_sideTabs);
     // The contact records of the database issue are shown here; the strip keeps its place.
     auto *contacts = new QWidget(centre);
     contacts->setObjectName(QStringLiteral("Panel3"));
@@ -434,6 +453,7 @@ void MainWindow::refreshPanels()
 
 void MainWindow::refreshAll()
 {
+    refreshSideTabs();
     refreshCaption();
     refreshCommandStates();
     refreshPanels();
@@ -831,8 +851,77 @@ void MainWindow::giveCacheColors()
     m_doc->undoStack().resume();
 }
 
+void MainWindow::refreshSideTabs()
+{
+    if (!m_sideTabs || !m_doc)
+        return;
+    const QSignalBlocker quiet(m_sideTabs);
+    for (int i = 0; i < m_doc->pageCount(); ++i) {
+        const QString name = fromStd(m_doc->page(i)->name());
+        // A side not read yet has no name here; the card's two sides are known by their place.
+        const QString text = !name.isEmpty() ? name : i == 0 ? tr("Front") : i == 1 ? tr("Back") : tr("Side %1").arg(i + 1);
+        if (i < m_sideTabs->count())
+            m_sideTabs->setTabText(i, text);
+        else
+            m_sideTabs->addTab(text);
+    }
+    while (m_sideTabs->count() > m_doc->pageCount())
+        m_sideTabs->removeTab(m_sideTabs->count() - 1);
+    m_sideTabs->setCurrentIndex(m_doc->currentPageIndex());
+}
+
+// Shapes dragged out of the card and dropped on a side's tab go to that side: the selection
+// moves (with Ctrl it is copied); shapes dragged from another window are pasted there.
+bool MainWindow::sideTabsEvent(QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QMimeData *data = drop->mimeData();
+    const int target = m_sideTabs->tabAt(drop->position().toPoint());
+    if (!data || !data->hasFormat(QString::fromLatin1(kSelectionMime)) || !m_doc) {
+        drop->ignore();
+        return true;
+    }
+    if (type != QEvent::Drop) {
+        drop->acceptProposedAction();
+        return true;
+    }
+    if (target < 0 || target == m_doc->currentPageIndex()) {
+        drop->ignore();
+        return true;
+    }
+    const bool copy = (drop->modifiers() & Qt::ControlModifier) != 0;
+    const std::string text = data->data(QString::fromLatin1(kSelectionMime)).toStdString();
+    const int from = m_doc->currentPageIndex();
+    m_view->guarded([&] {
+        m_controller->endInteraction();
+        if (text == m_doc->copySelectionToText()) {
+            (void)moveSelectionToPage(*m_doc, target, copy);
+        } else {
+            Document::UndoGuard action(*m_doc);
+            m_doc->setCurrentPageIndex(target);
+            (void)m_doc->pasteFromText(text);
+        }
+    });
+    // The side the shapes went to is shown as any side is.
+    const int arrived = m_doc->currentPageIndex();
+    if (arrived != from) {
+        m_doc->setCurrentPageIndex(from);
+        changeSide(arrived - from);
+        m_doc->setModified(true);
+    }
+    // The move is done here; the drag itself only ever copies its text.
+    drop->acceptProposedAction();
+    refreshAll();
+    return true;
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_sideTabs && watched == m_sideTabs && sideTabsEvent(event))
+        return true;
     if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseMove)
         showMousePosition(static_cast<QMouseEvent *>(event)->position().toPoint());
     if (m_view && watched == m_view && event->type() == QEvent::KeyPress) {

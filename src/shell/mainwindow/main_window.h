@@ -22,6 +22,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QTabBar;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -162,6 +163,8 @@ private:
     void deleteShapes();
     void changeSide(int step);
     void showShapeContextMenu(const QPoint &globalPos);
+    void refreshSideTabs();
+    bool sideTabsEvent(QEvent *event);
     void openLanguageLink(const char *constant, const char *page);
 
     // main_window_commands.cpp
@@ -223,6 +226,7 @@ private:
     std::vector<std::uint64_t> m_docConnections;
     DocumentView *m_view = nullptr;
     QWidget *m_documentArea = nullptr;
+    QTabBar *m_sideTabs = nullptr;
     std::map<QString, QAction *> m_actions;
     QMenu *m_fileMenu = nullptr;
     QLabel *m_status0 = nullptr;
