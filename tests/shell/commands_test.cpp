@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace vellora {
@@ -370,6 +371,35 @@ TEST_F(CommandsFixture, AddImageReadsTheRegistrysFormatsAndThoseOfQtsPlugins)
     QTest::qWait(50);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().contains(QStringLiteral("p.pcx"))) << messages.front().toStdString();
+}
+
+TEST_F(CommandsFixture, AddMetafilePlacesClipArtAndRefusesWhatIsNone)
+{
+    answerBoxes();
+    const std::filesystem::path folder = std::filesystem::path(VELLORA_RESOURCES_DIR) / "cliparts" / "logos";
+    std::filesystem::path clip;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".wmf" || entry.path().extension() == ".emf")
+            clip = entry.path();
+    ASSERT_FALSE(clip.empty());
+    chosenFile = QString::fromStdString(clip.string());
+    trigger("acShapeAddMeta");
+    Shape *waiting = window->view()->controller().insertedShape();
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->className(), "TdtpExposedMetafile");
+    EXPECT_EQ(window->folders().cliparts, folder);
+    dragOnPage({10, 10}, {30, 30});
+    EXPECT_EQ(lastShape()->className(), "TdtpExposedMetafile");
+    EXPECT_TRUE(messages.isEmpty());
+
+    std::ofstream(dir.file("fake.wmf"), std::ios::binary) << "no metafile here";
+    const int shapes = doc().shapeCount();
+    EXPECT_FALSE(window->beginAddMetafile(QString::fromStdString(dir.file("fake.wmf"))));
+    EXPECT_EQ(window->view()->controller().insertedShape(), nullptr);
+    EXPECT_EQ(doc().shapeCount(), shapes);
+    QTest::qWait(50);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("fake.wmf"))) << messages.front().toStdString();
 }
 
 TEST_F(CommandsFixture, BackgroundPicturesCoverTheSideAndReplaceEachOther)
