@@ -226,6 +226,10 @@ TEST_F(CommandsFixture, NewPolygonShapesTakeTheLastUsedStyleAndTheStarKeepsItsAs
     EXPECT_TRUE(star->preserveAspect());
     EXPECT_FALSE(star->useOutline());
     EXPECT_EQ(colorValue(star->fillColor()), 0x00AA00u);
+    dragOnPage({10, 20}, {40, 40}); // a frame wider than high: the star stays round
+    ASSERT_EQ(lastShape(), star);
+    EXPECT_GT(star->docWidth(), 10);
+    EXPECT_NEAR(star->docWidth(), star->docHeight(), 0.01);
 
     // The text kinds are placed by a click, with their own size.
     trigger("acShapeAddCurvedText");
