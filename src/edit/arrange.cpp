@@ -10,10 +10,7 @@ namespace vellora {
 
 bool isBackground(const Shape &shape) { return shape.name() == kBackgroundName; }
 
-bool hasBackground(const Document &document)
-{
-    return document.shapeCount() > 0 && isBackground(*document.shape(0));
-}
+bool hasBackground(const Document &document) { return document.shapeCount() > 0 && isBackground(*document.shape(0)); }
 
 namespace {
 

@@ -34,10 +34,7 @@ void requireIdle(const Document &document)
 
 } // namespace
 
-std::string pictureStorageFormat(const Bitmap32 &picture)
-{
-    return hasTranslucentPixel(picture) ? ".png" : ".jpg";
-}
+std::string pictureStorageFormat(const Bitmap32 &picture) { return hasTranslucentPixel(picture) ? ".png" : ".jpg"; }
 
 bool registryReadsPictureFile(const std::string &fileName)
 {

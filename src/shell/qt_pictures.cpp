@@ -49,8 +49,8 @@ Bitmap32 readPictureWithQt(const QString &path)
     reader.setAutoTransform(true);
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        throw Error("The picture \"" + shown.toStdString() + "\" cannot be read: " +
-                    reader.errorString().toStdString());
+        throw Error("The picture \"" + shown.toStdString() +
+                    "\" cannot be read: " + reader.errorString().toStdString());
     return bitmapFromImage(image);
 }
 

@@ -35,9 +35,8 @@ TEST_F(PictureFixture, PictureFilesKeepGifAndPngAndStoreTheRestOpaqueAsJpeg)
         const Bitmap32 *picture;
         const char *stored; // the extension the frame's picture is kept under
     } cases[] = {
-        {"photo.png", &translucent, ".png"}, {"photo.gif", &opaque, ".gif"}, {"photo.bmp", &opaque, ".jpg"},
-        {"photo.hck", &opaque, ".jpg"},      {"clear.hck", &translucent, ".png"},
-        {"photo.jpg", &opaque, ".jpg"},
+        {"photo.png", &translucent, ".png"}, {"photo.gif", &opaque, ".gif"},      {"photo.bmp", &opaque, ".jpg"},
+        {"photo.hck", &opaque, ".jpg"},      {"clear.hck", &translucent, ".png"}, {"photo.jpg", &opaque, ".jpg"},
     };
     for (const Case &c : cases) {
         const std::string path = dir.file(c.file);

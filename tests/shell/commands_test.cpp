@@ -25,8 +25,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTest>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -182,9 +182,9 @@ TEST_F(CommandsFixture, EveryCommandSitsInItsMenusInOrder)
     }
     struct Shortcut {
         const char *action, *keys;
-    } shortcuts[] = {{"acMoveBack", "Ctrl+["},     {"acMoveFwd", "Ctrl+]"}, {"acMoveToBg", "Ctrl+Shift+["},
-                     {"acMoveToFg", "Ctrl+Shift+]"}, {"acGroup", "Ctrl+G"}, {"acUngroup", "Ctrl+Shift+G"},
-                     {"acZoomPage", "Ctrl+0"},        {"acRedo", "Ctrl+Shift+Z"}};
+    } shortcuts[] = {{"acMoveBack", "Ctrl+["},       {"acMoveFwd", "Ctrl+]"},   {"acMoveToBg", "Ctrl+Shift+["},
+                     {"acMoveToFg", "Ctrl+Shift+]"}, {"acGroup", "Ctrl+G"},     {"acUngroup", "Ctrl+Shift+G"},
+                     {"acZoomPage", "Ctrl+0"},       {"acRedo", "Ctrl+Shift+Z"}};
     for (const Shortcut &s : shortcuts)
         EXPECT_EQ(window->action(s.action)->shortcut().toString().toStdString(), s.keys) << s.action;
     for (QAction *a : window->findChildren<QAction *>()) {
@@ -350,7 +350,8 @@ TEST_F(CommandsFixture, AddImageReadsTheRegistrysFormatsAndThoseOfQtsPlugins)
         ASSERT_TRUE(qt.save(QString::fromStdString(dir.file(name))));
     writeTarga(dir.file("p.tga"), 40, 30);
     ASSERT_TRUE(qt.save(QString::fromStdString(dir.file("p.tif")))); // read back by the registry
-    for (const char *name : {"p.png", "p.jpg", "p.bmp", "p.hck", "p.gif", "p.tif", "p.pbm", "p.pgm", "p.ppm", "p.ico", "p.tga"}) {
+    for (const char *name :
+         {"p.png", "p.jpg", "p.bmp", "p.hck", "p.gif", "p.tif", "p.pbm", "p.pgm", "p.ppm", "p.ico", "p.tga"}) {
         chosenFile = QString::fromStdString(dir.file(name));
         trigger("acShapeAddBitmap");
         auto *frame = dynamic_cast<CropBitmap *>(window->view()->controller().insertedShape());
@@ -568,8 +569,8 @@ TEST_F(CommandsFixture, DeletingSeveralShapesAsksFirst)
     addRect("B", 20, 5, 10, 10);
     doc().shape(0)->select(true);
     doc().shape(1)->select(true);
-    for (auto [answer, left] : {std::pair{QMessageBox::No, 2}, std::pair{QMessageBox::Cancel, 2},
-                                std::pair{QMessageBox::Yes, 0}}) {
+    for (auto [answer, left] :
+         {std::pair{QMessageBox::No, 2}, std::pair{QMessageBox::Cancel, 2}, std::pair{QMessageBox::Yes, 0}}) {
         QTimer::singleShot(0, [answer = answer] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
                 box->button(answer)->click();
@@ -626,8 +627,8 @@ TEST_F(CommandsFixture, ShapesDroppedOnASideTabGoToThatSide)
 TEST_F(CommandsFixture, EveryControlHasANameForScreenReadersAndATooltip)
 {
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w) ||
-                             qobject_cast<QAbstractSpinBox *>(w);
+        const bool control =
+            qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
         // Buttons carrying an action take both from it; Qt's own parts of dialogs are not ours.
         if (!control || w->objectName().isEmpty() || w->objectName().startsWith(QStringLiteral("qt_")) ||
             qobject_cast<QTabBar *>(w->parentWidget()))

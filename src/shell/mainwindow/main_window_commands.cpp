@@ -86,7 +86,8 @@ QString MainWindow::pictureFilter()
         patterns << own;
         entries << QStringLiteral("%1 (%2)").arg(QString::fromStdString(entry.description), own.join(QLatin1Char(' ')));
     }
-    entries.prepend(QCoreApplication::translate("vellora", "All Files") + QStringLiteral(" (%1)").arg(patterns.join(QLatin1Char(' '))));
+    entries.prepend(QCoreApplication::translate("vellora", "All Files") +
+                    QStringLiteral(" (%1)").arg(patterns.join(QLatin1Char(' '))));
     return entries.join(QStringLiteral(";;"));
 }
 
