@@ -149,7 +149,7 @@ TEST_F(CommandsFixture, EveryCommandSitsInItsMenusInOrder)
         {"View1",
          {"acRulers", "acHandlesW2K3", "", "acZoomWidth", "acZoomPage", "acZoomPlus", "acZoomMinus", "",
           "acHelpersGrid", "acSnapToGrid"}},
-        {"Info1", {"miTemplates", "miUpdates", "", "acAbout"}},
+        {"Info1", {"acHelpContents", "", "miTemplates", "miUpdates", "", "acAbout"}},
         {"pmShapeAdd",
          {"acShapeAddPolygonText", "acShapeAddCurvedText", "acShapeAddWavyText", "acShapeAddProjectiveText",
           "acShapeAddMemo", "", "acShapeAddMeta", "acShapeAddBitmap", "", "acShapeAddLine", "acShapeAddEllipse",
@@ -180,6 +180,9 @@ TEST_F(CommandsFixture, EveryCommandSitsInItsMenusInOrder)
             got.pop_back();
         EXPECT_EQ(got, std::vector<std::string>(c.items.begin(), c.items.end())) << c.menu;
     }
+    // The help page the Contents command opens ships with the program.
+    EXPECT_TRUE(std::filesystem::is_regular_file(window->folders().program / "help" / "vellora.html"));
+    EXPECT_TRUE(window->action("acHelpContents")->isVisible());
     struct Shortcut {
         const char *action, *keys;
     } shortcuts[] = {{"acMoveBack", "Ctrl+["},       {"acMoveFwd", "Ctrl+]"},   {"acMoveToBg", "Ctrl+Shift+["},

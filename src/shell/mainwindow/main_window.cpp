@@ -552,6 +552,8 @@ bool MainWindow::setLanguage(int index)
     m_applyingSettings = true;
     m_languageList->setCurrentIndex(index);
     m_applyingSettings = was;
+    // The help is in English; the Polish edition has none to offer.
+    action("acHelpContents")->setVisible(e.id != 1045);
     // Translation replaced the captions: what the window shows from its state comes back.
     updateSizeLabel();
     showStatusText(QString());

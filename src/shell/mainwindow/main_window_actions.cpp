@@ -19,6 +19,7 @@
 #include "shell/ruler.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,8 +27,10 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <vector>
 
 namespace vellora {
@@ -148,6 +151,14 @@ void MainWindow::buildActions()
         shape->refresh();
         m_view->syncFromModel();
     });
+    makeAction("acHelpContents", tr("Contents"), {}, [this] {
+        // Our own help page only, opened as a file of the installation.
+        const std::filesystem::path page = m_folders.program / "help" / "vellora.html";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(page, ec) ||
+            !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string()))))
+            showCommandError(tr("The help could not be opened."));
+    });
     makeAction("acAbout", tr("About..."), {}, [this] {
         AboutDialog about(this);
         about.exec();
@@ -236,6 +247,8 @@ void MainWindow::buildMenus()
     webItem("miUpdates", tr("Check for updates"), tr("Look for a newer Vellora on the web"), "update", "updates");
     info->addSeparator();
     add(info, {"acAbout"});
+    info->insertAction(info->actions().constFirst(), action("acHelpContents"));
+    info->insertSeparator(info->actions().at(1));
 
     // The drop-down menus of the toolbar, the tool column and the document.
     const auto popup = [this, add](const char *name, std::initializer_list<const char *> names) {
