@@ -4,6 +4,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "model/resources/bitmap_resource.h"
+#include "model/resources/resource.h"
 #include "raster/image_filer.h"
 #include "raster/raster_registry.h"
 #include "shapes/picture/crop_bitmap.h"
@@ -151,6 +152,38 @@ Shape *pastePicture(Document &document, const Bitmap32 &picture)
     added->setPreserveAspect(true);
     added->refresh();
     return added;
+}
+
+Shape *framePlainPicture(Document &document, Shape *shape)
+{
+    requireIdle(document);
+    if (!shape || shape->className() != "TdtpBitmapShape" || !document.currentPage())
+        return shape;
+    const int index = document.currentPage()->indexOfChild(shape);
+    if (index < 0)
+        return shape;
+    auto frame = std::make_unique<CropBitmap>();
+    frame->setName(shape->name());
+    frame->setBounds(shape->docLeft(), shape->docTop(), shape->docWidth(), shape->docHeight());
+    {
+        BitmapResource &source = static_cast<BitmapShape *>(shape)->resource();
+        ResourceLock lock(source);
+        const Bitmap32 *picture = source.bitmap();
+        if (!picture || picture->isEmpty())
+            return shape;
+        setPicture(*frame, *picture);
+    }
+    // The frame keeps the size the drop gave, whatever the picture's own.
+    frame->setPreserveAspect(false);
+    frame->setBoundsKeepAngle(shape->docLeft(), shape->docTop(), shape->docWidth(), shape->docHeight());
+    frame->setDocAngle(shape->docAngle());
+    frame->lockAspectRatio();
+    Document::UndoGuard action(document);
+    CropBitmap *placed = frame.get();
+    document.insertShape(index + 1, std::move(frame));
+    document.deleteShapeAt(index);
+    placed->refresh();
+    return placed;
 }
 
 } // namespace vellora

@@ -40,4 +40,9 @@ Shape *placeBackground(Document &document, std::unique_ptr<Shape> background);
 // (nothing added) when the picture is empty.
 Shape *pastePicture(Document &document, const Bitmap32 &picture);
 
+// A plain picture shape just dropped on the page becomes a cropped picture frame showing the
+// whole picture, in the same place and at the same index. Returns the frame, or the shape
+// itself when it is no plain picture shape.
+Shape *framePlainPicture(Document &document, Shape *shape);
+
 } // namespace vellora

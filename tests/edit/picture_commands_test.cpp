@@ -130,5 +130,31 @@ TEST_F(PictureFixture, PastedPicturesSitAt5mmAndShrinkToTheCard)
     EXPECT_EQ(doc.shapeCount(), count);
 }
 
+TEST_F(PictureFixture, DroppedPicturesBecomeFramesInTheSamePlace)
+{
+    saveBitmapToFile(dir.file("drop.png"), test::photoLike(60, 40));
+    doc.view().setClientSize(800, 600);
+    doc.view().zoomToWidth();
+    auto other = std::make_unique<RectangleShape>();
+    other->setName("over");
+    doc.addShape(std::move(other));
+    Shape *dropped = doc.dropImageFile(dir.file("drop.png"), doc.docToScreen({20, 10}));
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_EQ(dropped->className(), "TdtpBitmapShape");
+    const DocRect before = dropped->boundingBox();
+    Shape *frame = framePlainPicture(doc, dropped);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->className(), "TdtpCropBitmap");
+    EXPECT_EQ(doc.shapeCount(), 2);
+    EXPECT_EQ(doc.shape(1), frame);
+    EXPECT_NEAR(frame->boundingBox().left, before.left, 1e-3);
+    EXPECT_NEAR(frame->boundingBox().right, before.right, 1e-3);
+    EXPECT_NEAR(frame->boundingBox().bottom, before.bottom, 1e-3);
+    int w = 0, h = 0;
+    EXPECT_TRUE(static_cast<CropBitmap *>(frame)->pictureSize(w, h));
+    EXPECT_EQ(w, 60);
+    EXPECT_EQ(framePlainPicture(doc, doc.shape(0)), doc.shape(0)); // no picture: left alone
+}
+
 } // namespace
 } // namespace vellora

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +409,23 @@ TEST_F(CommandsFixture, AddMetafilePlacesClipArtAndRefusesWhatIsNone)
     QTest::qWait(50);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().contains(QStringLiteral("fake.wmf"))) << messages.front().toStdString();
+}
+
+TEST_F(CommandsFixture, APictureFileDroppedOnTheCardIsAddedAsAFrame)
+{
+    saveBitmapToFile(dir.file("drop.png"), test::photoLike(60, 40));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("drop.png")))});
+    const QPoint at = onPage(20, 10);
+    QWidget *vp = window->view()->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &drop);
+    ASSERT_EQ(doc().shapeCount(), 1);
+    EXPECT_EQ(lastShape()->className(), "TdtpCropBitmap");
+    EXPECT_TRUE(lastShape()->isSelected());
+    EXPECT_EQ(doc().focusShape(), lastShape());
 }
 
 TEST_F(CommandsFixture, BackgroundPicturesCoverTheSideAndReplaceEachOther)

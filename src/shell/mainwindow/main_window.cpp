@@ -3,6 +3,7 @@
 #include "edit/arrange.h"
 #include "edit/command_state.h"
 #include "edit/edit_controller.h"
+#include "edit/picture_commands.h"
 #include "gfx/bitmap32.h"
 #include "model/document.h"
 #include "model/effect_shape.h"
@@ -327,7 +328,12 @@ void MainWindow::install(std::unique_ptr<Document> document)
     };
     m_view->onFileDropped = [this](const QString &path, WindowPoint at) {
         if (!path.endsWith(QStringLiteral(".vlx"), Qt::CaseInsensitive)) {
-            (void)m_doc->dropImageFile(path.toStdString(), at);
+            // A new picture is framed as every added picture is, and then treated as added.
+            // (A picture dropped on a picture only replaces that one's picture.)
+            const int before = m_doc->shapeCount();
+            Shape *shape = m_doc->dropImageFile(path.toStdString(), at);
+            if (shape && m_doc->shapeCount() > before)
+                m_doc->onShapeInsertClosed.emit(framePlainPicture(*m_doc, shape));
             return;
         }
         if (querySave())
