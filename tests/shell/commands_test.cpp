@@ -8,6 +8,7 @@
 #include "shapes/picture/crop_bitmap.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shell/document_view.h"
+#include "shell/mainwindow/histogram_dialog.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/qt_environment.h"
 #include "support/raster_pictures.h"
@@ -145,7 +146,7 @@ TEST_F(CommandsFixture, EveryCommandSitsInItsMenusInOrder)
           "*"}},
         {"Align1", {"acAlignLft", "acAlignCtr", "acAlignRgt", "", "acAlignTop", "acAlignMid", "acAlignBtm"}},
         {"Side1", {"acPageNext", "acPagePrev"}},
-        {"Tools1", {"acToolAutoLevels", "", "*", "CMYKExport2"}},
+        {"Tools1", {"acToolHistogram", "acToolAutoLevels", "", "*", "CMYKExport2"}},
         {"ExportasImage2", {"N300DPI2", "N600DPI2", "N1200DPI2"}},
         {"View1",
          {"acRulers", "acHandlesW2K3", "", "acZoomWidth", "acZoomPage", "acZoomPlus", "acZoomMinus", "",
@@ -643,6 +644,45 @@ TEST_F(CommandsFixture, ShapesDroppedOnASideTabGoToThatSide)
     QDragEnterEvent enter(back, Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tabs, &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(CommandsFixture, TheHistogramCountsTheShapesLevelsAndAutoLevelsComesAndGoes)
+{
+    RectangleShape &a = addRect("A", 5, 5, 20, 10);
+    a.setFillColor(colorFromValue(0x404040));
+    a.setUseOutline(false);
+    doc().setFocusShape(&a);
+    a.select(true);
+    {
+        HistogramDialog histogram(doc(), a, window.get());
+        const auto &t = histogram.tables();
+        // A 20 x 10 mm shape at one pixel per millimetre with a 2-pixel border.
+        const int pixels = 24 * 14;
+        int red = 0;
+        for (int v : t[HistogramDialog::Red])
+            red += v;
+        EXPECT_EQ(red, pixels);
+        EXPECT_EQ(t[HistogramDialog::Red][0x40], 200); // the fill, whatever the border holds
+        EXPECT_EQ(t[HistogramDialog::Grey][0x40], 200 * 256 / 256);
+        auto *autoLevels = histogram.findChild<QCheckBox *>(QStringLiteral("chkAutoLevels"));
+        ASSERT_TRUE(autoLevels && autoLevels->isEnabled());
+        autoLevels->setChecked(true);
+        EXPECT_EQ(a.effectCount(), 1);
+        autoLevels->setChecked(false);
+        EXPECT_EQ(a.effectCount(), 0); // as it was
+        autoLevels->setChecked(true);
+        histogram.accept(); // OK keeps it
+    }
+    EXPECT_EQ(a.effectCount(), 1);
+    {
+        HistogramDialog histogram(doc(), a, window.get());
+        histogram.findChild<QCheckBox *>(QStringLiteral("chkRed"))->setChecked(false);
+        EXPECT_FALSE(histogram.isShown(HistogramDialog::Red));
+        EXPECT_TRUE(histogram.isShown(HistogramDialog::Grey));
+        histogram.findChild<QCheckBox *>(QStringLiteral("chkAutoLevels"))->setChecked(true);
+        histogram.reject(); // Cancel takes it back
+    }
+    EXPECT_EQ(a.effectCount(), 1);
 }
 
 TEST_F(CommandsFixture, EveryControlHasANameForScreenReadersAndATooltip)

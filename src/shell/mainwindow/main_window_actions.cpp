@@ -13,6 +13,7 @@
 #include "shell/mainwindow/about_dialog.h"
 #include "shell/mainwindow/action_icons.h"
 #include "shell/mainwindow/languages.h"
+#include "shell/mainwindow/histogram_dialog.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/recent_files_menu.h"
@@ -141,6 +142,15 @@ void MainWindow::buildActions()
         m_settings.snapGrid = m_doc->snapToGrid();
     });
     snap->setCheckable(true);
+    makeAction("acToolHistogram", tr("Histogram"), {}, [this] {
+        Shape *shape = m_doc->focusShape();
+        if (!shape)
+            return;
+        m_controller->endInteraction();
+        HistogramDialog histogram(*m_doc, *shape, this);
+        histogram.exec();
+        m_view->syncFromModel();
+    });
     makeAction("acToolAutoLevels", tr("AutoLevels"), {}, [this] {
         auto *shape = dynamic_cast<EffectShape *>(m_doc->focusShape());
         if (!shape)
@@ -227,7 +237,7 @@ void MainWindow::buildMenus()
     add(subMenu(shape, "Align1", tr("Align...")), alignments);
     add(menu("Side1", tr("Side")), {"acPageNext", "acPagePrev"});
     QMenu *tools = menu("Tools1", tr("Tools"));
-    add(tools, {"acToolAutoLevels", ""});
+    add(tools, {"acToolHistogram", "acToolAutoLevels", ""});
     buildExportMenu(subMenu(tools, "ExportasImage2", tr("Export as Image...")), false);
     QAction *cmyk = tools->addAction(tr("CMYK Export"));
     cmyk->setObjectName(QStringLiteral("CMYKExport2"));
