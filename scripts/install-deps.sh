@@ -26,6 +26,8 @@ PACKAGES=(
   libqt6svg6 shared-mime-info
   # codes on cards: barcode symbols, and the readers the tests scan them back with
   libzint-dev zbar-tools dmtx-utils
+  # the editor reads Targa, TIFF and other pictures through Qt's image plugins
+  qt6-image-formats-plugins
   # benchmark-only comparison peer
   libcairo2-dev
   # benchmark tools: the peer-comparison scripts time whole processes

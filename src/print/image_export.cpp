@@ -31,6 +31,12 @@ Bitmap32 renderPageForExport(Document &document, int pageIndex, double dpi)
 
 int exportJpegQuality(int width) { return width > 272 ? 100 : 80; }
 
+bool exportFormatSaves(const std::string &fileName)
+{
+    const std::string ext = rasterFileExtension(fileName);
+    return !ext.empty() && RasterRegistry::global().classForExtension(ext, rfCanSave) != nullptr;
+}
+
 void writeExportImage(const std::string &fileName, const Bitmap32 &image, int dotsPerInch)
 {
     const std::string ext = rasterFileExtension(fileName);

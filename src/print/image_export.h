@@ -27,6 +27,10 @@ inline constexpr double kMaxExportDpi = 9600;
 // 272 pixels (icons, previews), which do well with 80.
 [[nodiscard]] int exportJpegQuality(int width);
 
+// Whether writeExportImage saves files of this name (the registry has a saving format for
+// its extension); the editor hands other names to the toolkit's writers.
+[[nodiscard]] bool exportFormatSaves(const std::string &fileName);
+
 // Writes a rendered page or sheet to a file in the format its extension names (every
 // format of the raster registry that saves). The file appears complete or not at all.
 // A JPEG carries `dotsPerInch` (when above 0) in its header. Throws RasterError for an

@@ -30,7 +30,6 @@ namespace vellora {
 namespace {
 
 constexpr int kScrollBarLimit = 30000;
-constexpr const char *kSelectionMime = "application/x-vellora-selection";
 
 std::uint32_t shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton)
 {
@@ -509,6 +508,10 @@ void DocumentView::dropEvent(QDropEvent *event)
 
 void DocumentView::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (onShapeContextMenu && !m_doc.editedShape()) {
+        onShapeContextMenu(event->globalPos());
+        return;
+    }
     // Cut, copy and paste: of the text being edited while a session runs, else of the shapes.
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("pmDocument"));

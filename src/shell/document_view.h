@@ -15,6 +15,9 @@ namespace vellora {
 
 class Document;
 class EditController;
+
+// The drag and clipboard format of shapes on the move (the document's clipboard text).
+inline constexpr const char *kSelectionMime = "application/x-vellora-selection";
 class Ruler;
 class ViewRenderer;
 
@@ -55,6 +58,9 @@ public:
     // to onFileDropped with the window point of the drop.
     std::function<bool(const QString &path)> acceptsFile;
     std::function<void(const QString &path, WindowPoint at)> onFileDropped;
+    // The window's own menu for the shapes (Undo ... Align); while a text is edited in place
+    // the view shows its own Cut, Copy and Paste of the text instead.
+    std::function<void(const QPoint &globalPos)> onShapeContextMenu;
 
 Q_SIGNALS:
     void errorOccurred(const QString &message);

@@ -1,5 +1,7 @@
 #include "shell/export/page_image_export.h"
 
+#include "shell/qt_pictures.h"
+
 #include "model/document.h"
 #include "print/image_export.h"
 #include "raster/raster_registry.h"
@@ -37,31 +39,15 @@ QString exportPageImage(Document &document, int dpi, const QString &fileName)
     try {
         const Document::UpdateGuard updates(document);
         const Bitmap32 image = renderPageForExport(document, document.currentPageIndex(), dpi);
-        writeExportImage(fileName.toStdString(), image, dpi);
+        // Formats our registry does not save (TIFF, Targa, icons...) go through Qt's writers.
+        if (exportFormatSaves(fileName.toStdString()))
+            writeExportImage(fileName.toStdString(), image, dpi);
+        else
+            writePictureWithQt(image, fileName, exportJpegQuality(image.width()));
     } catch (const std::exception &e) {
         return QString::fromStdString(e.what());
     }
     return {};
-}
-
-QString exportPageImageInteractively(QWidget *parent, Document &document, int dpi,
-                                     const std::filesystem::path &documents)
-{
-    QFileDialog dialog(parent, QObject::tr("Export as Image..."), exportStartFolder(documents), exportImageFilter());
-    dialog.setObjectName(QStringLiteral("SavePictureDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString fileName = dialog.selectedFiles().constFirst();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString error = exportPageImage(document, dpi, fileName);
-    QApplication::restoreOverrideCursor();
-    if (!error.isEmpty()) {
-        QMessageBox::warning(parent, QObject::tr("Export as Image..."), error);
-        return {};
-    }
-    return fileName;
 }
 
 } // namespace vellora

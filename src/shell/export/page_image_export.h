@@ -19,13 +19,8 @@ class Document;
 [[nodiscard]] QString exportStartFolder(const std::filesystem::path &documents);
 
 // Draws the document's current page at dpi and writes it to `fileName` in the format its
-// extension names. Answers an empty text, or the reason it failed.
+// extension names (the registry's savers, else Qt's). Answers an empty text, or the reason
+// it failed.
 [[nodiscard]] QString exportPageImage(Document &document, int dpi, const QString &fileName);
-
-// Asks for a file (starting in `documents`, ".jpg" when no extension is typed) and exports
-// the current page into it, with a busy cursor; a failure is shown. Answers the file
-// written, or empty when the user cancelled or the export failed.
-QString exportPageImageInteractively(QWidget *parent, Document &document, int dpi,
-                                     const std::filesystem::path &documents);
 
 } // namespace vellora

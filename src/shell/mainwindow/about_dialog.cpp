@@ -12,17 +12,18 @@
 
 namespace vellora {
 
-namespace {
-
-// Only web pages are opened from the links; a language file cannot point them elsewhere.
-void openWebLink(const QString &link)
+bool isWebLink(const QString &link)
 {
     const QUrl url(link);
-    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-        QDesktopServices::openUrl(url);
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
-} // namespace
+// Only web pages are opened from the links; a language file cannot point them elsewhere.
+bool openWebLink(const QString &link)
+{
+    return isWebLink(link) && QDesktopServices::openUrl(QUrl(link));
+}
 
 AboutDialog::AboutDialog(QWidget *parent, Mode mode) : QDialog(parent)
 {
@@ -77,7 +78,7 @@ AboutDialog::AboutDialog(QWidget *parent, Mode mode) : QDialog(parent)
                 label->setObjectName(QString::fromLatin1(l.name));
                 label->setToolTip(l.link);
                 label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-                connect(label, &QLabel::linkActivated, this, openWebLink);
+                connect(label, &QLabel::linkActivated, this, [](const QString &link) { (void)openWebLink(link); });
                 layout->addWidget(label);
             }
         }

@@ -6,6 +6,12 @@ class QProgressBar;
 
 namespace vellora {
 
+// Whether the address is a web page (http or https with a host): the only kind of address
+// the program opens from texts it did not write itself, such as language files.
+bool isWebLink(const QString &link);
+// Opens a web page in the user's browser; anything else is refused (false).
+bool openWebLink(const QString &link);
+
 // The splash window, which is also the About box: the name, version and date; as the About
 // box it shows the links and an "Ok" button, as the splash a progress bar.
 class AboutDialog final : public QDialog {

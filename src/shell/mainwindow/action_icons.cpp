@@ -40,6 +40,25 @@ void stack(QPainter &p, const QColor &ink, const QColor &accent, bool front, int
         arrow(p, {20, 21}, {20, 12});
 }
 
+// A guide line on one side (or through the middle) and two bars lined up on it.
+void alignment(QPainter &p, const QColor &ink, const QColor &accent, bool vertical, int where)
+{
+    // Horizontal alignments line up along x with a vertical guide; vertical ones the reverse.
+    const auto at = [vertical](double x, double y) { return vertical ? QPointF(y, x) : QPointF(x, y); };
+    const auto bar = [&](double from, double to, double across, double thick) {
+        p.drawRect(vertical ? QRectF(across, from, thick, to - from) : QRectF(from, across, to - from, thick));
+    };
+    const double guide = where < 0 ? 4 : where > 0 ? 20 : 12;
+    p.setPen(QPen(ink, 2));
+    p.drawLine(at(guide, 3), at(guide, 21));
+    p.setPen(QPen(ink, 1));
+    p.setBrush(accent);
+    const double longFrom = where > 0 ? 4.5 : 5.5, longTo = where < 0 ? 19.5 : 18.5;
+    const double shortFrom = where < 0 ? 5.5 : where > 0 ? 9.5 : 8.5, shortTo = where < 0 ? 14.5 : where > 0 ? 18.5 : 15.5;
+    bar(longFrom, longTo, 5.5, 5);
+    bar(shortFrom, shortTo, 13.5, 5);
+}
+
 const std::map<QString, Draw> &drawings()
 {
     static const std::map<QString, Draw> table = {
@@ -125,6 +144,18 @@ const std::map<QString, Draw> &drawings()
              p.drawRect(QRectF(5.5, 5.5, 14, 5));
              p.drawRect(QRectF(5.5, 13.5, 9, 5));
          }},
+        {QStringLiteral("acAlignLft"),
+         [](QPainter &p, const QColor &i, const QColor &a) { alignment(p, i, a, false, -1); }},
+        {QStringLiteral("acAlignCtr"),
+         [](QPainter &p, const QColor &i, const QColor &a) { alignment(p, i, a, false, 0); }},
+        {QStringLiteral("acAlignRgt"),
+         [](QPainter &p, const QColor &i, const QColor &a) { alignment(p, i, a, false, 1); }},
+        {QStringLiteral("acAlignTop"),
+         [](QPainter &p, const QColor &i, const QColor &a) { alignment(p, i, a, true, -1); }},
+        {QStringLiteral("acAlignMid"),
+         [](QPainter &p, const QColor &i, const QColor &a) { alignment(p, i, a, true, 0); }},
+        {QStringLiteral("acAlignBtm"),
+         [](QPainter &p, const QColor &i, const QColor &a) { alignment(p, i, a, true, 1); }},
         {QStringLiteral("acZoomWidth"),
          [](QPainter &p, const QColor &ink, const QColor &) {
              p.drawRect(QRectF(3.5, 6.5, 17, 11));

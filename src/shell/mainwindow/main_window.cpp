@@ -1,6 +1,9 @@
 #include "shell/mainwindow/main_window.h"
 
+#include "edit/arrange.h"
+#include "edit/command_state.h"
 #include "edit/edit_controller.h"
+#include "edit/picture_commands.h"
 #include "gfx/bitmap32.h"
 #include "model/document.h"
 #include "model/effect_shape.h"
@@ -20,6 +23,7 @@
 #include "shell/mainwindow/shape_tabs.h"
 #include "shell/mainwindow/skins.h"
 #include "shell/qt_clipboard.h"
+#include "shell/qt_pictures.h"
 #include "shell/ruler.h"
 #include "shell/templates/card_creator_dialog.h"
 #include "shell/templates/template_browser.h"
@@ -41,6 +45,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -174,6 +179,23 @@ void MainWindow::buildLayout()
     auto *docLayout = new QVBoxLayout(m_documentArea);
     docLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_documentArea, 1);
+    // The card's sides as tabs: a click shows one, shapes dropped on one go to that side.
+    m_sideTabs = new QTabBar(centre);
+    m_sideTabs->setObjectName(QStringLiteral("tbSides"));
+    m_sideTabs->setAccessibleName(tr("Card sides"));
+    m_sideTabs->setToolTip(tr("Click a side to show it; drop shapes on a side to move them there (Ctrl: copy)"));
+    m_sideTabs->setShape(QTabBar::RoundedSouth);
+    m_sideTabs->setUsesScrollButtons(true);
+    m_sideTabs->setExpanding(false);
+    m_sideTabs->setDrawBase(false);
+    m_sideTabs->setAcceptDrops(true);
+    m_sideTabs->setProperty("vellora_data", true);
+    m_sideTabs->installEventFilter(this);
+    connect(m_sideTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && m_doc && index != m_doc->currentPageIndex())
+            changeSide(index - m_doc->currentPageIndex());
+    });
+    column->addWidget(m_sideTabs);
     m_contacts = new ContactPanel(centre);
     column->addWidget(m_contacts);
     row->addWidget(centre, 1);
@@ -307,12 +329,18 @@ void MainWindow::install(std::unique_ptr<Document> document)
     };
     m_view->onFileDropped = [this](const QString &path, WindowPoint at) {
         if (!path.endsWith(QStringLiteral(".vlx"), Qt::CaseInsensitive)) {
-            (void)m_doc->dropImageFile(path.toStdString(), at);
+            // A new picture is framed as every added picture is, and then treated as added.
+            // (A picture dropped on a picture only replaces that one's picture.)
+            const int before = m_doc->shapeCount();
+            Shape *shape = m_doc->dropImageFile(path.toStdString(), at);
+            if (shape && m_doc->shapeCount() > before)
+                m_doc->onShapeInsertClosed.emit(framePlainPicture(*m_doc, shape));
             return;
         }
         if (querySave())
             QTimer::singleShot(0, this, [this, path] { openDocumentFile(path); });
     };
+    m_view->onShapeContextMenu = [this](const QPoint &at) { showShapeContextMenu(at); };
     connectDocument();
     m_view->setFocus();
     m_view->syncFromModel();
@@ -357,6 +385,10 @@ void MainWindow::connectDocument()
         m_doc->setFocusShape(shape);
         if (!shape->isSelected())
             shape->select(true);
+        // With the CMYK preview on, a new shape is previewed too; a new background hands its
+        // proof to the side's first shape.
+        if (m_cmykPreview && m_cmykPreview->isChecked() && m_doc->shapeCount() > 0)
+            addCmykProofEffect(isBackground(*shape) ? *m_doc->shape(0) : *shape);
         giveCacheColors();
         if (m_sidePages->currentWidget() == m_layersTab)
             m_layers->rebuild(*m_doc);
@@ -394,44 +426,23 @@ void MainWindow::refreshCommandStates()
 {
     if (!m_doc || !m_view)
         return;
-    Document &d = *m_doc;
-    const int selected = d.selectionCount();
-    const int count = d.shapeCount();
-    const bool hasBackground = count > 0 && d.shape(0)->name() == "tlo";
-    int top = -1; // index of the topmost selected shape
-    for (int i = count - 1; i >= 0 && top < 0; --i)
-        if (d.shape(i)->isSelected())
-            top = i;
-    const bool someNotAll = selected > 0 && selected < count && top >= 0 && d.shape(top)->name() != "tlo";
-    const auto enable = [this](const char *name, bool on) {
-        if (QAction *a = action(name))
-            a->setEnabled(on);
-    };
-    enable("acPageNext", d.currentPageIndex() + 1 < d.pageCount());
-    enable("acPagePrev", d.currentPageIndex() > 0);
-    enable("acUndo", d.undoStack().canUndo());
-    enable("acRedo", d.undoStack().canRedo());
-    action("acHelpersGrid")->setChecked(d.helperMethod() == hmGrid);
-    action("acSnapToGrid")->setChecked(d.snapToGrid());
-    enable("acGroup", selected > 1);
-    enable("acUngroup", selected == 1 && d.selected(0)->className() == "TdtpGroupShape");
-    enable("acMoveBack", someNotAll && top > (hasBackground ? 1 : 0));
-    enable("acMoveToBg", someNotAll && top > (hasBackground ? 1 : 0));
-    enable("acMoveFwd", someNotAll && top < count - 1);
-    enable("acMoveToFg", someNotAll && top < count - 1);
-    for (const char *name : {"acAlignLft", "acAlignRgt", "acAlignTop", "acAlignBtm"})
-        enable(name, selected > 1);
-    for (const char *name : {"acAlignCtr", "acAlignMid", "acAlign"})
-        enable(name, selected > 0);
-    if (QAction *last = action(m_lastAlign.toLatin1().constData())) {
-        if (!last->icon().isNull())
-            action("acAlign")->setIcon(last->icon());
-        action("acAlign")->setToolTip(last->toolTip());
+    for (const CommandState &state : commandStates(*m_doc, clipboardHasPicture())) {
+        QAction *a = action(std::string(state.action).c_str());
+        if (!a)
+            continue;
+        if (state.enabled)
+            a->setEnabled(*state.enabled);
+        if (state.checked && a->isCheckable())
+            a->setChecked(*state.checked);
     }
-    for (const char *name : {"acCut", "acCopy", "acShapeDelete", "acDelete"})
-        enable(name, selected > 0);
-    enable("acPaste", d.canPaste());
-    enable("acFileSave", d.isModified());
+    // The Align button repeats the alignment used last and shows what it is.
+    if (QAction *last = action(m_lastAlign.toLatin1().constData())) {
+        QAction *repeat = action("acAlign");
+        if (!last->icon().isNull())
+            repeat->setIcon(last->icon());
+        repeat->setToolTip(last->toolTip());
+        repeat->setStatusTip(last->toolTip());
+    }
 }
 
 void MainWindow::refreshPanels()
@@ -450,6 +461,7 @@ void MainWindow::refreshPanels()
 
 void MainWindow::refreshAll()
 {
+    refreshSideTabs();
     refreshCaption();
     refreshCommandStates();
     refreshPanels();
@@ -550,6 +562,8 @@ bool MainWindow::setLanguage(int index)
     m_applyingSettings = true;
     m_languageList->setCurrentIndex(index);
     m_applyingSettings = was;
+    // The help is in English; the Polish edition has none to offer.
+    action("acHelpContents")->setVisible(e.id != 1045);
     // Translation replaced the captions: what the window shows from its state comes back.
     updateSizeLabel();
     refreshContactCaptions();
@@ -657,6 +671,7 @@ void MainWindow::afterLoad()
         if (d.shape(i)->name() == "tlo")
             d.shape(i)->setBoundsKeepAngle(0, 0, w + 0.2f, h + 0.2f);
     d.setRenderDpm(kRenderDpm);
+    applyCmykPreview(false);
     d.endUpdate();
     d.setModified(false);
     d.setDocumentModified(false);
@@ -905,8 +920,77 @@ void MainWindow::giveCacheColors()
     m_doc->undoStack().resume();
 }
 
+void MainWindow::refreshSideTabs()
+{
+    if (!m_sideTabs || !m_doc)
+        return;
+    const QSignalBlocker quiet(m_sideTabs);
+    for (int i = 0; i < m_doc->pageCount(); ++i) {
+        const QString name = fromStd(m_doc->page(i)->name());
+        // A side not read yet has no name here; the card's two sides are known by their place.
+        const QString text = !name.isEmpty() ? name : i == 0 ? tr("Front") : i == 1 ? tr("Back") : tr("Side %1").arg(i + 1);
+        if (i < m_sideTabs->count())
+            m_sideTabs->setTabText(i, text);
+        else
+            m_sideTabs->addTab(text);
+    }
+    while (m_sideTabs->count() > m_doc->pageCount())
+        m_sideTabs->removeTab(m_sideTabs->count() - 1);
+    m_sideTabs->setCurrentIndex(m_doc->currentPageIndex());
+}
+
+// Shapes dragged out of the card and dropped on a side's tab go to that side: the selection
+// moves (with Ctrl it is copied); shapes dragged from another window are pasted there.
+bool MainWindow::sideTabsEvent(QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QMimeData *data = drop->mimeData();
+    const int target = m_sideTabs->tabAt(drop->position().toPoint());
+    if (!data || !data->hasFormat(QString::fromLatin1(kSelectionMime)) || !m_doc) {
+        drop->ignore();
+        return true;
+    }
+    if (type != QEvent::Drop) {
+        drop->acceptProposedAction();
+        return true;
+    }
+    if (target < 0 || target == m_doc->currentPageIndex()) {
+        drop->ignore();
+        return true;
+    }
+    const bool copy = (drop->modifiers() & Qt::ControlModifier) != 0;
+    const std::string text = data->data(QString::fromLatin1(kSelectionMime)).toStdString();
+    const int from = m_doc->currentPageIndex();
+    m_view->guarded([&] {
+        m_controller->endInteraction();
+        if (text == m_doc->copySelectionToText()) {
+            (void)moveSelectionToPage(*m_doc, target, copy);
+        } else {
+            Document::UndoGuard action(*m_doc);
+            m_doc->setCurrentPageIndex(target);
+            (void)m_doc->pasteFromText(text);
+        }
+    });
+    // The side the shapes went to is shown as any side is.
+    const int arrived = m_doc->currentPageIndex();
+    if (arrived != from) {
+        m_doc->setCurrentPageIndex(from);
+        changeSide(arrived - from);
+        m_doc->setModified(true);
+    }
+    // The move is done here; the drag itself only ever copies its text.
+    drop->acceptProposedAction();
+    refreshAll();
+    return true;
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_sideTabs && watched == m_sideTabs && sideTabsEvent(event))
+        return true;
     if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseMove)
         showMousePosition(static_cast<QMouseEvent *>(event)->position().toPoint());
     if (m_view && watched == m_view && event->type() == QEvent::KeyPress) {

@@ -4,12 +4,15 @@
 #include "config/app_settings.h"
 #include "config/page_setup.h"
 #include "config/printer_file.h"
+#include "edit/arrange.h"
+#include "edit/shape_defaults.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 
 class QAction;
 class QButtonGroup;
@@ -18,6 +21,8 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QMenu;
+class QProgressBar;
+class QTabBar;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -40,6 +45,9 @@ class TemplateBrowser;
 class CardCreatorDialog;
 class ContactPanel;
 class AutoNumberDialog;
+class PolygonShape;
+class CropBitmap;
+class Bitmap32;
 
 // The editor's main window: menus, toolbar, the tool column on the left, the document with
 // its rulers, the side panel with the Shape, Effect, Layers and Settings tabs, the status bar.
@@ -121,6 +129,33 @@ public:
     ContactPanel *contacts() const { return m_contacts; }
     // Asks for the first number of an auto-numbering field; made once, shown by the print preview.
     AutoNumberDialog *autoNumberDialog() const { return m_autoNumber; }
+    // ---- Commands (main_window_commands.cpp) ------------------------------------------------
+    // The look new polygon shapes start with. The polygon panel tells it each value the user
+    // changes on any polygon shape (its name in files: "FillColor", "OutlineWidth", ...).
+    PolygonStyle &polygonStyle() { return m_polygonStyle; }
+    void rememberPolygonStyle(const PolygonShape &shape, std::string_view property);
+    // The file dialogs of the commands: (title, start folder, filter, saving) → the chosen
+    // path, empty when cancelled. Tests answer in its place.
+    std::function<QString(const QString &title, const QString &folder, const QString &filter, bool save)> fileDialog;
+    // The picture filter of the open and save dialogs (Qt's form).
+    static QString pictureFilter();
+    // Add Image with a file: a new picture frame waits to be dragged out. False, with the
+    // reason shown, when the file cannot be read (nothing is added).
+    bool beginAddPicture(const QString &path);
+    bool beginAddMetafile(const QString &path);
+    // The background picture of the current side; false when the file cannot be read.
+    bool setBackgroundPicture(const QString &path);
+    void addColorBackground();
+    // Edit > Paste: a picture on the system clipboard becomes a picture shape, anything else
+    // goes to the document's own paste.
+    void pasteFromClipboard();
+    // The current side as a picture file at dpi dots per inch (the bleed frame left out).
+    // False, with the reason shown, when it cannot be written.
+    bool exportPageImage(int dpi, const QString &path);
+    // The soft-proof of the CMYK tab on the current side's shapes: every CMYK proof effect
+    // takes the tab's settings; `addMissing` gives one to shapes that have none.
+    void applyCmykPreview(bool addMissing);
+    QString lastAlignment() const { return m_lastAlign; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -140,16 +175,30 @@ private:
     QAction *makeAction(const char *objectName, const QString &text, const QKeySequence &shortcut,
                         std::function<void()> slot);
     void addShape(std::unique_ptr<Shape> shape, bool byFrame);
-    void addColorBackground();
-    void moveToBackground();
-    void moveToForeground();
-    void moveSelectionToEnd(bool front);
+    void addNewShape(const char *action);
+    void moveToEnd(bool front);
     void align(const char *objectName);
     void deleteShapes();
     void changeSide(int step);
-    // The current page as a picture at dpi, and the "Export CMYK" window (made on first use).
-    void exportImage(int dpi);
+    // The "Export CMYK" window (made on first use) on the current page.
     void exportCmyk();
+    void showShapeContextMenu(const QPoint &globalPos);
+    void refreshSideTabs();
+    bool sideTabsEvent(QEvent *event);
+    void openLanguageLink(const char *constant, const char *page);
+
+    // main_window_commands.cpp
+    void buildExportMenu(QMenu *menu, bool withCmyk);
+    QWidget *buildCmykTab();
+    void fillProfileLists();
+    QString chooseFile(const QString &title, const QString &folder, const QString &filter, bool save);
+    bool readPictureInto(CropBitmap &frame, const QString &path);
+    void addPictureCommand();
+    void addMetafileCommand();
+    void backgroundPictureCommand();
+    void exportPageCommand(int dpi);
+    void addCmykProofEffect(Shape &shape);
+    void showCommandError(const QString &message);
 
     // main_window_settings.cpp
     QWidget *buildSettingsTab();
@@ -195,6 +244,7 @@ private:
     bool m_shapeJustAdded = false;
     bool m_closing = false;
     QString m_lastAlign = QStringLiteral("acAlignLft");
+    PolygonStyle m_polygonStyle;
 
     std::unique_ptr<QtClipboard> m_clipboard;
     std::unique_ptr<Document> m_doc;
@@ -202,6 +252,7 @@ private:
     std::vector<std::uint64_t> m_docConnections;
     DocumentView *m_view = nullptr;
     QWidget *m_documentArea = nullptr;
+    QTabBar *m_sideTabs = nullptr;
     std::map<QString, QAction *> m_actions;
     QMenu *m_fileMenu = nullptr;
     QLabel *m_status0 = nullptr;
@@ -242,6 +293,15 @@ private:
     QComboBox *m_performance = nullptr;
     QComboBox *m_resample = nullptr;
     QDoubleSpinBox *m_gridSize = nullptr;
+
+    // CMYK tab
+    QWidget *m_cmykTab = nullptr;
+    QCheckBox *m_cmykPreview = nullptr;
+    QComboBox *m_rgbProfiles = nullptr;
+    QComboBox *m_cmykProfiles = nullptr;
+    QComboBox *m_intent = nullptr;
+    QCheckBox *m_blackPoint = nullptr;
+    QProgressBar *m_cmykProgress = nullptr;
 };
 
 } // namespace vellora

@@ -1,16 +1,19 @@
 // The main window's commands: the actions, where they are placed, and what they do.
+#include "edit/arrange.h"
+#include "edit/command_state.h"
 #include "edit/document_commands.h"
 #include "edit/edit_controller.h"
+#include "edit/picture_commands.h"
+#include "edit/shape_defaults.h"
+#include "effects/color_effects.h"
 #include "model/document.h"
+#include "model/effect_shape.h"
 #include "model/page.h"
-#include "shapes/polygon_shape_kinds.h"
-#include "shapes/text/polygon_memo.h"
-#include "shapes/text/text_shape.h"
 #include "shell/document_view.h"
 #include "shell/export/export_cmyk_dialog.h"
-#include "shell/export/page_image_export.h"
 #include "shell/mainwindow/about_dialog.h"
 #include "shell/mainwindow/action_icons.h"
+#include "shell/mainwindow/histogram_dialog.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
@@ -19,32 +22,21 @@
 #include "shell/ruler.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <vector>
 
 namespace vellora {
-
-namespace {
-
-// The style every new ellipse, rectangle, rounded rectangle, triangle and star starts with.
-void giveDefaultPolygonStyle(PolygonShape &shape)
-{
-    shape.setFillAlpha(255);
-    shape.setUseFill(true);
-    shape.setUseOutline(true);
-    shape.setFillColor(Color(0xFF0000)); // blue, in the file's blue-green-red order
-    shape.setOutlineColor(Color(0));
-    shape.setOutlineWidth(0.5f);
-}
-
-} // namespace
 
 QAction *MainWindow::makeAction(const char *objectName, const QString &text, const QKeySequence &shortcut,
                                 std::function<void()> slot)
@@ -95,31 +87,30 @@ void MainWindow::buildActions()
     });
     makeAction("acCut", tr("Cut"), ctrl(Qt::Key_X), [this] { m_doc->cut(); });
     makeAction("acCopy", tr("Copy"), {}, [this] { m_doc->copy(); });
-    makeAction("acPaste", tr("Paste"), {}, [this] {
-        m_doc->clearSelection();
-        m_doc->paste();
-        if (m_doc->shapeCount() > 0) {
-            Shape *last = m_doc->shape(m_doc->shapeCount() - 1);
-            m_doc->setFocusShape(last);
-            if (!last->isSelected())
-                last->select(true);
-        }
-    });
+    makeAction("acPaste", tr("Paste"), {}, [this] { pasteFromClipboard(); });
     makeAction("acDelete", tr("Delete"), {}, [this] { deleteShapes(); });
     makeAction("acShapeDelete", tr("Delete Shape(s)"), {}, [this] { deleteShapes(); });
-    makeAction("acMoveBack", tr("Move Back"), ctrl(Qt::Key_BracketLeft), [this] { m_doc->sendBackward(); });
-    makeAction("acMoveFwd", tr("Move Fwd"), ctrl(Qt::Key_BracketRight), [this] { m_doc->bringForward(); });
-    makeAction("acMoveToBg", tr("To Bkgnd"), ctrlShift(Qt::Key_BracketLeft), [this] { moveToBackground(); });
-    makeAction("acMoveToFg", tr("To Fgnd"), ctrlShift(Qt::Key_BracketRight), [this] { moveToForeground(); });
-    makeAction("acGroup", tr("Group"), ctrl(Qt::Key_G), [this] {
-        (void)groupSelection(*m_doc);
+    const auto rebuildLayers = [this] {
         if (m_sidePages->currentWidget() == m_layersTab)
             m_layers->rebuild(*m_doc);
+    };
+    makeAction("acMoveBack", tr("Move Back"), ctrl(Qt::Key_BracketLeft), [this, rebuildLayers] {
+        moveBack(*m_doc);
+        rebuildLayers();
     });
-    makeAction("acUngroup", tr("Ungroup"), ctrlShift(Qt::Key_G), [this] {
+    makeAction("acMoveFwd", tr("Move Fwd"), ctrl(Qt::Key_BracketRight), [this, rebuildLayers] {
+        moveForward(*m_doc);
+        rebuildLayers();
+    });
+    makeAction("acMoveToBg", tr("To Bkgnd"), ctrlShift(Qt::Key_BracketLeft), [this] { moveToEnd(false); });
+    makeAction("acMoveToFg", tr("To Fgnd"), ctrlShift(Qt::Key_BracketRight), [this] { moveToEnd(true); });
+    makeAction("acGroup", tr("Group"), ctrl(Qt::Key_G), [this, rebuildLayers] {
+        (void)groupSelection(*m_doc);
+        rebuildLayers();
+    });
+    makeAction("acUngroup", tr("Ungroup"), ctrlShift(Qt::Key_G), [this, rebuildLayers] {
         (void)ungroupSelection(*m_doc);
-        if (m_sidePages->currentWidget() == m_layersTab)
-            m_layers->rebuild(*m_doc);
+        rebuildLayers();
     });
     makeAction("acAlignLft", tr("Align Left"), {}, [this] { align("acAlignLft"); });
     makeAction("acAlignCtr", tr("Align Center"), {}, [this] { align("acAlignCtr"); });
@@ -156,67 +147,57 @@ void MainWindow::buildActions()
         m_settings.snapGrid = m_doc->snapToGrid();
     });
     snap->setCheckable(true);
+    makeAction("acToolHistogram", tr("Histogram"), {}, [this] {
+        Shape *shape = m_doc->focusShape();
+        if (!shape)
+            return;
+        m_controller->endInteraction();
+        HistogramDialog histogram(*m_doc, *shape, this);
+        histogram.exec();
+        m_view->syncFromModel();
+    });
+    makeAction("acToolAutoLevels", tr("AutoLevels"), {}, [this] {
+        auto *shape = dynamic_cast<EffectShape *>(m_doc->focusShape());
+        if (!shape)
+            return;
+        Document::UndoGuard action(*m_doc);
+        if (!autoLevels(*shape))
+            showStatusText(tr("The shape has one colour level only: nothing to stretch"));
+        shape->refresh();
+        m_view->syncFromModel();
+    });
+    makeAction("acHelpContents", tr("Contents"), {}, [this] {
+        // Our own help page only, opened as a file of the installation.
+        const std::filesystem::path page = m_folders.program / "help" / "vellora.html";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(page, ec) ||
+            !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string()))))
+            showCommandError(tr("The help could not be opened."));
+    });
     makeAction("acAbout", tr("About..."), {}, [this] {
         AboutDialog about(this);
         about.exec();
     });
 
-    makeAction("acShapeAddPolygonText", tr("Add Text"), {}, [this] {
-        auto text = std::make_unique<TextShape>();
-        text->setText(u"Text tekst Testo");
-        text->setFontHeightPoints(8);
-        text->setInsertCursor(CursorId::InsertText);
-        addShape(std::move(text), false);
-    });
-    makeAction("acShapeAddMemo", tr("Add Memo Shape"), {}, [this] {
-        auto memo = std::make_unique<PolygonMemo>();
-        memo->setText(u"memo text Text tekst Testo");
-        memo->setFontHeightPoints(8);
-        memo->setInsertCursor(CursorId::InsertText);
-        addShape(std::move(memo), false);
-    });
-    const auto polygon = [this](std::unique_ptr<PolygonShape> shape) {
-        giveDefaultPolygonStyle(*shape);
-        addShape(std::move(shape), true);
-    };
-    makeAction("acShapeAddEllipse", tr("Add Ellipse"), {}, [polygon] { polygon(std::make_unique<EllipseShape>()); });
-    makeAction("acShapeAddRectangle", tr("Add Rectangle"), {},
-               [polygon] { polygon(std::make_unique<RectangleShape>()); });
-    makeAction("acShapeAddRoundRect", tr("Add Rounded Rectangle"), {}, [polygon] {
-        auto shape = std::make_unique<RoundRectShape>();
-        shape->setCornerWidth(3);
-        shape->setCornerHeight(3);
-        polygon(std::move(shape));
-    });
-    makeAction("acShapeAddTriangle", tr("Add Triangle"), {}, [polygon] { polygon(std::make_unique<TriangleShape>()); });
-    makeAction("acShapeAddStar", tr("Add Star"), {}, [this] {
-        auto star = std::make_unique<StarShape>();
-        star->setDocWidth(1);
-        star->setDocHeight(1);
-        star->setPreserveAspect(true);
-        giveDefaultPolygonStyle(*star);
-        star->setUseOutline(false);
-        addShape(std::move(star), true);
-    });
+    for (const auto &[name, caption] : std::initializer_list<std::pair<const char *, QString>>{
+             {"acShapeAddPolygonText", tr("Add Text")},
+             {"acShapeAddCurvedText", tr("Add Curved Text")},
+             {"acShapeAddWavyText", tr("Add Wavy Text")},
+             {"acShapeAddProjectiveText", tr("Add Projective Text")},
+             {"acShapeAddMemo", tr("Add Memo Shape")},
+             {"acShapeAddLine", tr("Add Line Shape")},
+             {"acShapeAddEllipse", tr("Add Ellipse")},
+             {"acShapeAddRectangle", tr("Add Rectangle")},
+             {"acShapeAddRoundRect", tr("Add Rounded Rectangle")},
+             {"acShapeAddTriangle", tr("Add Triangle")},
+             {"acShapeAddStar", tr("Add Star")}})
+        makeAction(name, caption, {}, [this, name = name] { addNewShape(name); });
+    makeAction("acShapeAddBitmap", tr("Add Image"), {}, [this] { addPictureCommand(); });
+    makeAction("acShapeAddMeta", tr("Add Metafile"), {}, [this] { addMetafileCommand(); });
+    makeAction("acshapeaddbackground", tr("Back ground"), {}, [this] { backgroundPictureCommand(); });
     makeAction("addcolorbackground", tr("Color"), {}, [this] { addColorBackground(); });
 
-    makeAction("acExport300", tr("300 DPI"), {}, [this] { exportImage(300); });
-    makeAction("acExport600", tr("600 DPI"), {}, [this] { exportImage(600); });
-    makeAction("acExport1200", tr("1200 DPI"), {}, [this] { exportImage(1200); });
     makeAction("acCmykExport", tr("CMYK Export"), {}, [this] { exportCmyk(); });
-}
-
-void MainWindow::exportImage(int dpi)
-{
-    const bool bleed = m_card.showBleeds;
-    setShowBleed(false);
-    const QString written = exportPageImageInteractively(this, *m_doc, dpi, m_folders.documents);
-    setShowBleed(bleed);
-    if (!written.isEmpty()) {
-        // The next export starts where this one went.
-        m_folders.documents = std::filesystem::path(written.toStdString()).parent_path();
-        showStatusText(tr("Saved %1").arg(written));
-    }
 }
 
 void MainWindow::exportCmyk()
@@ -246,12 +227,15 @@ void MainWindow::buildMenus()
                 m->addAction(action(name));
         }
     };
+    const auto subMenu = [](QMenu *parent, const char *name, const QString &title) {
+        QMenu *m = parent->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
     m_fileMenu = menu("File1", tr("&File"));
     add(m_fileMenu, {"acFileNew", "acfilenew2", "acFileOpen", "acFileSave", "acFileSaveAs", ""});
-    QMenu *exportMenu = m_fileMenu->addMenu(tr("Export as Image..."));
-    exportMenu->setObjectName(QStringLiteral("ExportasImage1"));
-    add(exportMenu, {"acExport300", "acExport600", "acExport1200", "", "acCmykExport"});
-    add(m_fileMenu, {"acPrintPreview", "acPrintPage", "", "acExit"});
+    buildExportMenu(subMenu(m_fileMenu, "ExportasImage1", tr("Export as Image...")), true);
+    add(m_fileMenu, {"", "acPrintPreview", "acPrintPage", "", "acExit"});
     m_recent = new RecentFilesMenu(m_fileMenu, m_folders.historyFile, this);
     m_recent->onOpen = [this](const QString &path) {
         if (!querySave())
@@ -265,13 +249,33 @@ void MainWindow::buildMenus()
     QMenu *shape = menu("Shape1", tr("&Shape"));
     add(shape,
         {"acShapeDelete", "", "acMoveBack", "acMoveFwd", "acMoveToBg", "acMoveToFg", "", "acGroup", "acUngroup", ""});
-    QMenu *alignMenu = shape->addMenu(tr("Align..."));
-    alignMenu->setObjectName(QStringLiteral("Align1"));
-    add(alignMenu, {"acAlignLft", "acAlignCtr", "acAlignRgt", "", "acAlignTop", "acAlignMid", "acAlignBtm"});
+    const std::initializer_list<const char *> alignments = {"acAlignLft", "acAlignCtr", "acAlignRgt", "",
+                                                            "acAlignTop", "acAlignMid", "acAlignBtm"};
+    add(subMenu(shape, "Align1", tr("Align...")), alignments);
     add(menu("Side1", tr("Side")), {"acPageNext", "acPagePrev"});
+    QMenu *tools = menu("Tools1", tr("Tools"));
+    add(tools, {"acToolHistogram", "acToolAutoLevels", ""});
+    buildExportMenu(subMenu(tools, "ExportasImage2", tr("Export as Image...")), false);
+    QAction *cmyk = tools->addAction(tr("CMYK Export"));
+    cmyk->setObjectName(QStringLiteral("CMYKExport2"));
+    cmyk->setToolTip(tr("Export the side as a CMYK JPEG"));
+    cmyk->setEnabled(false); // the CMYK export window is not part of this editor yet
     add(menu("View1", tr("&View")), {"acRulers", "acHandlesW2K3", "", "acZoomWidth", "acZoomPage", "acZoomPlus",
                                      "acZoomMinus", "", "acHelpersGrid", "acSnapToGrid"});
-    add(menu("Info1", tr("Info")), {"acAbout"});
+    QMenu *info = menu("Info1", tr("Info"));
+    const auto webItem = [this, info](const char *name, const QString &caption, const QString &tip,
+                                      const char *constant, const char *page) {
+        QAction *a = info->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, [this, constant, page] { openLanguageLink(constant, page); });
+    };
+    webItem("miTemplates", tr("Templates"), tr("More card templates on the web"), "template", "templates");
+    webItem("miUpdates", tr("Check for updates"), tr("Look for a newer Vellora on the web"), "update", "updates");
+    info->addSeparator();
+    add(info, {"acAbout"});
+    info->insertAction(info->actions().constFirst(), action("acHelpContents"));
+    info->insertSeparator(info->actions().at(1));
 
     // The drop-down menus of the toolbar, the tool column and the document.
     const auto popup = [this, add](const char *name, std::initializer_list<const char *> names) {
@@ -280,14 +284,22 @@ void MainWindow::buildMenus()
         add(m, names);
         return m;
     };
-    popup("pmShapeAdd", {"acShapeAddPolygonText", "acShapeAddMemo", "", "acShapeAddEllipse", "acShapeAddRectangle",
-                         "acShapeAddRoundRect", "acShapeAddTriangle", "acShapeAddStar"});
+    popup("pmShapeAdd",
+          {"acShapeAddPolygonText", "acShapeAddCurvedText", "acShapeAddWavyText", "acShapeAddProjectiveText",
+           "acShapeAddMemo", "", "acShapeAddMeta", "acShapeAddBitmap", "", "acShapeAddLine", "acShapeAddEllipse",
+           "acShapeAddRectangle", "acShapeAddRoundRect", "acShapeAddTriangle", "acShapeAddStar"});
     popup("pmAlignment", {"acAlignLft", "acAlignCtr", "acAlignRgt", "acAlignTop", "acAlignMid", "acAlignBtm"});
     popup("pmZOrder", {"acMoveBack", "acMoveFwd", "acMoveToBg", "acMoveToFg"});
-    popup("poptext", {"acShapeAddPolygonText"});
+    popup("poptext",
+          {"acShapeAddPolygonText", "acShapeAddCurvedText", "acShapeAddWavyText", "acShapeAddProjectiveText"});
+    popup("Popimage", {"acShapeAddMeta", "acShapeAddBitmap"});
     popup("Popshape",
           {"acShapeAddEllipse", "acShapeAddRectangle", "acShapeAddRoundRect", "acShapeAddTriangle", "acShapeAddStar"});
-    popup("popback", {"addcolorbackground"});
+    popup("popback", {"acshapeaddbackground", "addcolorbackground"});
+    QMenu *edit =
+        popup("PopupEdit", {"acUndo", "acRedo", "", "acCopy", "acCut", "acPaste", "", "acDelete", "", "acMoveBack",
+                            "acMoveFwd", "acMoveToBg", "acMoveToFg", "", "acGroup", "acUngroup", ""});
+    add(subMenu(edit, "Align2", tr("Align...")), alignments);
 }
 
 void MainWindow::paintActionIcons()
@@ -298,7 +310,8 @@ void MainWindow::paintActionIcons()
     for (const auto &[name, a] : m_actions)
         a->setIcon(actionIcon(name, ink, accent));
     // The Align button shows the picture of the alignment it repeats.
-    action("acAlign")->setIcon(actionIcon(QStringLiteral("acAlign"), ink, accent));
+    if (QAction *last = action(m_lastAlign.toLatin1().constData()); last && !last->icon().isNull())
+        action("acAlign")->setIcon(last->icon());
 }
 
 void MainWindow::buildToolBar()
@@ -364,8 +377,10 @@ QWidget *MainWindow::buildToolColumn()
     };
     button("acShapeAddPolygonText", "poptext", "btnText");
     button("acShapeAddMemo", nullptr, "btnMemo");
+    button("acShapeAddBitmap", "Popimage", "btnImage");
     button("acShapeAddRectangle", "Popshape", "btnShape");
-    button("addcolorbackground", "popback", "btnBackground");
+    button("acShapeAddLine", nullptr, "btnLine");
+    button("acshapeaddbackground", "popback", "btnBackground");
     layout->addSpacing(12);
     auto *sideLabel = new QLabel(tr("Select side :"), column);
     sideLabel->setObjectName(QStringLiteral("lblSide"));
@@ -385,88 +400,41 @@ void MainWindow::addShape(std::unique_ptr<Shape> shape, bool byFrame)
     m_view->setFocus();
 }
 
-void MainWindow::addColorBackground()
+void MainWindow::addNewShape(const char *action)
 {
-    if (m_applyingSettings || !m_doc->currentPage())
-        return;
-    m_doc->clearSelection();
-    auto tlo = std::make_unique<RectangleShape>();
-    tlo->setBounds(0, 0, m_doc->pageWidth(), m_doc->pageHeight());
-    tlo->setName("tlo");
-    tlo->setAllowSelect(true);
-    tlo->setAllowResize(false);
-    tlo->setAllowMove(false);
-    tlo->setAllowRotate(false);
-    tlo->setOutlineWidth(0);
-    tlo->setUseOutline(false);
-    m_doc->beginUndo();
-    if (m_doc->shapeCount() > 0 && m_doc->shape(0)->name() == "tlo")
-        m_doc->deleteShapeAt(0);
-    Shape *added = tlo.get();
-    m_doc->insertShape(0, std::move(tlo));
-    m_doc->endUndo();
-    m_doc->clearSelection();
-    m_doc->onShapeInsertClosed.emit(added);
+    NewShape made = makeNewShape(action, m_polygonStyle);
+    if (made.shape)
+        addShape(std::move(made.shape), made.mode == InsertMode::ByDragging);
 }
 
-void MainWindow::moveToBackground() { moveSelectionToEnd(false); }
-
-void MainWindow::moveToForeground() { moveSelectionToEnd(true); }
-
-// Moves every selected shape, one undo step in all, to the front or to the back of the page,
-// where the back stops above the background ("tlo"), which never moves.
-void MainWindow::moveSelectionToEnd(bool front)
+void MainWindow::rememberPolygonStyle(const PolygonShape &shape, std::string_view property)
 {
-    const int floor = m_doc->shapeCount() > 0 && m_doc->shape(0)->name() == "tlo" ? 1 : 0;
-    std::vector<Shape *> moving;
-    for (int i = 0; i < m_doc->shapeCount(); ++i)
-        if (m_doc->shape(i)->isSelected() && m_doc->shape(i)->name() != "tlo")
-            moving.push_back(m_doc->shape(i));
-    m_doc->beginUndo();
-    for (Shape *s : moving) {
-        int i = 0;
-        while (m_doc->shape(i) != s)
-            ++i;
-        if (front)
-            for (; i + 1 < m_doc->shapeCount(); ++i)
-                m_doc->exchangeShapes(i, i + 1);
-        else
-            for (; i > floor; --i)
-                m_doc->exchangeShapes(i, i - 1);
-    }
-    m_doc->endUndo();
+    (void)m_polygonStyle.remember(shape, property);
+}
+
+void MainWindow::moveToEnd(bool front)
+{
+    m_controller->endInteraction();
+    (void)(front ? moveToForeground(*m_doc) : moveToBackground(*m_doc));
     if (m_sidePages->currentWidget() == m_layersTab)
         m_layers->rebuild(*m_doc);
 }
 
 void MainWindow::align(const char *objectName)
 {
-    const QString name = QString::fromLatin1(objectName);
-    Document &d = *m_doc;
-    d.beginUndo();
-    if (d.selectionCount() == 1 && name == QLatin1String("acAlignCtr")) {
-        Shape *s = d.selected(0);
-        const DocRect box = s->boundingBox();
-        s->setBoxLeft((d.pageWidth() - (box.right - box.left)) / 2);
-    } else if (d.selectionCount() == 1 && name == QLatin1String("acAlignMid")) {
-        Shape *s = d.selected(0);
-        const DocRect box = s->boundingBox();
-        s->setBoxTop((d.pageHeight() - (box.bottom - box.top)) / 2);
-    } else if (name == QLatin1String("acAlignLft")) {
-        d.alignLeft();
-    } else if (name == QLatin1String("acAlignCtr")) {
-        d.alignCenterHorizontally();
-    } else if (name == QLatin1String("acAlignRgt")) {
-        d.alignRight();
-    } else if (name == QLatin1String("acAlignTop")) {
-        d.alignTop();
-    } else if (name == QLatin1String("acAlignMid")) {
-        d.alignCenterVertically();
-    } else if (name == QLatin1String("acAlignBtm")) {
-        d.alignBottom();
+    static const std::pair<const char *, AlignCommand> commands[] = {
+        {"acAlignLft", AlignCommand::Left}, {"acAlignCtr", AlignCommand::Center}, {"acAlignRgt", AlignCommand::Right},
+        {"acAlignTop", AlignCommand::Top},  {"acAlignMid", AlignCommand::Middle}, {"acAlignBtm", AlignCommand::Bottom},
+    };
+    for (const auto &[name, how] : commands) {
+        if (std::string_view(name) != objectName)
+            continue;
+        m_controller->endInteraction();
+        alignSelection(*m_doc, how);
+        m_lastAlign = QString::fromLatin1(name);
+        m_view->syncFromModel();
+        return;
     }
-    d.endUndo();
-    m_lastAlign = name;
 }
 
 void MainWindow::deleteShapes()
@@ -506,6 +474,33 @@ void MainWindow::changeSide(int step)
         m_doc->setDocumentModified(false);
     }
     refreshAll();
+}
+
+void MainWindow::showShapeContextMenu(const QPoint &globalPos)
+{
+    auto *menu = findChild<QMenu *>(QStringLiteral("PopupEdit"));
+    if (!menu)
+        return;
+    refreshCommandStates();
+    // The background is cut or copied by nobody: it belongs to the side.
+    if (!contextMenuAllowsCutAndCopy(*m_doc)) {
+        action("acCut")->setEnabled(false);
+        action("acCopy")->setEnabled(false);
+    }
+    menu->exec(globalPos);
+    refreshCommandStates();
+}
+
+void MainWindow::openLanguageLink(const char *constant, const char *page)
+{
+    QString link = m_languages->constant(constant, QString()).trimmed();
+    if (link.isEmpty()) {
+        const QString site = QStringLiteral(VELLORA_WEBSITE);
+        if (!site.isEmpty())
+            link = (site.endsWith(QLatin1Char('/')) ? site : site + QLatin1Char('/')) + QString::fromLatin1(page);
+    }
+    if (!openWebLink(link))
+        showCommandError(tr("No web page is known for this command."));
 }
 
 } // namespace vellora

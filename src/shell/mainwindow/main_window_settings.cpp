@@ -151,6 +151,8 @@ QWidget *MainWindow::buildSettingsTab()
     showGrid->setObjectName(QStringLiteral("chkShowGrid"));
     auto *snapGrid = new QCheckBox(tr("Snap To Grid"), gridBox);
     snapGrid->setObjectName(QStringLiteral("chkSnapGrid"));
+    showGrid->setToolTip(tr("Show the grid over the card"));
+    snapGrid->setToolTip(tr("Shapes moved or sized land on the grid"));
     m_gridSize = new QDoubleSpinBox(gridBox);
     m_gridSize->setObjectName(QStringLiteral("edtGridSize"));
     m_gridSize->setToolTip(tr("Grid size in millimetres"));
@@ -190,6 +192,8 @@ QWidget *MainWindow::buildSettingsTab()
     save->setToolTip(tr("Keep these settings for the next start"));
     pform->addRow(save);
     pages->addTab(program, tr("Program settings"));
+    m_cmykTab = buildCmykTab();
+    pages->addTab(m_cmykTab, tr("CMYK"));
 
     connect(m_multiSelect, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!m_applyingSettings && i >= 0) {
@@ -228,6 +232,14 @@ QWidget *MainWindow::buildSettingsTab()
             return;
         m_doc->setDefaultGridSize(float(v));
         m_settings.gridSize = float(v);
+        m_view->syncFromModel();
+    });
+    // A value typed and left is applied as well (the box keeps it within its range).
+    connect(m_gridSize, &QDoubleSpinBox::editingFinished, this, [this] {
+        if (m_applyingSettings || m_doc->defaultGridSize() == float(m_gridSize->value()))
+            return;
+        m_doc->setDefaultGridSize(float(m_gridSize->value()));
+        m_settings.gridSize = float(m_gridSize->value());
         m_view->syncFromModel();
     });
     connect(save, &QPushButton::clicked, this, [this] {
