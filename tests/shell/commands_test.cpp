@@ -138,7 +138,9 @@ TEST_F(CommandsFixture, EveryCommandSitsInItsMenusInOrder)
         const char *menu;
         std::vector<const char *> items; // "" is a separator, "*" a submenu
     } cases[] = {
-        {"File1", {"acFileNew", "acFileOpen", "acFileSave", "acFileSaveAs", "", "*", "", "acExit"}},
+        {"File1",
+         {"acFileNew", "acfilenew2", "acFileOpen", "acFileSave", "acFileSaveAs", "", "*", "acPrintPreview",
+          "acPrintPage", "", "acExit"}},
         {"ExportasImage1", {"N300DPI1", "N600DPI1", "N1200DPI1", "CMYKExport1"}},
         {"Edit1", {"acUndo", "acRedo", "", "acCut", "acCopy", "acPaste", "acDelete"}},
         {"Shape1",
@@ -193,8 +195,9 @@ TEST_F(CommandsFixture, EveryCommandSitsInItsMenusInOrder)
     for (const Shortcut &s : shortcuts)
         EXPECT_EQ(window->action(s.action)->shortcut().toString().toStdString(), s.keys) << s.action;
     for (QAction *a : window->findChildren<QAction *>()) {
+        // Qt's own actions (a line edit's clear button) are named "_q_..." and are not ours.
         if (!a->isSeparator() && !a->menu() && !a->objectName().startsWith(QStringLiteral("HistoryItem")) &&
-            !a->objectName().isEmpty()) {
+            !a->objectName().isEmpty() && !a->objectName().startsWith(QStringLiteral("_q_"))) {
             EXPECT_FALSE(a->toolTip().isEmpty()) << a->objectName().toStdString();
         }
     }

@@ -235,7 +235,7 @@ void MainWindow::buildMenus()
     m_fileMenu = menu("File1", tr("&File"));
     add(m_fileMenu, {"acFileNew", "acfilenew2", "acFileOpen", "acFileSave", "acFileSaveAs", ""});
     buildExportMenu(subMenu(m_fileMenu, "ExportasImage1", tr("Export as Image...")), true);
-    add(m_fileMenu, {"", "acPrintPreview", "acPrintPage", "", "acExit"});
+    add(m_fileMenu, {"acPrintPreview", "acPrintPage", "", "acExit"});
     m_recent = new RecentFilesMenu(m_fileMenu, m_folders.historyFile, this);
     m_recent->onOpen = [this](const QString &path) {
         if (!querySave())
