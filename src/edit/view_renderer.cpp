@@ -2,6 +2,9 @@
 
 #include "edit/edit_controller.h"
 #include "model/document.h"
+#include "model/shape.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -9,8 +12,14 @@ namespace vellora {
 
 ViewRenderer::ViewRenderer(Document &document, EditController &controller) : m_doc(document), m_controller(controller)
 {
-    m_connections.push_back(m_doc.onInvalidate.connectScoped([this](const PixelRect &) { m_pageStale = true; }));
-    m_connections.push_back(m_doc.onShapeChanged.connectScoped([this](Shape *) { m_pageStale = true; }));
+    // A change of one shape redraws only the area it covered and covers now.
+    m_connections.push_back(m_doc.onInvalidate.connectScoped([this](const PixelRect &r) { addDirty(r); }));
+    m_connections.push_back(m_doc.onShapeChanged.connectScoped([this](Shape *shape) {
+        if (shape)
+            addDirty(shape->screenRect());
+        else
+            m_pageStale = true;
+    }));
     m_connections.push_back(m_doc.onDocumentChanged.connectScoped([this] { m_pageStale = true; }));
     m_connections.push_back(m_doc.onShapeListChanged.connectScoped([this] { m_pageStale = true; }));
     m_connections.push_back(m_doc.onPageChanged.connectScoped([this](Page &) { m_pageStale = true; }));
@@ -31,6 +40,12 @@ const Bitmap32 &ViewRenderer::render()
         m_page = m_doc.paintPage({0, 0, key.width, key.height}, false);
         // Caches made while drawing announce themselves; that is no reason to draw again.
         m_pageStale = false;
+        m_dirty = {};
+    } else if (const PixelRect area = m_dirty.intersected({0, 0, m_page.width(), m_page.height()}); !area.isEmpty()) {
+        const Bitmap32 part = m_doc.paintPage(area, false);
+        m_dirty = {};
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(m_page.scanLine(area.top + y) + area.left, part.scanLine(y), std::size_t(area.width()) * 4);
     }
     if (m_frame.width() != m_page.width() || m_frame.height() != m_page.height())
         m_frame.setSize(m_page.width(), m_page.height());
@@ -38,6 +53,18 @@ const Bitmap32 &ViewRenderer::render()
         std::memcpy(m_frame.bits(), m_page.bits(), std::size_t(m_page.width()) * std::size_t(m_page.height()) * 4);
     m_controller.overlay(m_frame);
     return m_frame;
+}
+
+void ViewRenderer::addDirty(const PixelRect &rect)
+{
+    if (rect.isEmpty())
+        return;
+    if (m_dirty.isEmpty()) {
+        m_dirty = rect;
+        return;
+    }
+    m_dirty = {std::min(m_dirty.left, rect.left), std::min(m_dirty.top, rect.top), std::max(m_dirty.right, rect.right),
+               std::max(m_dirty.bottom, rect.bottom)};
 }
 
 } // namespace vellora

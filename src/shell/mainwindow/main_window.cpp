@@ -18,6 +18,7 @@
 #include "shell/mainwindow/recent_files_menu.h"
 #include "shell/mainwindow/shape_tabs.h"
 #include "shell/mainwindow/skins.h"
+#include "shell/panels/panel_host.h"
 #include "shell/qt_clipboard.h"
 #include "shell/ruler.h"
 
@@ -185,10 +186,17 @@ void MainWindow::buildLayout()
     m_sidePages = new QTabWidget(side);
     m_sidePages->setObjectName(QStringLiteral("pcEdit"));
     m_sidePages->setAccessibleName(tr("Side panel"));
-    m_shapeTab = new ShapeTab(m_sidePages);
-    m_shapeTab->onChanged = [this] {
+    m_shapeTab = new PanelHost(m_sidePages);
+    m_shapeTab->onApplied = [this] {
         m_view->syncFromModel();
         refreshCommandStates();
+        refreshPanels();
+    };
+    m_shapeTab->pictureFolder = [this](bool background) {
+        return QString::fromStdString((background ? m_folders.backgrounds : m_folders.cliparts).string());
+    };
+    m_shapeTab->rememberPictureFolder = [this](bool background, const QString &folder) {
+        (background ? m_folders.backgrounds : m_folders.cliparts) = folder.toStdString();
     };
     m_sidePages->addTab(m_shapeTab, tr(" Shape      "));
     m_effectTab = new EffectTab(m_sidePages);
@@ -257,7 +265,7 @@ void MainWindow::releaseDocument()
     if (m_layers)
         m_layers->clear();
     if (m_shapeTab)
-        m_shapeTab->show(nullptr, m_unit);
+        m_shapeTab->refresh(nullptr, m_unit);
     if (m_effectTab)
         m_effectTab->show(nullptr);
     m_doc.reset();
@@ -329,6 +337,7 @@ void MainWindow::connectDocument()
             m_layers->rebuild(*m_doc);
         else if (m_sidePages->currentWidget() == m_layersTab)
             m_layers->syncFromShapes(*m_doc);
+        m_shapeTab->selectionChanged();
         refreshPanels();
         refreshCommandStates();
     });
@@ -346,6 +355,7 @@ void MainWindow::connectDocument()
             snapSelection();
         giveCacheColors();
         refreshCommandStates();
+        m_shapeTab->refresh(m_doc.get(), m_unit);
     });
     d.onShapeInsertClosed.connect([this](Shape *shape) {
         if (!shape) {
@@ -436,7 +446,7 @@ void MainWindow::refreshPanels()
 {
     if (!m_doc)
         return;
-    m_shapeTab->show(m_doc.get(), m_unit);
+    m_shapeTab->refresh(m_doc.get(), m_unit);
     m_effectTab->show(m_doc.get());
     m_applyingSettings = true;
     m_gridSize->setValue(m_doc->defaultGridSize());
