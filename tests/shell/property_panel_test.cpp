@@ -16,7 +16,10 @@
 #include "shell/panels/panel_host.h"
 #include "shell/panels/property_panel.h"
 #include "shell/panels/symbol_dialog.h"
+#include "shell/mainwindow/main_window.h"
 #include "shell/qt_environment.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -536,6 +539,59 @@ TEST_F(PanelTest, TheCropDialogChangesTheFramesCrop)
     const CropRect after = crop.cropRect();
     EXPECT_EQ(after.right, before.right - 50);
     EXPECT_EQ(after.bottom, before.bottom - 20);
+}
+
+} // namespace
+} // namespace vellora
+
+namespace vellora {
+namespace {
+
+// The Shape tab of the main window follows the focus and a slider drag repaints the card.
+TEST(PanelInWindow, TheShapeTabShowsThePanelOfTheFocusedShapeAndSlidersRepaint)
+{
+    application();
+    test::TempDir dir;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
+    test::ScopedEnv home{"HOME", dir.path().string()};
+    MainWindow::Options options;
+    options.programFolder = VELLORA_RESOURCES_DIR;
+    options.documentsFolder = dir.path() / "Documents";
+    MainWindow window(options);
+    window.show();
+    ASSERT_TRUE(window.openDocumentFile(QStringLiteral(VELLORA_RESOURCES_DIR "/samples/text-card.vlx")));
+    QApplication::processEvents();
+    Document &doc = window.document();
+    PanelHost *host = window.shapePanels();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->panel(), nullptr);
+    Shape *first = doc.shape(0);
+    first->select(true);
+    doc.setFocusShape(first);
+    QApplication::processEvents();
+    ASSERT_NE(host->panel(), nullptr);
+    EXPECT_EQ(host->panel()->objectName().toStdString(), panelObjectName(panelKindFor(*first)));
+    auto *alpha = host->panel()->findChild<QSlider *>(QStringLiteral("tbMasterAlpha"));
+    ASSERT_NE(alpha, nullptr);
+    for (int v = 250; v >= 150; v -= 25) {
+        alpha->setValue(v);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(first->masterAlpha(), 150);
+    // Another kind of shape takes another panel.
+    for (int i = 0; i < doc.shapeCount(); ++i)
+        if (panelKindFor(*doc.shape(i)) != panelKindFor(*first)) {
+            doc.clearSelection();
+            doc.shape(i)->select(true);
+            doc.setFocusShape(doc.shape(i));
+            QApplication::processEvents();
+            ASSERT_NE(host->panel(), nullptr);
+            EXPECT_EQ(host->panel()->objectName().toStdString(), panelObjectName(panelKindFor(*doc.shape(i))));
+            break;
+        }
+    doc.clearSelection();
+    QApplication::processEvents();
+    EXPECT_EQ(host->panel(), nullptr);
 }
 
 } // namespace
