@@ -27,10 +27,10 @@ struct PanelCard {
         doc.setCurrentPageIndex(0);
         doc.view().setClientSize(1600, 1000);
         doc.view().setZoomPercent(100);
-        // The largest text of the card (not the background): the slider's shape.
+        // The largest text of the card (the four-line contact memo): the slider's shape.
         for (int i = 0; i < doc.shapeCount(); ++i) {
             Shape *s = doc.shape(i);
-            if (s->name() == "tlo" || panelKindFor(*s) == PanelKind::Shape)
+            if (!serves::textBase(*s))
                 continue;
             if (!target || s->docWidth() * s->docHeight() > target->docWidth() * target->docHeight())
                 target = s;
@@ -58,6 +58,9 @@ BENCHMARK(BM_PanelSliderStep)->Unit(benchmark::kMillisecond);
 void BM_PanelShapeRerender(benchmark::State &state)
 {
     PanelCard card;
+    // Translucent as during the drag, so it takes the same way to the screen.
+    card.target->setMasterAlpha(128);
+    (void)card.renderer.render();
     for (auto _ : state) {
         card.target->refresh();
         benchmark::DoNotOptimize(card.doc.paintPage(card.target->screenRect(), false).bits());

@@ -596,3 +596,43 @@ TEST(PanelInWindow, TheShapeTabShowsThePanelOfTheFocusedShapeAndSlidersRepaint)
 
 } // namespace
 } // namespace vellora
+
+namespace vellora {
+namespace {
+
+TEST(PanelInWindow, EditingACropFrameOpensTheCropDialog)
+{
+    application();
+    test::TempDir dir;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
+    test::ScopedEnv home{"HOME", dir.path().string()};
+    MainWindow::Options options;
+    options.programFolder = VELLORA_RESOURCES_DIR;
+    options.documentsFolder = dir.path() / "Documents";
+    MainWindow window(options);
+    window.show();
+    Document &doc = window.document();
+    Bitmap32 picture(300, 300);
+    picture.clear(color32(40, 160, 90));
+    auto owned = std::make_unique<CropBitmap>();
+    CropBitmap &crop = *owned;
+    doc.addShape(std::move(owned));
+    crop.resource().setBitmapNamed(&picture, ".png");
+    crop.select(true);
+    doc.setFocusShape(&crop);
+    QApplication::processEvents();
+    bool shown = false;
+    QTimer::singleShot(50, [&shown] {
+        auto *d = qobject_cast<CropDialog *>(QApplication::activeModalWidget());
+        shown = d != nullptr;
+        if (d)
+            d->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    doc.startEdit(crop);
+    for (int i = 0; i < 20 && !shown; ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
+} // namespace vellora

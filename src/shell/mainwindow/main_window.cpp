@@ -9,6 +9,7 @@
 #include "model/vlx_file.h"
 #include "model/xml.h"
 #include "raster/raster_registry.h"
+#include "shapes/picture/crop_bitmap.h"
 #include "shapes/polygon_shape.h"
 #include "shapes/text/text_base_shape.h"
 #include "shell/document_view.h"
@@ -19,6 +20,7 @@
 #include "shell/mainwindow/shape_tabs.h"
 #include "shell/mainwindow/skins.h"
 #include "shell/panels/panel_host.h"
+#include "shell/panels/property_panel.h"
 #include "shell/qt_clipboard.h"
 #include "shell/ruler.h"
 
@@ -371,6 +373,15 @@ void MainWindow::connectDocument()
         refreshAll();
     });
     d.onShapeEditClosed.connect([this](Shape *) { showStatusText(QString()); });
+    // A crop frame has no edit session of its own: asking to edit it opens the crop dialog,
+    // once the document has left its edit state.
+    d.onShapeEditClosed.connect([this](Shape *shape) {
+        if (dynamic_cast<CropBitmap *>(shape))
+            QTimer::singleShot(0, this, [this] {
+                if (PropertyPanel *panel = m_shapeTab->panel())
+                    panel->editCrop();
+            });
+    });
     d.onPaintForeground.connect([this](Bitmap32 &bitmap, const PixelRect &page) { paintBleedFrame(bitmap, page); });
     d.onProgress.connect([this](ProgressType type, int count, int total, float fraction) {
         const QString word = type == ptLoad ? tr("Loading") : type == ptWizard ? tr("Creating") : tr("Saving");

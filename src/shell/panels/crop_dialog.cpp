@@ -1,5 +1,7 @@
 #include "shell/panels/crop_dialog.h"
 
+#include "effects/mask_effect.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -33,7 +35,8 @@ QPointF handlePoint(const QRectF &r, int i)
 
 } // namespace
 
-CropView::CropView(const Bitmap32 &picture, const CropRect &crop, QWidget *parent) : QWidget(parent)
+CropView::CropView(const Bitmap32 &picture, const CropRect &crop, MaskEffect *mask, QWidget *parent)
+    : QWidget(parent), m_mask(mask)
 {
     setObjectName(QStringLiteral("ivBitmap"));
     setToolTip(tr("Drag the frame or its handles to choose the part of the picture to show"));
@@ -194,6 +197,14 @@ void CropView::paintEvent(QPaintEvent *)
     QPainterPath inside;
     inside.addRect(r);
     p.fillPath(outside.subtracted(inside), QColor(255, 255, 255, 128));
+    // With a mask, the inside shows how the mask will let the picture through.
+    if (m_mask) {
+        const QRect area = r.toAlignedRect().intersected(rect());
+        if (!area.isEmpty()) {
+            p.fillRect(area, palette().window());
+            p.drawImage(area.topLeft(), maskedInside(area));
+        }
+    }
     p.setPen(QPen(Qt::black, 1, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r);
@@ -203,6 +214,29 @@ void CropView::paintEvent(QPaintEvent *)
         const QPointF h = handlePoint(r, i);
         p.drawRect(QRectF(h.x() - kHandle, h.y() - kHandle, 2 * kHandle, 2 * kHandle));
     }
+}
+
+QImage CropView::maskedInside(const QRect &area)
+{
+    QImage out(area.size(), QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(-area.topLeft());
+        p.drawImage(toWidget(QRectF(0, 0, m_image.width(), m_image.height())), m_image);
+    }
+    ByteMap map;
+    map.setSize(area.width(), area.height());
+    std::fill(map.values.begin(), map.values.end(), std::uint8_t(255));
+    m_mask->applyMasks(map, {0, 0, area.width(), area.height()});
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        const std::uint8_t *m = map.values.data() + std::size_t(y) * std::size_t(area.width());
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(128 + m[x] * 127 / 255) << 24);
+    }
+    return out;
 }
 
 void CropView::mousePressEvent(QMouseEvent *event)
@@ -230,14 +264,15 @@ void CropView::mouseMoveEvent(QMouseEvent *event)
 
 void CropView::mouseReleaseEvent(QMouseEvent *) { m_drag = -2; }
 
-CropDialog::CropDialog(const Bitmap32 &picture, const CropRect &crop, double aspect, bool locked, QWidget *parent)
+CropDialog::CropDialog(const Bitmap32 &picture, const CropRect &crop, double aspect, bool locked, MaskEffect *mask,
+                       QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmCropBitmap"));
     setWindowTitle(tr("Select Crop Area"));
     resize(480, 369);
     auto *layout = new QVBoxLayout(this);
-    m_view = new CropView(picture, crop, this);
+    m_view = new CropView(picture, crop, mask, this);
     layout->addWidget(m_view, 1);
     auto *buttons = new QWidget(this);
     buttons->setObjectName(QStringLiteral("pnlButtons"));

@@ -11,13 +11,16 @@ class QCheckBox;
 
 namespace vellora {
 
+class MaskEffect;
+
 // The picture scaled to fit, dimmed outside the crop rectangle, with the rectangle's eight
 // handles. Dragging inside moves the rectangle, a handle resizes it; the rectangle stays
 // inside the picture, and with the aspect locked it keeps its proportions.
 class CropView final : public QWidget {
     Q_OBJECT
 public:
-    CropView(const Bitmap32 &picture, const CropRect &crop, QWidget *parent = nullptr);
+    // With a mask effect, the area inside the rectangle previews the mask's transparency.
+    CropView(const Bitmap32 &picture, const CropRect &crop, MaskEffect *mask = nullptr, QWidget *parent = nullptr);
 
     // In picture pixels, rounded, inside the picture.
     CropRect cropRect() const;
@@ -37,10 +40,13 @@ protected:
 
 private:
     QRectF toWidget(const QRectF &picture) const;
+    // The picture inside the rectangle at `size` widget pixels with the mask's alpha.
+    QImage maskedInside(const QRect &area);
     QPointF toPicture(QPointF widget) const;
     void keepInside();
 
     QImage m_image;
+    MaskEffect *m_mask = nullptr;
     QRectF m_rect; // in picture pixels
     double m_scale = 1;
     QPointF m_origin;
@@ -55,7 +61,8 @@ class CropDialog final : public QDialog {
     Q_OBJECT
 public:
     // `aspect` is the frame's width over its height, kept while the lock is on.
-    CropDialog(const Bitmap32 &picture, const CropRect &crop, double aspect, bool locked, QWidget *parent = nullptr);
+    CropDialog(const Bitmap32 &picture, const CropRect &crop, double aspect, bool locked, MaskEffect *mask = nullptr,
+               QWidget *parent = nullptr);
     CropRect cropRect() const { return m_view->cropRect(); }
     CropView *view() const { return m_view; }
 

@@ -1,5 +1,6 @@
 #include "shell/panels/property_panel.h"
 
+#include "effects/mask_effect.h"
 #include "model/document.h"
 #include "model/resources/bitmap_resource.h"
 #include "model/shape.h"
@@ -742,7 +743,10 @@ void PropertyPanel::editCrop()
     CropRect rect = crop->cropRect();
     if (rect.right == 0)
         rect = crop->centeredCrop();
-    CropDialog dialog(picture, rect, crop->docWidth() / std::max(crop->docHeight(), 0.01f), crop->preserveAspect(),
+    MaskEffect *mask = nullptr;
+    for (int i = 0; i < crop->effectCount() && !mask; ++i)
+        mask = dynamic_cast<MaskEffect *>(crop->effect(i));
+    CropDialog dialog(picture, rect, crop->docWidth() / std::max(crop->docHeight(), 0.01f), crop->preserveAspect(), mask,
                       this);
     if (dialog.exec() != QDialog::Accepted)
         return;
