@@ -16,6 +16,7 @@
 #include "shell/panels/panel_host.h"
 #include "shell/panels/property_panel.h"
 #include "shell/panels/symbol_dialog.h"
+#include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/qt_environment.h"
 #include "support/scoped_env.h"
@@ -632,6 +633,50 @@ TEST(PanelInWindow, EditingACropFrameOpensTheCropDialog)
     for (int i = 0; i < 20 && !shown; ++i)
         QTest::qWait(20);
     EXPECT_TRUE(shown);
+}
+
+} // namespace
+} // namespace vellora
+
+namespace vellora {
+namespace {
+
+TEST(PanelInWindow, PanelsSpeakTheActiveLanguage)
+{
+    application();
+    test::TempDir dir;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
+    test::ScopedEnv home{"HOME", dir.path().string()};
+    MainWindow::Options options;
+    options.programFolder = VELLORA_RESOURCES_DIR;
+    options.documentsFolder = dir.path() / "Documents";
+    MainWindow window(options);
+    window.show();
+    ASSERT_TRUE(window.setLanguage(window.languages().indexOfId(1031)));
+    Document &doc = window.document();
+    auto owned = std::make_unique<PolygonText>();
+    PolygonText &text = *owned;
+    doc.addShape(std::move(owned));
+    text.select(true);
+    doc.setFocusShape(&text);
+    QApplication::processEvents();
+    PropertyPanel *panel = window.shapePanels()->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->title(), QStringLiteral("Text hinzufügen"));
+    EXPECT_EQ(panel->findChild<QGroupBox *>(QStringLiteral("gbOutline"))->title(), QStringLiteral("Kontur"));
+    EXPECT_EQ(panel->findChild<QCheckBox *>(QStringLiteral("datatable"))->text(), QStringLiteral("Daten aus Tabelle"));
+    EXPECT_EQ(panel->findChild<QWidget *>(QStringLiteral("edFontHeight"))->toolTip(),
+              QStringLiteral("Buchstabenhöhe in Punkt, 1 bis 250"));
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        if (auto *d = qobject_cast<SymbolDialog *>(QApplication::activeModalWidget())) {
+            caption = d->windowTitle();
+            d->reject();
+        }
+    });
+    panel->findChild<QToolButton *>(QStringLiteral("btnSymbol"))->click();
+    EXPECT_EQ(caption, QStringLiteral("Symbol einfügen"));
+    window.setLanguage(0);
 }
 
 } // namespace

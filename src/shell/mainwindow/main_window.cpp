@@ -194,6 +194,9 @@ void MainWindow::buildLayout()
         refreshCommandStates();
         refreshPanels();
     };
+    m_shapeTab->constantText = [this](const char *name, const QString &fallback) {
+        return m_languages ? m_languages->constant(name, fallback) : fallback;
+    };
     m_shapeTab->pictureFolder = [this](bool background) {
         return QString::fromStdString((background ? m_folders.backgrounds : m_folders.cliparts).string());
     };

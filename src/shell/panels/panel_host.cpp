@@ -61,6 +61,9 @@ void PanelHost::refresh(Document *document, DisplayUnit unit)
             if (rememberPictureFolder)
                 rememberPictureFolder(background, folder);
         };
+        m_panel->constantText = [this](const char *name, const QString &fallback) {
+            return constantText ? constantText(name, fallback) : fallback;
+        };
         m_panel->setContactsConnected(m_connected);
         static_cast<QVBoxLayout *>(m_page->layout())->insertWidget(0, m_panel);
     }

@@ -33,6 +33,7 @@ public:
 
     // Hooks handed to every panel the host makes (see PropertyPanel).
     std::function<void()> onApplied;
+    std::function<QString(const char *name, const QString &fallback)> constantText;
     std::function<std::optional<QString>(const QString &editName)> fieldText;
     std::function<void(const QString &editName)> onFieldLinked;
     std::function<QString(bool background)> pictureFolder;

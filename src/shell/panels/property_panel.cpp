@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -512,6 +513,17 @@ void PropertyPanel::bindDocument(Document *document, DisplayUnit unit)
 void PropertyPanel::fill()
 {
     fillTitle();
+    // Captions the language files may name as constants.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const QVariant name = w->property("vellora_constant");
+        if (!name.isValid())
+            continue;
+        const QByteArray key = name.toString().toLatin1();
+        if (auto *g = qobject_cast<QGroupBox *>(w))
+            g->setTitle(constant(key.constData(), tr("Outline")));
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            l->setText(constant(key.constData(), w->property("vellora_fallback").toString()));
+    }
     if (m_shapes.empty())
         return;
     for (const Fill &f : m_fills)
@@ -562,11 +574,9 @@ QString PropertyPanel::title() const { return m_title->text(); }
 void PropertyPanel::setContactsConnected(bool connected)
 {
     m_connected = connected;
-    if (m_doc) {
-        m_filling = true;
-        fill();
-        m_filling = false;
-    }
+    // The list is read again: the shapes may have changed since the last refill.
+    if (m_doc)
+        bindDocument(m_doc, m_unit);
 }
 
 // ---- Applying ---------------------------------------------------------------------------------------

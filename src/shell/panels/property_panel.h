@@ -58,6 +58,8 @@ public:
     // an empty name hides the frame.
     std::function<void(const QString &editName)> onFieldLinked;
 
+    // A named text of the active language ("dlgoutline"), or the fallback.
+    std::function<QString(const char *name, const QString &fallback)> constantText;
     // A change went to the shapes: the window repaints and refreshes its commands.
     std::function<void()> onApplied;
     // The picture folders of the open-picture dialog: the backgrounds folder for the card
@@ -110,6 +112,10 @@ private:
     Document &doc() const { return *m_doc; }
     void fill();
     void fillTitle();
+    QString constant(const char *name, const QString &fallback) const
+    {
+        return constantText ? constantText(name, fallback) : fallback;
+    }
     void loadImageClicked();
     void linkLogo(bool checked);
     void linkField(int index, bool fromBox);

@@ -62,12 +62,12 @@ SymbolDialog::SymbolDialog(const QString &fontFamily, QWidget *parent) : QDialog
     m_preview->installEventFilter(this);
 
     auto *buttons = new QHBoxLayout;
-    auto *insert = new QPushButton(tr("&Insert"), this);
+    auto *insert = m_insert = new QPushButton(tr("&Insert"), this);
     insert->setObjectName(QStringLiteral("btnInsert"));
     insert->setToolTip(tr("Insert the chosen character into the text"));
     insert->setAccessibleName(tr("Insert the chosen character into the text"));
     insert->setDefault(true);
-    auto *ok = new QPushButton(tr("OK"), this);
+    auto *ok = m_close = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setToolTip(tr("Close this window"));
     ok->setAccessibleName(tr("Close this window"));
@@ -81,6 +81,13 @@ SymbolDialog::SymbolDialog(const QString &fontFamily, QWidget *parent) : QDialog
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { Q_EMIT codeChosen(currentCode()); });
     connect(insert, &QPushButton::clicked, this, [this] { Q_EMIT codeChosen(currentCode()); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void SymbolDialog::setCaptions(const QString &caption, const QString &insert, const QString &close)
+{
+    setWindowTitle(caption);
+    m_insert->setText(insert);
+    m_close->setText(close);
 }
 
 int SymbolDialog::currentCode() const

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 namespace vellora {
@@ -15,6 +16,8 @@ class SymbolDialog final : public QDialog {
 public:
     explicit SymbolDialog(const QString &fontFamily, QWidget *parent = nullptr);
 
+    // The window's caption and the insert and closing buttons' captions.
+    void setCaptions(const QString &caption, const QString &insert, const QString &close);
     QTableWidget *grid() const { return m_grid; }
     QLabel *preview() const { return m_preview; }
     // The code of the current cell (32 when none is current).
@@ -32,6 +35,8 @@ private:
 
     QTableWidget *m_grid = nullptr;
     QLabel *m_preview = nullptr;
+    QPushButton *m_insert = nullptr;
+    QPushButton *m_close = nullptr;
 };
 
 } // namespace vellora

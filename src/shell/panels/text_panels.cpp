@@ -151,6 +151,7 @@ void PropertyPanel::buildTextControls(bool characterSpacing, bool dataFromTable)
     });
     auto *colorLabel = new QLabel(tr("Color"), group);
     colorLabel->setProperty("vellora_constant", QStringLiteral("dlgcolor"));
+    colorLabel->setProperty("vellora_fallback", colorLabel->text());
     g->addWidget(colorLabel);
     g->addWidget(outlineColor);
     auto *width = numberBox("edFontOutlineWidth", tr("Width of the letters' outline, at most 3"), serves::textBase,
@@ -161,6 +162,7 @@ void PropertyPanel::buildTextControls(bool characterSpacing, bool dataFromTable)
     auto *widthRow = new QHBoxLayout;
     auto *widthLabel = new QLabel(tr("Width"), group);
     widthLabel->setProperty("vellora_constant", QStringLiteral("dlgwidth"));
+    widthLabel->setProperty("vellora_fallback", widthLabel->text());
     widthLabel->setBuddy(width);
     widthRow->addWidget(widthLabel);
     widthRow->addWidget(width);
@@ -353,6 +355,8 @@ void PropertyPanel::insertSymbol()
         return;
     const TextBaseShape *t = firstText(m_shapes);
     SymbolDialog dialog(t ? QString::fromStdString(t->fontName()) : QString(), this);
+    dialog.setCaptions(constant("SymCaption", tr("Insert symbol")), constant("symInsert", tr("&Insert")),
+                       constant("strBtnOk", tr("OK")));
     connect(&dialog, &SymbolDialog::codeChosen, this, [this](int code) {
         const char16_t c = symbolCharacter(code);
         if (!c)
