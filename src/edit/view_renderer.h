@@ -38,6 +38,8 @@ private:
     };
     ViewKey currentKey() const;
     void addDirty(const PixelRect &rect);
+    // Where the editing overlay may draw outside a drag (window pixels, empty for none).
+    PixelRect overlayBounds() const;
 
     Document &m_doc;
     EditController &m_controller;
@@ -45,6 +47,8 @@ private:
     ViewKey m_key;
     bool m_pageStale = true;
     PixelRect m_dirty; // window pixels to draw again at the next frame
+    PixelRect m_lastOverlay; // where the last frame's overlay may have drawn
+    bool m_overlayKnown = false;
     std::vector<ScopedConnection> m_connections;
 };
 

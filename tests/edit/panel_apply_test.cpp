@@ -252,7 +252,9 @@ TEST(SymbolGrid, CellsGiveTheCodesOfTheCodePage)
     EXPECT_EQ(symbolCharacter(300), 0);
 }
 
-TEST_F(PanelFixture, AShapeChangeRedrawsOnlyItsAreaAndGivesTheSameImageAsAFullRepaint)
+// The view keeps its frame between changes and redraws only what changed; after every step
+// it must show exactly what a view drawing everything afresh shows.
+TEST_F(PanelFixture, IncrementalFramesEqualFreshOnes)
 {
     loadVlxFile(doc, VELLORA_RESOURCES_DIR "/samples/text-card.vlx");
     doc.setCurrentPageIndex(0);
@@ -261,20 +263,48 @@ TEST_F(PanelFixture, AShapeChangeRedrawsOnlyItsAreaAndGivesTheSameImageAsAFullRe
     EditController controller(doc);
     ViewRenderer renderer(doc, controller);
     (void)renderer.render();
-    Shape *target = doc.shape(doc.shapeCount() - 1);
-    select({target}, target);
-    applyNumber(doc, panelShapeList(doc), serves::anyShape, "MasterAlpha", 90, ApplyMode::Slider);
-    EXPECT_FALSE(renderer.isPageStale());
-    const Bitmap32 partial = renderer.render();
-    renderer.invalidatePage();
-    const Bitmap32 full = renderer.render();
-    ASSERT_EQ(partial.width(), full.width());
-    ASSERT_EQ(partial.height(), full.height());
-    int differing = 0;
-    for (int y = 0; y < full.height(); ++y)
-        for (int x = 0; x < full.width(); ++x)
-            differing += partial.pixel(x, y) != full.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    const auto sameAsFresh = [&](const char *step) {
+        const Bitmap32 kept = renderer.render();
+        ViewRenderer fresh(doc, controller);
+        const Bitmap32 &full = fresh.render();
+        ASSERT_EQ(kept.width(), full.width());
+        ASSERT_EQ(kept.height(), full.height());
+        // Anti-aliased edges drawn from a clip of their own may round a few levels apart;
+        // a handle or outline left behind differs by far more.
+        int differing = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                const Color32 p = kept.pixel(x, y), q = full.pixel(x, y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 8) {
+                        ++differing;
+                        break;
+                    }
+            }
+        EXPECT_EQ(differing, 0) << step;
+    };
+    Shape *a = doc.shape(doc.shapeCount() - 1);
+    Shape *b = doc.shape(3);
+    select({a}, a);
+    sameAsFresh("selected");
+    for (int v = 240; v >= 90; v -= 50) {
+        applyNumber(doc, panelShapeList(doc), serves::anyShape, "MasterAlpha", v, ApplyMode::Slider);
+        EXPECT_FALSE(renderer.isPageStale());
+        sameAsFresh("slider step");
+    }
+    select({b}, b);
+    sameAsFresh("another shape selected");
+    applyNumber(doc, panelShapeList(doc), serves::anyShape, "DocLeft", b->docLeft() + 4);
+    sameAsFresh("moved through the panel");
+    doc.clearSelection();
+    sameAsFresh("nothing selected");
+    controller.mouseDown(MouseButton::Left, 0, {5, 5});
+    controller.mouseMove(ssLeft, {300, 200});
+    sameAsFresh("rubber band");
+    controller.mouseMove(ssLeft, {120, 90});
+    sameAsFresh("rubber band narrowed");
+    controller.mouseUp(MouseButton::Left, 0, {120, 90});
+    sameAsFresh("rubber band released");
 }
 
 } // namespace
