@@ -305,6 +305,16 @@ TEST_F(PanelFixture, IncrementalFramesEqualFreshOnes)
     sameAsFresh("rubber band narrowed");
     controller.mouseUp(MouseButton::Left, 0, {120, 90});
     sameAsFresh("rubber band released");
+    // A drag of a shape: the live outline moves over a kept frame.
+    const WindowPoint grip = doc.docToScreen(b->localToDoc({b->docWidth() / 2, b->docHeight() / 2}));
+    controller.mouseDown(MouseButton::Left, 0, grip);
+    for (int step = 1; step <= 3; ++step) {
+        controller.mouseMove(ssLeft, {grip.x + 30.0f * float(step), grip.y + 12.0f * float(step)});
+        EXPECT_EQ(controller.state(), EditState::Dragging);
+        sameAsFresh("dragging");
+    }
+    controller.mouseUp(MouseButton::Left, 0, {grip.x + 90, grip.y + 36});
+    sameAsFresh("dropped");
 }
 
 } // namespace
