@@ -70,18 +70,30 @@ PanelKind panelKindFor(const Shape &s)
 std::string_view panelObjectName(PanelKind kind)
 {
     switch (kind) {
-    case PanelKind::Polygon: return "frPolygonShape";
-    case PanelKind::RoundRect: return "frRoundRectShape";
-    case PanelKind::Star: return "frStarShape";
-    case PanelKind::Line: return "frLineShape";
-    case PanelKind::Bitmap: return "frBitmapShape";
-    case PanelKind::Metafile: return "frExposedMetafile";
-    case PanelKind::Text: return "frTextShape";
-    case PanelKind::Memo: return "frMemoShape";
-    case PanelKind::PolygonText: return "frPolygonText";
-    case PanelKind::CurvedText: return "frCurvedText";
-    case PanelKind::WavyText: return "frWavyText";
-    case PanelKind::Shape: break;
+    case PanelKind::Polygon:
+        return "frPolygonShape";
+    case PanelKind::RoundRect:
+        return "frRoundRectShape";
+    case PanelKind::Star:
+        return "frStarShape";
+    case PanelKind::Line:
+        return "frLineShape";
+    case PanelKind::Bitmap:
+        return "frBitmapShape";
+    case PanelKind::Metafile:
+        return "frExposedMetafile";
+    case PanelKind::Text:
+        return "frTextShape";
+    case PanelKind::Memo:
+        return "frMemoShape";
+    case PanelKind::PolygonText:
+        return "frPolygonText";
+    case PanelKind::CurvedText:
+        return "frCurvedText";
+    case PanelKind::WavyText:
+        return "frWavyText";
+    case PanelKind::Shape:
+        break;
     }
     return "frShape";
 }
@@ -149,8 +161,7 @@ int applyNumber(Document &document, const std::vector<Shape *> &shapes, ShapeFil
     if (!std::isfinite(value))
         return 0;
     return applyEach(
-        document, shapes,
-        filter,
+        document, shapes, filter,
         [&](Shape &s) {
             const Property<Shape> *p = editable(s, property);
             if (p && p->setNumber && value >= p->minimum && value <= p->maximum)
@@ -215,7 +226,8 @@ bool sameNumber(const std::vector<Shape *> &shapes, ShapeFilter filter, std::str
 
 bool sameText(const std::vector<Shape *> &shapes, ShapeFilter filter, std::string_view property)
 {
-    return shapes.empty() || sameValue(shapes, filter, [property](const Shape &s) { return propertyText(s, property); });
+    return shapes.empty() ||
+           sameValue(shapes, filter, [property](const Shape &s) { return propertyText(s, property); });
 }
 
 // ---- Entry rules ---------------------------------------------------------------------------------
@@ -254,10 +266,7 @@ double clampCharacterSpacing(double value) { return std::min(value, 5.0); }
 double millimetresToPoints(double millimetres) { return millimetres * 72.0 / 25.4; }
 double pointsToMillimetres(double points) { return points * 25.4 / 72.0; }
 
-float panelSpinStep(const Document &document)
-{
-    return document.snapToGrid() ? document.defaultGridSize() : 1.0f;
-}
+float panelSpinStep(const Document &document) { return document.snapToGrid() ? document.defaultGridSize() : 1.0f; }
 
 // ---- Transparent colour --------------------------------------------------------------------------
 

@@ -46,7 +46,7 @@ private:
     Bitmap32 m_page, m_frame;
     ViewKey m_key;
     bool m_pageStale = true;
-    PixelRect m_dirty; // window pixels to draw again at the next frame
+    PixelRect m_dirty;       // window pixels to draw again at the next frame
     PixelRect m_lastOverlay; // where the last frame's overlay may have drawn
     bool m_overlayKnown = false;
     std::vector<ScopedConnection> m_connections;

@@ -164,9 +164,9 @@ TEST(PanelEntries, TypedValuesFollowTheBoxesRules)
         double (*rule)(double);
         double typed, applied;
     } clamps[] = {
-        {clampStarSides, 3, 4},       {clampStarSides, 25, 20},       {clampStarSides, 7, 7},
-        {clampStarIndent, 120, 99},   {clampStarIndent, 0, 1},        {clampFontPoints, 300, 250},
-        {clampFontPoints, 0, 1},      {clampOutlineWidth, 3.5, 3},    {clampOutlineWidth, 0.4, 0.4},
+        {clampStarSides, 3, 4},        {clampStarSides, 25, 20},        {clampStarSides, 7, 7},
+        {clampStarIndent, 120, 99},    {clampStarIndent, 0, 1},         {clampFontPoints, 300, 250},
+        {clampFontPoints, 0, 1},       {clampOutlineWidth, 3.5, 3},     {clampOutlineWidth, 0.4, 0.4},
         {clampCharacterSpacing, 6, 5}, {clampCharacterSpacing, -1, -1},
     };
     for (const auto &c : clamps)

@@ -10,14 +10,14 @@
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/polygon_text.h"
 #include "shapes/text/text_shape.h"
+#include "shell/mainwindow/languages.h"
+#include "shell/mainwindow/main_window.h"
 #include "shell/panels/color_panel.h"
 #include "shell/panels/crop_dialog.h"
 #include "shell/panels/number_box.h"
 #include "shell/panels/panel_host.h"
 #include "shell/panels/property_panel.h"
 #include "shell/panels/symbol_dialog.h"
-#include "shell/mainwindow/languages.h"
-#include "shell/mainwindow/main_window.h"
 #include "shell/qt_environment.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -448,8 +448,8 @@ TEST_F(PanelTest, EveryControlIsNamedHintedTranslatedAndInTabOrder)
             const QWidget *named = w;
             while (named->objectName().isEmpty() || named->objectName().startsWith(QLatin1String("qt_")))
                 named = named->parentWidget();
-            EXPECT_FALSE(named->toolTip().isEmpty()) << panel.objectName().toStdString() << " "
-                                                     << named->objectName().toStdString();
+            EXPECT_FALSE(named->toolTip().isEmpty())
+                << panel.objectName().toStdString() << " " << named->objectName().toStdString();
             EXPECT_FALSE(named->accessibleName().isEmpty()) << named->objectName().toStdString();
             texts.push_back(named->toolTip());
             texts.push_back(named->accessibleName());
@@ -473,10 +473,11 @@ TEST_F(PanelTest, EveryControlIsNamedHintedTranslatedAndInTabOrder)
                 key.remove(QRegularExpression(QStringLiteral(" \\(\\d+( items)?\\)$")));
                 if (key.isEmpty() || key.size() == 1)
                     continue;
-                EXPECT_TRUE(lang.texts.count(key.toStdString()) ||
-                            lang.texts.count(t.trimmed().replace(QRegularExpression(QStringLiteral("\\d+")),
-                                                                 QStringLiteral("%1"))
-                                                 .toStdString()))
+                EXPECT_TRUE(
+                    lang.texts.count(key.toStdString()) ||
+                    lang.texts.count(t.trimmed()
+                                         .replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("%1"))
+                                         .toStdString()))
                     << lang.name << ": " << key.toStdString();
             }
     }

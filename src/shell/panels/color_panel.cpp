@@ -123,9 +123,9 @@ void ColorPanel::choose(Color color)
 
 void ColorPanel::showColor()
 {
-    m_field->setStyleSheet(m_has ? QStringLiteral("QToolButton{background:#%1;border:1px solid #404040;}")
-                                       .arg(colorHex(m_color))
-                                 : QStringLiteral("QToolButton{border:1px dashed #808080;}"));
+    m_field->setStyleSheet(
+        m_has ? QStringLiteral("QToolButton{background:#%1;border:1px solid #404040;}").arg(colorHex(m_color))
+              : QStringLiteral("QToolButton{border:1px dashed #808080;}"));
     if (!m_hex->hasFocus())
         m_hex->setText(m_has ? colorHex(m_color) : QString());
 }

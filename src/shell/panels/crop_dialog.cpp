@@ -22,14 +22,22 @@ constexpr double kHandle = 4; // half a handle's side, in widget pixels
 QPointF handlePoint(const QRectF &r, int i)
 {
     switch (i) {
-    case 0: return r.topLeft();
-    case 1: return {r.center().x(), r.top()};
-    case 2: return r.topRight();
-    case 3: return {r.right(), r.center().y()};
-    case 4: return r.bottomRight();
-    case 5: return {r.center().x(), r.bottom()};
-    case 6: return r.bottomLeft();
-    default: return {r.left(), r.center().y()};
+    case 0:
+        return r.topLeft();
+    case 1:
+        return {r.center().x(), r.top()};
+    case 2:
+        return r.topRight();
+    case 3:
+        return {r.right(), r.center().y()};
+    case 4:
+        return r.bottomRight();
+    case 5:
+        return {r.center().x(), r.bottom()};
+    case 6:
+        return r.bottomLeft();
+    default:
+        return {r.left(), r.center().y()};
     }
 }
 
@@ -48,8 +56,8 @@ CropView::CropView(const Bitmap32 &picture, const CropRect &crop, MaskEffect *ma
                   .copy();
     const CropRect c = clampCrop(crop.isEmpty() ? CropRect{0, 0, picture.width(), picture.height()} : crop,
                                  picture.width(), picture.height());
-    m_rect = c.isEmpty() ? QRectF(0, 0, picture.width(), picture.height())
-                         : QRectF(c.left, c.top, c.width(), c.height());
+    m_rect =
+        c.isEmpty() ? QRectF(0, 0, picture.width(), picture.height()) : QRectF(c.left, c.top, c.width(), c.height());
 }
 
 CropRect CropView::cropRect() const
@@ -179,7 +187,8 @@ int CropView::handleAt(QPointF at) const
 
 void CropView::resizeEvent(QResizeEvent *)
 {
-    m_scale = std::min(double(width()) / std::max(m_image.width(), 1), double(height()) / std::max(m_image.height(), 1));
+    m_scale =
+        std::min(double(width()) / std::max(m_image.width(), 1), double(height()) / std::max(m_image.height(), 1));
     m_origin = {(width() - m_image.width() * m_scale) / 2, (height() - m_image.height() * m_scale) / 2};
 }
 
@@ -255,7 +264,7 @@ void CropView::mouseMoveEvent(QMouseEvent *event)
         m_last = m_drag == -1 ? m_last + (m_rect.topLeft() - before.topLeft()) : at;
         return;
     }
-    static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+    static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor,
                                               Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                               Qt::SizeBDiagCursor, Qt::SizeHorCursor};
     const int h = handleAt(event->position());

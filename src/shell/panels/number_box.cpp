@@ -30,10 +30,7 @@ void NumberBox::clearValue()
     lineEdit()->clear();
 }
 
-std::optional<double> NumberBox::value() const
-{
-    return parseEntry(text().toStdString());
-}
+std::optional<double> NumberBox::value() const { return parseEntry(text().toStdString()); }
 
 void NumberBox::stepBy(int steps)
 {

@@ -58,12 +58,24 @@ PropertyPanel::PropertyPanel(PanelKind kind, QWidget *parent) : QWidget(parent),
 
     buildCommon();
     switch (kind) {
-    case PanelKind::Polygon: buildPolygon(true); break;
-    case PanelKind::Star: buildStar(); break;
-    case PanelKind::RoundRect: buildRoundRect(); break;
-    case PanelKind::Line: buildLine(); break;
-    case PanelKind::Bitmap: buildBitmap(); break;
-    case PanelKind::Metafile: buildMetafile(); break;
+    case PanelKind::Polygon:
+        buildPolygon(true);
+        break;
+    case PanelKind::Star:
+        buildStar();
+        break;
+    case PanelKind::RoundRect:
+        buildRoundRect();
+        break;
+    case PanelKind::Line:
+        buildLine();
+        break;
+    case PanelKind::Bitmap:
+        buildBitmap();
+        break;
+    case PanelKind::Metafile:
+        buildMetafile();
+        break;
     case PanelKind::Text:
         buildTextControls(true, true);
         buildTextBox(false, false);
@@ -82,7 +94,8 @@ PropertyPanel::PropertyPanel(PanelKind kind, QWidget *parent) : QWidget(parent),
         if (kind == PanelKind::WavyText)
             buildWavy();
         break;
-    case PanelKind::Shape: break;
+    case PanelKind::Shape:
+        break;
     }
     outer->addStretch(1);
 }
@@ -112,7 +125,6 @@ QLabel *PropertyPanel::label(const QString &text, QWidget *buddy)
     return l;
 }
 
-
 void PropertyPanel::showNumber(NumberBox *box, std::optional<double> value)
 {
     if (!value) {
@@ -128,9 +140,8 @@ void PropertyPanel::showNumber(NumberBox *box, std::optional<double> value)
     box->setValue(*value);
 }
 
-NumberBox *PropertyPanel::numberBox(const char *name, const QString &tip, ShapeFilter filter,
-                                    std::string_view property, int decimals, double step, bool everyChange,
-                                    std::function<double(double)> shown,
+NumberBox *PropertyPanel::numberBox(const char *name, const QString &tip, ShapeFilter filter, std::string_view property,
+                                    int decimals, double step, bool everyChange, std::function<double(double)> shown,
                                     std::function<std::optional<double>(double)> entered)
 {
     auto *box = new NumberBox(this);
@@ -260,8 +271,7 @@ void PropertyPanel::buildCommon()
     int n = 0;
     for (const Pos &p : places) {
         auto *box = numberBox(
-            p.name, p.tip, serves::anyShape, p.property, 1, 1, false,
-            [this](double mm) { return toUnit(mm, m_unit); },
+            p.name, p.tip, serves::anyShape, p.property, 1, 1, false, [this](double mm) { return toUnit(mm, m_unit); },
             [this](double v) -> std::optional<double> {
                 const UnitInfo &u = unitInfo(m_unit);
                 const auto mm = entryToMillimetres(v, u.factor, u.decimals);
@@ -274,8 +284,8 @@ void PropertyPanel::buildCommon()
         m_positionGroup.push_back(box);
         ++n;
     }
-    auto *angle = numberBox("edAngle", tr("Rotation angle of the shape in degrees"), serves::anyShape, "DocAngle", 1,
-                            1, false, nullptr, [](double v) -> std::optional<double> {
+    auto *angle = numberBox("edAngle", tr("Rotation angle of the shape in degrees"), serves::anyShape, "DocAngle", 1, 1,
+                            false, nullptr, [](double v) -> std::optional<double> {
                                 const auto a = entryToAngle(v);
                                 return a ? std::optional<double>(*a) : std::nullopt;
                             });
@@ -301,10 +311,9 @@ void PropertyPanel::buildPolygon(bool preserveAspect)
 {
     m_body->addWidget(checkBox("chbOutline", tr("Polygon Outline"), tr("Draw the outline of the shape"),
                                serves::polygon, "UseOutline"));
-    auto *width = numberBox("edOutlineWidth", tr("Width of the outline in millimetres"), serves::polygon,
-                            "OutlineWidth", 1, 0.1, true, nullptr, [](double v) -> std::optional<double> {
-                                return v >= 0 ? std::optional<double>(v) : std::nullopt;
-                            });
+    auto *width = numberBox(
+        "edOutlineWidth", tr("Width of the outline in millimetres"), serves::polygon, "OutlineWidth", 1, 0.1, true,
+        nullptr, [](double v) -> std::optional<double> { return v >= 0 ? std::optional<double>(v) : std::nullopt; });
     row(m_body, label(tr("Width:"), width), width);
     m_body->addWidget(colorPanel("cpOutline", tr("Colour of the outline"), serves::polygon, "OutlineColor"));
     m_body->addWidget(
@@ -328,12 +337,12 @@ void PropertyPanel::buildPolygon(bool preserveAspect)
 void PropertyPanel::buildStar()
 {
     buildPolygon(false);
-    auto *sides = numberBox("edSides", tr("Number of points of the star, 4 to 20"), serves::star, "StarRamiona", 0,
-                            1, false, nullptr, [](double v) { return std::optional<double>(clampStarSides(v)); });
+    auto *sides = numberBox("edSides", tr("Number of points of the star, 4 to 20"), serves::star, "StarRamiona", 0, 1,
+                            false, nullptr, [](double v) { return std::optional<double>(clampStarSides(v)); });
     row(m_body, label(tr("Sides"), sides), sides);
-    auto *indent = numberBox("edIndent", tr("How deep the sides are cut in, 1 to 99 percent"), serves::star,
-                             "StarInner", 0, 1, false, nullptr,
-                             [](double v) { return std::optional<double>(clampStarIndent(v)); });
+    auto *indent =
+        numberBox("edIndent", tr("How deep the sides are cut in, 1 to 99 percent"), serves::star, "StarInner", 0, 1,
+                  false, nullptr, [](double v) { return std::optional<double>(clampStarIndent(v)); });
     row(m_body, label(tr("Indent Sides By (%)"), indent), indent);
     // A star always keeps its proportions in the editor.
     m_fills.push_back([this] {
@@ -353,8 +362,8 @@ void PropertyPanel::buildRoundRect()
     auto *w = numberBox("edCornerWidth", tr("Width of the rounded corners"), serves::roundRect, "CornerWidth", 1, 1,
                         true, nullptr, positive);
     row(m_body, label(tr("Corner Width"), w), w);
-    auto *h = numberBox("edCornerHeight", tr("Height of the rounded corners"), serves::roundRect, "CornerHeight", 1,
-                        1, true, nullptr, positive);
+    auto *h = numberBox("edCornerHeight", tr("Height of the rounded corners"), serves::roundRect, "CornerHeight", 1, 1,
+                        true, nullptr, positive);
     row(m_body, label(tr("Corner Height"), h), h);
 }
 
@@ -411,9 +420,8 @@ void PropertyPanel::buildLine()
         grid->addWidget(wid, end * 2 + 1, 3);
         connect(styles, &QComboBox::activated, this, [this, end](int index) {
             apply([&] {
-                applyEach(doc(), m_shapes, serves::line, [&](Shape &s) {
-                    static_cast<LineShape &>(s).arrow(end)->setStyle(ArrowStyle(index));
-                });
+                applyEach(doc(), m_shapes, serves::line,
+                          [&](Shape &s) { static_cast<LineShape &>(s).arrow(end)->setStyle(ArrowStyle(index)); });
             });
         });
         m_fills.push_back([this, styles, end] {
@@ -465,12 +473,13 @@ void PropertyPanel::buildBitmap()
     });
 
     m_body->addWidget(label(tr("Trasparent color")));
-    m_transparentColor = new ColorPanel(QStringLiteral("cpTransparent"),
-                                        tr("Colour of the picture that becomes transparent"), this);
+    m_transparentColor =
+        new ColorPanel(QStringLiteral("cpTransparent"), tr("Colour of the picture that becomes transparent"), this);
     connect(m_transparentColor, &ColorPanel::colorChosen, this, [this] { applyTransparent(); });
     m_body->addWidget(m_transparentColor);
     m_tolerance = new QSlider(Qt::Horizontal, this);
-    decorate(m_tolerance, "tbTolerance", tr("How far a colour may be from the chosen one and still become transparent"));
+    decorate(m_tolerance, "tbTolerance",
+             tr("How far a colour may be from the chosen one and still become transparent"));
     m_tolerance->setRange(0, 250);
     m_tolerance->setValue(5);
     m_toleranceLabel = label(QString());
@@ -556,15 +565,33 @@ void PropertyPanel::fillTitle()
         t = counted(caption);
         break;
     }
-    case PanelKind::Line: t = counted(tr("Add Line Shape")); break;
-    case PanelKind::Bitmap: t = tr("Add Image"); break;
-    case PanelKind::Metafile: t = tr("Add Metafile"); break;
-    case PanelKind::Text: t = n > 1 ? tr("Text shapes (%1 items)").arg(n) : tr("Text shape"); break;
-    case PanelKind::Memo: t = counted(tr("Add Memo Shape")); break;
-    case PanelKind::PolygonText: t = counted(tr("Add Text")); break;
-    case PanelKind::CurvedText: t = counted(tr("Add Curved Text")); break;
-    case PanelKind::WavyText: t = counted(tr("Add Wavy Text")); break;
-    case PanelKind::Shape: t = tr("Shape (%1 items)").arg(n); break;
+    case PanelKind::Line:
+        t = counted(tr("Add Line Shape"));
+        break;
+    case PanelKind::Bitmap:
+        t = tr("Add Image");
+        break;
+    case PanelKind::Metafile:
+        t = tr("Add Metafile");
+        break;
+    case PanelKind::Text:
+        t = n > 1 ? tr("Text shapes (%1 items)").arg(n) : tr("Text shape");
+        break;
+    case PanelKind::Memo:
+        t = counted(tr("Add Memo Shape"));
+        break;
+    case PanelKind::PolygonText:
+        t = counted(tr("Add Text"));
+        break;
+    case PanelKind::CurvedText:
+        t = counted(tr("Add Curved Text"));
+        break;
+    case PanelKind::WavyText:
+        t = counted(tr("Add Wavy Text"));
+        break;
+    case PanelKind::Shape:
+        t = tr("Shape (%1 items)").arg(n);
+        break;
     }
     m_title->setText(t);
 }
@@ -730,12 +757,13 @@ void PropertyPanel::editCrop()
         return;
     int w = 0, h = 0;
     if (!crop->pictureSize(w, h) || w <= 0 || h <= 0) {
-        const QString file = choosePicture ? choosePicture()
-                                           : QFileDialog::getOpenFileName(
-                                                 this, tr("Change to another file (choose)"),
-                                                 pictureFolder ? pictureFolder(false) : QString(),
-                                                 tr("Pictures (*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff *.jp2 "
-                                                    "*.hck);;All files (*)"));
+        const QString file =
+            choosePicture
+                ? choosePicture()
+                : QFileDialog::getOpenFileName(this, tr("Change to another file (choose)"),
+                                               pictureFolder ? pictureFolder(false) : QString(),
+                                               tr("Pictures (*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff *.jp2 "
+                                                  "*.hck);;All files (*)"));
         if (file.isEmpty())
             return;
         apply([&] { crop->resource().loadFromFile(file.toStdString()); });
@@ -756,8 +784,8 @@ void PropertyPanel::editCrop()
     MaskEffect *mask = nullptr;
     for (int i = 0; i < crop->effectCount() && !mask; ++i)
         mask = dynamic_cast<MaskEffect *>(crop->effect(i));
-    CropDialog dialog(picture, rect, crop->docWidth() / std::max(crop->docHeight(), 0.01f), crop->preserveAspect(), mask,
-                      this);
+    CropDialog dialog(picture, rect, crop->docWidth() / std::max(crop->docHeight(), 0.01f), crop->preserveAspect(),
+                      mask, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const CropRect chosen = dialog.cropRect();

@@ -38,10 +38,7 @@ TextBaseShape *firstText(const std::vector<Shape *> &shapes)
     return nullptr;
 }
 
-QString shapeText(const Shape &s)
-{
-    return QString::fromStdString(propertyText(s, "Text").value_or(std::string()));
-}
+QString shapeText(const Shape &s) { return QString::fromStdString(propertyText(s, "Text").value_or(std::string())); }
 
 } // namespace
 
@@ -207,8 +204,8 @@ void PropertyPanel::buildTextControls(bool characterSpacing, bool dataFromTable)
     row(m_body, label(tr("Size :"), height), height);
     m_body->addWidget(fontColor);
     if (characterSpacing) {
-        auto *spacing = numberBox("edCharSpacing", tr("Extra space between the letters, at most 5"),
-                                  serves::textBase, "CharacterSpacing", 2, 0.05, false, nullptr,
+        auto *spacing = numberBox("edCharSpacing", tr("Extra space between the letters, at most 5"), serves::textBase,
+                                  "CharacterSpacing", 2, 0.05, false, nullptr,
                                   [](double v) { return std::optional<double>(clampCharacterSpacing(v)); });
         row(m_body, label(tr("Character spacing:"), spacing), spacing);
     }
@@ -338,8 +335,8 @@ void PropertyPanel::buildTextBox(bool memo, bool everyChange)
     const bool wrap = memo;
     auto *autoSize = checkBox("chbAutoSize", tr("AutoSize"), tr("Size the shape to its text"), filter, "AutoSize");
     if (wrap) {
-        auto *wordWrap = checkBox("chbWordWrap", tr("WordWrap"), tr("Break long lines at the shape's width"), filter,
-                                  "WordWrap");
+        auto *wordWrap =
+            checkBox("chbWordWrap", tr("WordWrap"), tr("Break long lines at the shape's width"), filter, "WordWrap");
         row(m_body, autoSize, wordWrap);
     } else if (m_kind == PanelKind::Text || m_kind == PanelKind::Memo) {
         m_body->addWidget(autoSize);
@@ -361,7 +358,7 @@ void PropertyPanel::insertSymbol()
         const char16_t c = symbolCharacter(code);
         if (!c)
             return;
-        m_textLine->insert(QString(QChar(c)));
+        m_textLine->setText(m_textLine->text() + QChar(c));
         // The box's change gives the text to the listed texts.
         Q_EMIT m_textLine->textEdited(m_textLine->text());
     });
@@ -434,7 +431,9 @@ void PropertyPanel::buildWavy()
                         return;
                     applyEach(doc(), m_shapes, serves::wavyText, [&](Shape &s) {
                         WaveTransform &w = wave(s);
-                        part == 0 ? w.setWaveLength(float(*v)) : part == 1 ? w.setAmplitude(float(*v)) : w.setWaveShift(float(*v));
+                        part == 0   ? w.setWaveLength(float(*v))
+                        : part == 1 ? w.setAmplitude(float(*v))
+                                    : w.setWaveShift(float(*v));
                     });
                 });
             });
