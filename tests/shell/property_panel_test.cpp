@@ -1,5 +1,6 @@
 // The property panels in real widgets on the offscreen platform, over a real document.
 #include "config/language_file.h"
+#include "effects/mask_effect.h"
 #include "model/document.h"
 #include "model/page.h"
 #include "model/resources/bitmap_resource.h"
@@ -678,6 +679,39 @@ TEST(PanelInWindow, PanelsSpeakTheActiveLanguage)
     panel->findChild<QToolButton *>(QStringLiteral("btnSymbol"))->click();
     EXPECT_EQ(caption, QStringLiteral("Symbol einfügen"));
     window.setLanguage(0);
+}
+
+} // namespace
+} // namespace vellora
+
+namespace vellora {
+namespace {
+
+TEST(CropDialogTest, TheFramesMaskShowsThroughTheCropArea)
+{
+    application();
+    Bitmap32 picture(200, 100);
+    picture.clear(color32(200, 20, 20));
+    MaskEffect mask;
+    mask.addMask(std::make_unique<Mask>()); // paints nothing: the area shows half through
+    CropView plain(picture, CropRect{50, 25, 150, 75});
+    CropView masked(picture, CropRect{50, 25, 150, 75}, &mask);
+    QImage shots[2];
+    int i = 0;
+    for (CropView *view : {&plain, &masked}) {
+        view->resize(400, 200);
+        view->show();
+        QApplication::processEvents();
+        shots[i++] = view->grab().toImage();
+    }
+    const QPoint middle(200, 100), outside(20, 20);
+    EXPECT_EQ(QColor(shots[0].pixel(middle)), QColor(200, 20, 20));
+    const QColor through(shots[1].pixel(middle));
+    EXPECT_NE(through, QColor(200, 20, 20));
+    EXPECT_NEAR(through.red(), (200 + plain.palette().window().color().red()) / 2, 3);
+    // Outside the area both dim the picture alike.
+    EXPECT_EQ(shots[0].pixel(outside), shots[1].pixel(outside));
+    EXPECT_NE(QColor(shots[0].pixel(outside)), QColor(200, 20, 20));
 }
 
 } // namespace
