@@ -200,9 +200,6 @@ void MainWindow::buildLayout()
     m_shapeTab->pictureFolder = [this](bool background) {
         return QString::fromStdString((background ? m_folders.backgrounds : m_folders.cliparts).string());
     };
-    m_shapeTab->rememberPictureFolder = [this](bool background, const QString &folder) {
-        (background ? m_folders.backgrounds : m_folders.cliparts) = folder.toStdString();
-    };
     m_sidePages->addTab(m_shapeTab, tr(" Shape      "));
     m_effectTab = new EffectTab(m_sidePages);
     m_effectTab->onChanged = [this] {

@@ -54,12 +54,15 @@ void PanelHost::refresh(Document *document, DisplayUnit unit)
             if (onFieldLinked)
                 onFieldLinked(edit);
         };
+        // The dialog opens where the last picture of the same use came from.
         m_panel->pictureFolder = [this](bool background) {
+            const QString &kept = background ? m_backgroundFolder : m_clipartFolder;
+            if (!kept.isEmpty())
+                return kept;
             return pictureFolder ? pictureFolder(background) : QString();
         };
         m_panel->rememberPictureFolder = [this](bool background, const QString &folder) {
-            if (rememberPictureFolder)
-                rememberPictureFolder(background, folder);
+            (background ? m_backgroundFolder : m_clipartFolder) = folder;
         };
         m_panel->constantText = [this](const char *name, const QString &fallback) {
             return constantText ? constantText(name, fallback) : fallback;

@@ -36,8 +36,8 @@ public:
     std::function<QString(const char *name, const QString &fallback)> constantText;
     std::function<std::optional<QString>(const QString &editName)> fieldText;
     std::function<void(const QString &editName)> onFieldLinked;
+    // The shipped backgrounds or clip-art folder, until a picture was loaded from elsewhere.
     std::function<QString(bool background)> pictureFolder;
-    std::function<void(bool background, const QString &folder)> rememberPictureFolder;
 
 private:
     void retire();
@@ -46,6 +46,7 @@ private:
     QLabel *m_hint = nullptr;
     PropertyPanel *m_panel = nullptr;
     bool m_connected = false;
+    QString m_backgroundFolder, m_clipartFolder;
 };
 
 } // namespace vellora
