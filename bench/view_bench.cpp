@@ -35,14 +35,23 @@ struct CardView {
         (void)renderer.render(); // the shapes' caches are made once, as on screen
     }
 
-    // The window point of the middle of the smallest shape (a text, not the background).
+    // The window point of the middle of the smallest shape (a text, not the background) that
+    // shows well inside the window: a drag that leaves the window ends at once.
     WindowPoint grabPoint() const
     {
         const Shape *best = nullptr;
-        for (int i = 0; i < doc.shapeCount(); ++i)
-            if (!best || doc.shape(i)->docWidth() * doc.shape(i)->docHeight() < best->docWidth() * best->docHeight())
-                best = doc.shape(i);
-        return doc.docToScreen(best->localToDoc({best->docWidth() / 2, best->docHeight() / 2}));
+        WindowPoint at{};
+        for (int i = 0; i < doc.shapeCount(); ++i) {
+            const Shape *s = doc.shape(i);
+            const WindowPoint p = doc.docToScreen(s->localToDoc({s->docWidth() / 2, s->docHeight() / 2}));
+            if (p.x < 0.1f * kViewW || p.x > 0.8f * kViewW || p.y < 0.1f * kViewH || p.y > 0.8f * kViewH)
+                continue;
+            if (!best || s->docWidth() * s->docHeight() < best->docWidth() * best->docHeight()) {
+                best = s;
+                at = p;
+            }
+        }
+        return at;
     }
 };
 
@@ -74,6 +83,8 @@ void BM_ViewDragStep(benchmark::State &state)
         view.controller.mouseMove(ssLeft, {p.x + 20 + float(step % 40), p.y + 10 + float(step % 17)});
         benchmark::DoNotOptimize(view.renderer.render().bits());
     }
+    if (view.controller.state() != EditState::Dragging)
+        state.SkipWithError("the drag ended on the way");
     view.controller.mouseUp(MouseButton::Left, 0, {p.x, p.y});
     state.SetItemsProcessed(state.iterations() * kViewW * kViewH);
 }

@@ -2,6 +2,7 @@
 
 #include "base/signal.h"
 #include "gfx/bitmap32.h"
+#include "gfx/pixel_rect.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,12 +37,18 @@ private:
         friend bool operator==(const ViewKey &, const ViewKey &) = default;
     };
     ViewKey currentKey() const;
+    void addDirty(const PixelRect &rect);
+    // Where the editing overlay may draw outside a drag (window pixels, empty for none).
+    PixelRect overlayBounds() const;
 
     Document &m_doc;
     EditController &m_controller;
     Bitmap32 m_page, m_frame;
     ViewKey m_key;
     bool m_pageStale = true;
+    PixelRect m_dirty;       // window pixels to draw again at the next frame
+    PixelRect m_lastOverlay; // where the last frame's overlay may have drawn
+    bool m_overlayKnown = false;
     std::vector<ScopedConnection> m_connections;
 };
 

@@ -12,6 +12,7 @@
 #include "model/vlx_file.h"
 #include "model/xml.h"
 #include "raster/raster_registry.h"
+#include "shapes/picture/crop_bitmap.h"
 #include "shapes/polygon_shape.h"
 #include "shapes/text/text_base_shape.h"
 #include "shell/contacts/contact_panel.h"
@@ -22,6 +23,8 @@
 #include "shell/mainwindow/recent_files_menu.h"
 #include "shell/mainwindow/shape_tabs.h"
 #include "shell/mainwindow/skins.h"
+#include "shell/panels/panel_host.h"
+#include "shell/panels/property_panel.h"
 #include "shell/qt_clipboard.h"
 #include "shell/qt_pictures.h"
 #include "shell/ruler.h"
@@ -208,10 +211,17 @@ void MainWindow::buildLayout()
     m_sidePages = new QTabWidget(side);
     m_sidePages->setObjectName(QStringLiteral("pcEdit"));
     m_sidePages->setAccessibleName(tr("Side panel"));
-    m_shapeTab = new ShapeTab(m_sidePages);
-    m_shapeTab->onChanged = [this] {
+    m_shapeTab = new PanelHost(m_sidePages);
+    m_shapeTab->onApplied = [this] {
         m_view->syncFromModel();
         refreshCommandStates();
+        refreshPanels();
+    };
+    m_shapeTab->constantText = [this](const char *name, const QString &fallback) {
+        return m_languages ? m_languages->constant(name, fallback) : fallback;
+    };
+    m_shapeTab->pictureFolder = [this](bool background) {
+        return QString::fromStdString((background ? m_folders.backgrounds : m_folders.cliparts).string());
     };
     m_sidePages->addTab(m_shapeTab, tr(" Shape      "));
     m_effectTab = new EffectTab(m_sidePages);
@@ -280,7 +290,7 @@ void MainWindow::releaseDocument()
     if (m_layers)
         m_layers->clear();
     if (m_shapeTab)
-        m_shapeTab->show(nullptr, m_unit);
+        m_shapeTab->refresh(nullptr, m_unit);
     if (m_effectTab)
         m_effectTab->show(nullptr);
     m_doc.reset();
@@ -358,6 +368,7 @@ void MainWindow::connectDocument()
             m_layers->rebuild(*m_doc);
         else if (m_sidePages->currentWidget() == m_layersTab)
             m_layers->syncFromShapes(*m_doc);
+        m_shapeTab->selectionChanged();
         refreshPanels();
         refreshCommandStates();
     });
@@ -376,6 +387,7 @@ void MainWindow::connectDocument()
             snapSelection();
         giveCacheColors();
         refreshCommandStates();
+        m_shapeTab->refresh(m_doc.get(), m_unit);
     });
     d.onShapeInsertClosed.connect([this](Shape *shape) {
         if (!shape) {
@@ -395,6 +407,15 @@ void MainWindow::connectDocument()
         refreshAll();
     });
     d.onShapeEditClosed.connect([this](Shape *) { showStatusText(QString()); });
+    // A crop frame has no edit session of its own: asking to edit it opens the crop dialog,
+    // once the document has left its edit state.
+    d.onShapeEditClosed.connect([this](Shape *shape) {
+        if (dynamic_cast<CropBitmap *>(shape))
+            QTimer::singleShot(0, this, [this] {
+                if (PropertyPanel *panel = m_shapeTab->panel())
+                    panel->editCrop();
+            });
+    });
     d.onPaintForeground.connect([this](Bitmap32 &bitmap, const PixelRect &page) { paintBleedFrame(bitmap, page); });
     d.onProgress.connect([this](ProgressType type, int count, int total, float fraction) {
         const QString word = type == ptLoad ? tr("Loading") : type == ptWizard ? tr("Creating") : tr("Saving");
@@ -449,7 +470,7 @@ void MainWindow::refreshPanels()
 {
     if (!m_doc)
         return;
-    m_shapeTab->show(m_doc.get(), m_unit);
+    m_shapeTab->refresh(m_doc.get(), m_unit);
     m_effectTab->show(m_doc.get());
     m_applyingSettings = true;
     m_gridSize->setValue(m_doc->defaultGridSize());

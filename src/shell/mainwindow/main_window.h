@@ -35,7 +35,7 @@ class EditController;
 class LayersPanel;
 class Languages;
 class Skins;
-class ShapeTab;
+class PanelHost;
 class EffectTab;
 class ExportCmykDialog;
 class QtClipboard;
@@ -80,6 +80,8 @@ public:
     void newBlankCard();
 
     Document &document() const { return *m_doc; }
+    // The Shape tab with the property panel of the focused shape.
+    PanelHost *shapePanels() const { return m_shapeTab; }
     DocumentView *view() const { return m_view; }
     QString fileName() const { return m_fileName; }
     const AppFolders &folders() const { return m_folders; }
@@ -259,7 +261,7 @@ private:
     QLabel *m_status1 = nullptr;
     QTabWidget *m_sidePages = nullptr;
     QWidget *m_layersTab = nullptr;
-    ShapeTab *m_shapeTab = nullptr;
+    PanelHost *m_shapeTab = nullptr;
     EffectTab *m_effectTab = nullptr;
     QWidget *m_settingsTab = nullptr;
     QTabWidget *m_settingsPages = nullptr;
