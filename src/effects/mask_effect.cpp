@@ -202,15 +202,9 @@ void Mask::setOperation(std::uint8_t value)
 
 void FeatherMask::paint(ByteMap &m, const ByteMap &a, const PixelRect &box)
 {
-    CellBuffer &cells = scratchCells(1);
-    cells.resize(a.values.size());
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        cells[i] = std::int32_t(a.values[i]) << 8;
     const double side = std::max(box.right - box.left, box.bottom - box.top);
-    singleBoxBlur(cells, a.width, a.height, double(m_feather) * side);
-    cellsToAlpha(cells, m.values);
-    for (auto &v : m.values)
-        v = std::uint8_t(std::max(0, 2 * int(v) - 255));
+    m.values.resize(a.values.size());
+    featherMap(a.values.data(), a.width, a.height, double(m_feather) * side, m.values.data());
     flipStep(m);
 }
 

@@ -9,19 +9,30 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 
 namespace vellora {
 
-void alphaMap(const Bitmap32 &src, CellBuffer &cells, float factor)
+namespace {
+
+std::array<std::int32_t, 256> alphaTable(float factor)
 {
-    const std::size_t n = std::size_t(src.width()) * std::size_t(std::max(src.height(), 0));
-    cells.resize(n);
     std::array<std::int32_t, 256> table{};
     const double f = std::isnan(factor) ? 0.0 : double(factor);
     for (int a = 0; a < 256; ++a) {
         const double v = std::clamp(double(a) * 256.0 * f, 0.0, double(kMaxCell));
         table[std::size_t(a)] = roundEven32Saturated(v);
     }
+    return table;
+}
+
+} // namespace
+
+void alphaMap(const Bitmap32 &src, CellBuffer &cells, float factor)
+{
+    const std::size_t n = std::size_t(src.width()) * std::size_t(std::max(src.height(), 0));
+    cells.resize(n);
+    const std::array<std::int32_t, 256> table = alphaTable(factor);
     const Color32 *p = src.bits();
     for (std::size_t i = 0; i < n; ++i)
         cells[i] = table[p[i] >> 24];
@@ -330,6 +341,236 @@ void fusedColumnPasses(const std::int32_t *x, std::int32_t *y, int w, int h, std
 
 } // namespace
 
+// ---- Strip sweeps ---------------------------------------------------------------------------
+//
+// The passes of a blur along the linear array (rows joined end to end) and along the
+// transposed one (columns joined end to end), both run as sweeps down the columns of a
+// small buffer that stays in the cache, a vector of columns at a time with 32-bit sums.
+//
+// A strip buffer holds R rows of `stride` cells: column 0 and column stride - 1 are zero
+// pads, columns 1..N are swept. Each swept column is one run of the joined array; a
+// window reaching above row 0 takes the bottom of the column to its left, one reaching
+// below row R - 1 the top of the column to its right, as the joined array has them. The
+// outer swept columns lack their own outer neighbour (a pad stands in), so their far
+// ends go wrong, but no further than one window per pass: with P passes of window b and
+// P * b < R that never reaches the parts the inner columns read. The inner columns come
+// out exactly as from whole passes over the whole array.
+
+namespace {
+
+struct StripGeometry {
+    int rows = 0;   // R
+    int swept = 0;  // N
+    int stride = 0; // N + 2
+};
+
+// floor(sum / b) for 0 <= sum < 2^31: see boxPass for why the double product is exact.
+[[gnu::always_inline]] inline void stripSweepBody(const std::int32_t *__restrict x, std::int32_t *__restrict y,
+                                                  StripGeometry g, std::int32_t b, std::int32_t a,
+                                                  std::int32_t *__restrict sum)
+{
+    const int R = g.rows, S = g.stride, N = g.swept;
+    const std::int64_t first = std::int64_t(a) - b + 1;
+    const double inv = 1.0 / double(b);
+    // The cell of the joined run of column j at row r (r may lie one column length out).
+    auto rowAt = [&](std::int64_t r) -> const std::int32_t * {
+        if (r < 0)
+            return x + (r + R) * S - 1;
+        if (r >= R)
+            return x + (r - R) * S + 1;
+        return x + r * S;
+    };
+    for (int j = 1; j <= N; ++j)
+        sum[j] = 0;
+    for (std::int64_t r = first; r <= a; ++r) {
+        const std::int32_t *src = rowAt(r);
+        for (int j = 1; j <= N; ++j)
+            sum[j] += src[j];
+    }
+    for (std::int64_t row = 0; row < R; ++row) {
+        std::int32_t *__restrict out = y + row * S;
+        const std::int32_t *__restrict in = rowAt(row + a + 1);
+        const std::int32_t *__restrict gone = rowAt(row + first);
+        for (int j = 1; j <= N; ++j) {
+            out[j] = std::int32_t((double(sum[j]) + 0.5) * inv);
+            sum[j] += in[j] - gone[j];
+        }
+    }
+}
+
+void stripSweepBaseline(const std::int32_t *x, std::int32_t *y, StripGeometry g, std::int32_t b, std::int32_t a,
+                        std::int32_t *sum)
+{
+    stripSweepBody(x, y, g, b, a, sum);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VELLORA_STRIP_X86 1
+__attribute__((target("avx2"))) void stripSweepAvx2(const std::int32_t *x, std::int32_t *y, StripGeometry g,
+                                                    std::int32_t b, std::int32_t a, std::int32_t *sum)
+{
+    stripSweepBody(x, y, g, b, a, sum);
+}
+
+__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512"))) void
+stripSweepAvx512(const std::int32_t *x, std::int32_t *y, StripGeometry g, std::int32_t b, std::int32_t a,
+                 std::int32_t *sum)
+{
+    stripSweepBody(x, y, g, b, a, sum);
+}
+#endif
+
+void stripSweep(const std::int32_t *x, std::int32_t *y, StripGeometry g, std::int32_t b, std::int32_t a,
+                std::int32_t *sum)
+{
+#ifdef VELLORA_STRIP_X86
+    const VectorLevel level = vectorLevel();
+    if (level >= VectorLevel::Avx512)
+        return stripSweepAvx512(x, y, g, b, a, sum);
+    if (level >= VectorLevel::Avx2)
+        return stripSweepAvx2(x, y, g, b, a, sum);
+#endif
+    stripSweepBaseline(x, y, g, b, a, sum);
+}
+
+// Swept columns per strip: buffers of a few hundred kilobytes, which stay in the cache.
+int sweptColumnsFor(int rows) { return rows <= 2560 ? 32 : 16; }
+
+// Whether the strip sweeps give the exact passes: the far-end errors of the outer
+// columns must stay clear of what the inner ones read, and the sums must fit 31 bits.
+bool stripSweepsFit(int w, int h, std::int32_t b, std::size_t rowPasses, std::size_t columnPasses, std::int64_t maxCell)
+{
+    if (b < 1 || w < 1 || h < 1 || maxCell < 0)
+        return false;
+    if (std::int64_t(rowPasses) * b + 2 >= w || std::int64_t(columnPasses) * b + 2 >= h)
+        return false;
+    return std::int64_t(b) * std::max<std::int64_t>(maxCell, 1) < (std::int64_t(1) << 31);
+}
+
+// Runs every pass of `offsets` (window b) over the strip buffers p (input, then result)
+// and q, zeroing after each pass the swept columns that lie outside the joined array.
+void sweepPasses(CellBuffer &p, CellBuffer &q, StripGeometry g, std::int32_t b, std::span<const std::int32_t> offsets,
+                 int firstReal, int lastReal, std::vector<std::int32_t> &sums)
+{
+    sums.resize(std::size_t(g.stride));
+    for (std::int32_t a : offsets) {
+        stripSweep(p.data(), q.data(), g, b, a, sums.data());
+        p.swap(q);
+        if (firstReal == 1 && lastReal == g.swept)
+            continue;
+        for (std::int64_t r = 0; r < g.rows; ++r) {
+            std::int32_t *row = p.data() + r * g.stride;
+            for (int j = 1; j < firstReal; ++j)
+                row[j] = 0;
+            for (int j = lastReal + 1; j <= g.swept; ++j)
+                row[j] = 0;
+        }
+    }
+}
+
+// The blur of an h x w cell image in two phases of strips. Phase one runs rowOffsets
+// along the rows (the linear array): strips of image rows are transposed into the
+// buffer, so the array runs down its columns. Phase two runs columnOffsets down the
+// columns. load(y, cells) gives the w cells of image row y; emit(y, x0, cells, n) takes
+// n results of row y from column x0 on. mid holds the image between the phases.
+template <class Load, class Emit>
+void stripBlur(int w, int h, std::int32_t b, std::span<const std::int32_t> rowOffsets,
+               std::span<const std::int32_t> columnOffsets, Load load, Emit emit, CellBuffer &mid)
+{
+    static thread_local CellBuffer p, q, rows;
+    static thread_local std::vector<std::int32_t> sums;
+    mid.resize(std::size_t(w) * std::size_t(h));
+
+    // Phase one: swept column j is image row y0 - 1 + (j - 1); rows y0 .. y0 + K - 1 are
+    // the strip's own, the two beside them only lend their ends.
+    {
+        StripGeometry g;
+        g.rows = w;
+        g.swept = sweptColumnsFor(w);
+        g.stride = g.swept + 2;
+        const int K = g.swept - 2;
+        p.assign(std::size_t(g.rows) * std::size_t(g.stride), 0);
+        q.assign(p.size(), 0);
+        constexpr int kBatch = 8; // image rows transposed together
+        rows.resize(std::size_t(kBatch) * std::size_t(w));
+        for (int y0 = 0; y0 < h; y0 += K) {
+            const int own = std::min(K, h - y0);
+            const int lo = y0 - 1, hi = y0 + own; // swept image rows lo..hi
+            if (own + 2 < g.swept)                // the last strip: columns past its rows hold nothing
+                for (int r = 0; r < g.rows; ++r)
+                    std::fill_n(p.data() + std::size_t(r) * std::size_t(g.stride) + std::size_t(own + 3),
+                                g.swept - own - 2, 0);
+            for (int yb = lo; yb <= hi; yb += kBatch) {
+                const int count = std::min(kBatch, hi - yb + 1);
+                for (int k = 0; k < count; ++k) {
+                    std::int32_t *dst = rows.data() + std::size_t(k) * std::size_t(w);
+                    const int y = yb + k;
+                    if (y >= 0 && y < h)
+                        load(y, dst);
+                    else
+                        std::fill_n(dst, w, 0);
+                }
+                const int j0 = yb - lo + 1;
+                for (int x = 0; x < w; ++x) {
+                    std::int32_t *dst = p.data() + std::size_t(x) * std::size_t(g.stride) + std::size_t(j0);
+                    for (int k = 0; k < count; ++k)
+                        dst[k] = rows[std::size_t(k) * std::size_t(w) + std::size_t(x)];
+                }
+            }
+            // Rows before the first and after the last one are not in the array: their
+            // columns stay 0 through every pass.
+            sweepPasses(p, q, g, b, rowOffsets, lo < 0 ? 2 : 1, hi < h ? own + 2 : own + 1, sums);
+            for (int x = 0; x < w; ++x) {
+                const std::int32_t *src = p.data() + std::size_t(x) * std::size_t(g.stride) + 2;
+                for (int k = 0; k < own; ++k)
+                    mid[std::size_t(y0 + k) * std::size_t(w) + std::size_t(x)] = src[k];
+            }
+        }
+    }
+
+    // Phase two: swept column j is image column x0 - 1 + (j - 1).
+    {
+        StripGeometry g;
+        g.rows = h;
+        g.swept = sweptColumnsFor(h);
+        g.stride = g.swept + 2;
+        const int K = g.swept - 2;
+        p.assign(std::size_t(g.rows) * std::size_t(g.stride), 0);
+        q.assign(p.size(), 0);
+        for (int x0 = 0; x0 < w; x0 += K) {
+            const int own = std::min(K, w - x0);
+            const int lo = x0 - 1, hi = x0 + own;                       // swept image columns lo..hi
+            const int from = std::max(lo, 0), to = std::min(hi, w - 1); // image columns present
+            const int jFrom = from - lo + 1, jTo = to - lo + 1;
+            for (int y = 0; y < h; ++y) {
+                std::int32_t *dst = p.data() + std::size_t(y) * std::size_t(g.stride);
+                std::fill(dst + 1, dst + jFrom, 0);
+                std::memcpy(dst + jFrom, mid.data() + std::size_t(y) * std::size_t(w) + std::size_t(from),
+                            std::size_t(to - from + 1) * sizeof(std::int32_t));
+                std::fill(dst + jTo + 1, dst + g.swept + 1, 0);
+            }
+            sweepPasses(p, q, g, b, columnOffsets, jFrom, jTo, sums);
+            for (int y = 0; y < h; ++y)
+                emit(y, x0, p.data() + std::size_t(y) * std::size_t(g.stride) + 2, own);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The largest cell of the buffer, for the bound on the sums of a window.
+std::int32_t largestCell(const CellBuffer &s)
+{
+    std::int32_t m = 0;
+    for (std::int32_t v : s)
+        m = std::max(m, v);
+    return m;
+}
+
+} // namespace
+
 void boxBlur(CellBuffer &s, int w, int h, double radius)
 {
     const std::int64_t n = std::int64_t(w) * h;
@@ -342,6 +583,21 @@ void boxBlur(CellBuffer &s, int w, int h, double radius)
         return; // every pass would leave its target as it is
     const std::int32_t c = b / 2;
     const std::int32_t d = (b & 1) ? c : std::max(c - 1, 1);
+    const std::int32_t rowOffsets[] = {c, d, c, d}, columnOffsets[] = {d, c, d, c};
+    // Cells never exceed kMaxCell, so small windows need no look at the buffer.
+    if (stripSweepsFit(w, h, b, 4, 4, b < 128 ? kMaxCell : largestCell(s))) {
+        std::int32_t *cells = s.data();
+        stripBlur(
+            w, h, b, rowOffsets, columnOffsets,
+            [cells, w](int y, std::int32_t *dst) {
+                std::memcpy(dst, cells + std::int64_t(y) * w, std::size_t(w) * sizeof(std::int32_t));
+            },
+            [cells, w](int y, int x0, const std::int32_t *out, int count) {
+                std::memcpy(cells + std::int64_t(y) * w + x0, out, std::size_t(count) * sizeof(std::int32_t));
+            },
+            scratchCells(0));
+        return;
+    }
     CellBuffer &t = scratchCells(0);
     t.resize(std::size_t(n));
     fusedRowPasses(s.data(), t.data(), n, b, {c, d, c, d});
@@ -359,10 +615,123 @@ void singleBoxBlur(CellBuffer &s, int w, int h, double radius)
     if (n < b)
         return;
     const std::int32_t c = b / 2;
+    const std::int32_t offsets[] = {c};
+    if (stripSweepsFit(w, h, b, 1, 1, b < 128 ? kMaxCell : largestCell(s))) {
+        std::int32_t *cells = s.data();
+        stripBlur(
+            w, h, b, offsets, offsets,
+            [cells, w](int y, std::int32_t *dst) {
+                std::memcpy(dst, cells + std::int64_t(y) * w, std::size_t(w) * sizeof(std::int32_t));
+            },
+            [cells, w](int y, int x0, const std::int32_t *out, int count) {
+                std::memcpy(cells + std::int64_t(y) * w + x0, out, std::size_t(count) * sizeof(std::int32_t));
+            },
+            scratchCells(0));
+        return;
+    }
     CellBuffer &t = scratchCells(0);
     t.resize(std::size_t(n));
     boxPass(s.data(), t.data(), n, b, c);
     fusedColumnPasses(t.data(), s.data(), w, h, b, {c});
+}
+
+namespace {
+
+inline Color32 colorizedCell(std::int32_t v, Color32 rgb)
+{
+    return v > 255 ? (std::uint32_t(std::min(v, 65280) >> 8) << 24) | rgb : 0u;
+}
+
+} // namespace
+
+void castShadow(Bitmap32 &bitmap, float intensity, std::int64_t shift, double radius, Color32 rgb)
+{
+    const int w = bitmap.width(), h = bitmap.height();
+    if (w <= 0 || h <= 0)
+        return;
+    rgb &= 0x00FFFFFFu;
+    const std::int64_t n = std::int64_t(w) * h;
+    const std::array<std::int32_t, 256> table = alphaTable(intensity);
+    std::int32_t b = windowOf(radius, n);
+    if (b == 2)
+        b = 3;
+    const bool blurs = b >= 2 && n >= b;
+    const bool shifted = shift > -n && shift < n; // a longer shift leaves nothing
+    if (blurs && shifted && stripSweepsFit(w, h, b, 4, 4, table[255])) {
+        // Alpha map and shift are read straight from the bitmap into the first phase, and
+        // the results are colourized and merged as they leave the last: the cells pass
+        // through memory once, between the two phases.
+        const std::int32_t c = b / 2;
+        const std::int32_t d = (b & 1) ? c : std::max(c - 1, 1);
+        const std::int32_t rowOffsets[] = {c, d, c, d}, columnOffsets[] = {d, c, d, c};
+        const Color32 *px = bitmap.bits();
+        Color32 *out = bitmap.bits();
+        stripBlur(
+            w, h, b, rowOffsets, columnOffsets,
+            [&](int y, std::int32_t *dst) {
+                const std::int64_t base = std::int64_t(y) * w - shift; // source of the row's first cell
+                const int from = int(std::clamp<std::int64_t>(-base, 0, w));
+                const int to = int(std::clamp<std::int64_t>(n - base, from, w));
+                std::fill(dst, dst + from, 0);
+                const Color32 *src = px + base;
+                for (int x = from; x < to; ++x)
+                    dst[x] = table[src[x] >> 24];
+                std::fill(dst + to, dst + w, 0);
+            },
+            [&](int y, int x0, const std::int32_t *cells, int count) {
+                Color32 back[64];
+                for (int i = 0; i < count; ++i)
+                    back[i] = colorizedCell(cells[i], rgb);
+                Color32 *line = out + std::int64_t(y) * w + x0;
+                mergeLine(line, back, count);
+                std::memcpy(line, back, std::size_t(count) * sizeof(Color32));
+            },
+            scratchCells(1));
+        return;
+    }
+    CellBuffer &cells = scratchCells(1);
+    alphaMap(bitmap, cells, intensity);
+    linearShift(cells, shift);
+    boxBlur(cells, w, h, radius);
+    mergeOverColorized(bitmap, cells, rgb);
+}
+
+void featherMap(const std::uint8_t *alpha, int w, int h, double radius, std::uint8_t *map)
+{
+    const std::int64_t n = std::int64_t(w) * std::max(h, 0);
+    if (w <= 0 || h <= 0)
+        return;
+    auto remap = [](std::int32_t v) {
+        const int level = std::clamp(v, 0, 65280) >> 8;
+        return std::uint8_t(std::max(0, 2 * level - 255));
+    };
+    std::int32_t b = windowOf(radius, n);
+    if ((b & 1) == 0)
+        b += 1;
+    if (b >= 3 && n >= b && stripSweepsFit(w, h, b, 1, 1, 255 * 256)) {
+        const std::int32_t offsets[] = {b / 2};
+        stripBlur(
+            w, h, b, offsets, offsets,
+            [alpha, w](int y, std::int32_t *dst) {
+                const std::uint8_t *src = alpha + std::int64_t(y) * w;
+                for (int x = 0; x < w; ++x)
+                    dst[x] = std::int32_t(src[x]) << 8;
+            },
+            [map, w, remap](int y, int x0, const std::int32_t *cells, int count) {
+                std::uint8_t *dst = map + std::int64_t(y) * w + x0;
+                for (int i = 0; i < count; ++i)
+                    dst[i] = remap(cells[i]);
+            },
+            scratchCells(2));
+        return;
+    }
+    CellBuffer &cells = scratchCells(1);
+    cells.resize(std::size_t(n));
+    for (std::int64_t i = 0; i < n; ++i)
+        cells[std::size_t(i)] = std::int32_t(alpha[i]) << 8;
+    singleBoxBlur(cells, w, h, radius);
+    for (std::int64_t i = 0; i < n; ++i)
+        map[i] = remap(cells[std::size_t(i)]);
 }
 
 // The blur as whole passes over whole buffers, transposing for the columns: the plain
