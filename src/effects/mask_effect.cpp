@@ -357,20 +357,41 @@ void BitmapMask::paint(ByteMap &m, const ByteMap &, const PixelRect &box)
         flipStep(m);
         return;
     }
-    copy = rotated(copy, m_rotation);
-    Bitmap32 &p = scratchBitmap(1, m.width, m.height);
-    p.clear(m_outsideIsTransparent ? kWhite32 : kBlack32);
     const double w = box.right - box.left, h = box.bottom - box.top;
     const PixelRect place{roundEven32Saturated(w * m_left + box.left), roundEven32Saturated(h * m_top + box.top),
                           roundEven32Saturated(w * m_width + box.left), roundEven32Saturated(h * m_height + box.top)};
+    PaintedMap &last = m_painted;
+    const bool same = last.width == m.width && last.height == m.height && last.values.size() == m.values.size() &&
+                      last.rotation == m_rotation && last.outsideIsTransparent == m_outsideIsTransparent &&
+                      last.place == place && last.picture.width() == copy.width() &&
+                      last.picture.height() == copy.height() &&
+                      std::equal(copy.bits(), copy.bits() + std::size_t(copy.width()) * std::size_t(copy.height()),
+                                 last.picture.bits());
+    if (same) {
+        std::copy(last.values.begin(), last.values.end(), m.values.begin());
+        flipStep(m);
+        return;
+    }
+    last.values.clear();
+    last.width = last.height = 0;
+    const Bitmap32 turned = rotated(copy, m_rotation);
+    Bitmap32 &p = scratchBitmap(1, m.width, m.height);
+    p.clear(m_outsideIsTransparent ? kWhite32 : kBlack32);
     const std::int64_t pw = std::int64_t(place.right) - place.left, ph = std::int64_t(place.bottom) - place.top;
     if (pw > 0 && ph > 0 && pw <= kMaxPlacementSide && ph <= kMaxPlacementSide)
-        stretchTransfer(p, place, p.boundsRect(), copy, copy.boundsRect(), sfLinear, dmOpaque, cmBlend, 255);
+        stretchTransfer(p, place, p.boundsRect(), turned, turned.boundsRect(), sfLinear, dmOpaque, cmBlend, 255);
     const Color32 *px = p.bits();
     std::uint8_t *grey = m.values.data();
     const std::size_t n = m.values.size();
     for (std::size_t i = 0; i < n; ++i)
         grey[i] = std::uint8_t((redOf(px[i]) + greenOf(px[i]) + blueOf(px[i])) / 3);
+    last.values.assign(m.values.begin(), m.values.end());
+    last.picture = std::move(copy);
+    last.rotation = m_rotation;
+    last.outsideIsTransparent = m_outsideIsTransparent;
+    last.place = place;
+    last.width = m.width;
+    last.height = m.height;
     flipStep(m);
 }
 
