@@ -11,6 +11,10 @@
 #include <initializer_list>
 #include <span>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vellora {
 
 namespace {
@@ -511,18 +515,36 @@ void stripBlur(int w, int h, std::int32_t b, std::span<const std::int32_t> rowOf
                         std::fill_n(dst, w, 0);
                 }
                 const int j0 = yb - lo + 1;
-                for (int x = 0; x < w; ++x) {
-                    std::int32_t *dst = p.data() + std::size_t(x) * std::size_t(g.stride) + std::size_t(j0);
-                    for (int k = 0; k < count; ++k)
-                        dst[k] = rows[std::size_t(k) * std::size_t(w) + std::size_t(x)];
+                if (count == kBatch) {
+                    // A fixed count: the compiler unrolls it into plain loads and stores.
+                    for (int x = 0; x < w; ++x) {
+                        std::int32_t *dst = p.data() + std::size_t(x) * std::size_t(g.stride) + std::size_t(j0);
+                        for (int k = 0; k < kBatch; ++k)
+                            dst[k] = rows[std::size_t(k) * std::size_t(w) + std::size_t(x)];
+                    }
+                } else {
+                    for (int x = 0; x < w; ++x) {
+                        std::int32_t *dst = p.data() + std::size_t(x) * std::size_t(g.stride) + std::size_t(j0);
+                        for (int k = 0; k < count; ++k)
+                            dst[k] = rows[std::size_t(k) * std::size_t(w) + std::size_t(x)];
+                    }
                 }
             }
             // Rows before the first and after the last one are not in the array: their
             // columns stay 0 through every pass.
             sweepPasses(p, q, g, b, rowOffsets, lo < 0 ? 2 : 1, hi < h ? own + 2 : own + 1, sums);
+            int k0 = 0;
+            for (; k0 + kBatch <= own; k0 += kBatch) {
+                std::int32_t *out = mid.data() + std::size_t(y0 + k0) * std::size_t(w);
+                for (int x = 0; x < w; ++x) {
+                    const std::int32_t *src = p.data() + std::size_t(x) * std::size_t(g.stride) + 2 + k0;
+                    for (int k = 0; k < kBatch; ++k)
+                        out[std::size_t(k) * std::size_t(w) + std::size_t(x)] = src[k];
+                }
+            }
             for (int x = 0; x < w; ++x) {
                 const std::int32_t *src = p.data() + std::size_t(x) * std::size_t(g.stride) + 2;
-                for (int k = 0; k < own; ++k)
+                for (int k = k0; k < own; ++k)
                     mid[std::size_t(y0 + k) * std::size_t(w) + std::size_t(x)] = src[k];
             }
         }
@@ -544,9 +566,14 @@ void stripBlur(int w, int h, std::int32_t b, std::span<const std::int32_t> rowOf
             const int jFrom = from - lo + 1, jTo = to - lo + 1;
             for (int y = 0; y < h; ++y) {
                 std::int32_t *dst = p.data() + std::size_t(y) * std::size_t(g.stride);
+                const std::int32_t *src = mid.data() + std::size_t(y) * std::size_t(w) + std::size_t(from);
+                if (jFrom == 1 && jTo == g.swept) { // an inner strip: a short copy, inline
+                    for (int j = 0; j < g.swept; ++j)
+                        dst[1 + j] = src[j];
+                    continue;
+                }
                 std::fill(dst + 1, dst + jFrom, 0);
-                std::memcpy(dst + jFrom, mid.data() + std::size_t(y) * std::size_t(w) + std::size_t(from),
-                            std::size_t(to - from + 1) * sizeof(std::int32_t));
+                std::copy(src, src + (to - from + 1), dst + jFrom);
                 std::fill(dst + jTo + 1, dst + g.swept + 1, 0);
             }
             sweepPasses(p, q, g, b, columnOffsets, jFrom, jTo, sums);
@@ -642,6 +669,76 @@ inline Color32 colorizedCell(std::int32_t v, Color32 rgb)
     return v > 255 ? (std::uint32_t(std::min(v, 65280) >> 8) << 24) | rgb : 0u;
 }
 
+// Rows of results leaving the blur, compiled for the baseline and for AVX2 alike.
+[[gnu::always_inline]] inline void colorizeRowBody(const std::int32_t *__restrict cells, Color32 *__restrict out, int n,
+                                                   Color32 rgb)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = colorizedCell(cells[i], rgb);
+}
+
+[[gnu::always_inline]] inline void featherRowBody(const std::int32_t *__restrict cells, std::uint8_t *__restrict out,
+                                                  int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t level = std::clamp(cells[i], 0, 65280) >> 8;
+        out[i] = std::uint8_t(std::max(0, 2 * level - 255));
+    }
+}
+
+void colorizeRowBaseline(const std::int32_t *cells, Color32 *out, int n, Color32 rgb)
+{
+    colorizeRowBody(cells, out, n, rgb);
+}
+void featherRowBaseline(const std::int32_t *cells, std::uint8_t *out, int n) { featherRowBody(cells, out, n); }
+
+#ifdef VELLORA_STRIP_X86
+__attribute__((target("avx2"))) void colorizeRowAvx2(const std::int32_t *cells, Color32 *out, int n, Color32 rgb)
+{
+    colorizeRowBody(cells, out, n, rgb);
+}
+// The levels of eight cells: max(0, 2 (clamp(v, 0, 65280) >> 8) - 255).
+__attribute__((target("avx2"))) inline __m256i featherLevels8(const std::int32_t *c)
+{
+    const __m256i top = _mm256_set1_epi32(65280), zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(255);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c));
+    const __m256i level = _mm256_srai_epi32(_mm256_min_epi32(_mm256_max_epi32(v, zero), top), 8);
+    return _mm256_max_epi32(_mm256_sub_epi32(_mm256_add_epi32(level, level), half), zero);
+}
+
+__attribute__((target("avx2"))) void featherRowAvx2(const std::int32_t *cells, std::uint8_t *out, int n)
+{
+    // Sixteen cells a step, narrowed to bytes by two saturating packs (every level is
+    // already 0..255, so they only reorder).
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i words = _mm256_permute4x64_epi64(
+            _mm256_packus_epi32(featherLevels8(cells + i), featherLevels8(cells + i + 8)), 0xD8);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm256_castsi256_si128(bytes));
+    }
+    featherRowBody(cells + i, out + i, n - i);
+}
+#endif
+
+void colorizeRow(const std::int32_t *cells, Color32 *out, int n, Color32 rgb)
+{
+#ifdef VELLORA_STRIP_X86
+    if (vectorLevel() >= VectorLevel::Avx2)
+        return colorizeRowAvx2(cells, out, n, rgb);
+#endif
+    colorizeRowBaseline(cells, out, n, rgb);
+}
+
+void featherRow(const std::int32_t *cells, std::uint8_t *out, int n)
+{
+#ifdef VELLORA_STRIP_X86
+    if (vectorLevel() >= VectorLevel::Avx2)
+        return featherRowAvx2(cells, out, n);
+#endif
+    featherRowBaseline(cells, out, n);
+}
+
 } // namespace
 
 void castShadow(Bitmap32 &bitmap, float intensity, std::int64_t shift, double radius, Color32 rgb)
@@ -680,8 +777,7 @@ void castShadow(Bitmap32 &bitmap, float intensity, std::int64_t shift, double ra
             },
             [&](int y, int x0, const std::int32_t *cells, int count) {
                 Color32 back[64];
-                for (int i = 0; i < count; ++i)
-                    back[i] = colorizedCell(cells[i], rgb);
+                colorizeRow(cells, back, count, rgb);
                 Color32 *line = out + std::int64_t(y) * w + x0;
                 mergeLine(line, back, count);
                 std::memcpy(line, back, std::size_t(count) * sizeof(Color32));
@@ -701,10 +797,6 @@ void featherMap(const std::uint8_t *alpha, int w, int h, double radius, std::uin
     const std::int64_t n = std::int64_t(w) * std::max(h, 0);
     if (w <= 0 || h <= 0)
         return;
-    auto remap = [](std::int32_t v) {
-        const int level = std::clamp(v, 0, 65280) >> 8;
-        return std::uint8_t(std::max(0, 2 * level - 255));
-    };
     std::int32_t b = windowOf(radius, n);
     if ((b & 1) == 0)
         b += 1;
@@ -717,10 +809,8 @@ void featherMap(const std::uint8_t *alpha, int w, int h, double radius, std::uin
                 for (int x = 0; x < w; ++x)
                     dst[x] = std::int32_t(src[x]) << 8;
             },
-            [map, w, remap](int y, int x0, const std::int32_t *cells, int count) {
-                std::uint8_t *dst = map + std::int64_t(y) * w + x0;
-                for (int i = 0; i < count; ++i)
-                    dst[i] = remap(cells[i]);
+            [map, w](int y, int x0, const std::int32_t *cells, int count) {
+                featherRow(cells, map + std::int64_t(y) * w + x0, count);
             },
             scratchCells(2));
         return;
@@ -730,8 +820,7 @@ void featherMap(const std::uint8_t *alpha, int w, int h, double radius, std::uin
     for (std::int64_t i = 0; i < n; ++i)
         cells[std::size_t(i)] = std::int32_t(alpha[i]) << 8;
     singleBoxBlur(cells, w, h, radius);
-    for (std::int64_t i = 0; i < n; ++i)
-        map[i] = remap(cells[std::size_t(i)]);
+    featherRow(cells.data(), map, int(n));
 }
 
 // The blur as whole passes over whole buffers, transposing for the columns: the plain
