@@ -710,14 +710,17 @@ __attribute__((target("avx2"))) void featherRowAvx2(const std::int32_t *cells, s
 {
     // Sixteen cells a step, narrowed to bytes by two saturating packs (every level is
     // already 0..255, so they only reorder).
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
+    if (n < 16)
+        return featherRowBody(cells, out, n);
+    // The last step overlaps the one before it rather than leaving a scalar tail: it
+    // rewrites some bytes with the same values.
+    for (int step = 0; step < n; step += 16) {
+        const int i = std::min(step, n - 16);
         const __m256i words = _mm256_permute4x64_epi64(
             _mm256_packus_epi32(featherLevels8(cells + i), featherLevels8(cells + i + 8)), 0xD8);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm256_castsi256_si128(bytes));
     }
-    featherRowBody(cells + i, out + i, n - i);
 }
 #endif
 
