@@ -438,7 +438,7 @@ void stripSweep(const std::int32_t *x, std::int32_t *y, StripGeometry g, std::in
 }
 
 // Swept columns per strip: buffers of a few hundred kilobytes, which stay in the cache.
-int sweptColumnsFor(int rows) { return rows <= 2560 ? 32 : 16; }
+int sweptColumnsFor(int rows) { return rows <= 1536 ? 64 : rows <= 3072 ? 32 : 16; }
 
 // Whether the strip sweeps give the exact passes: the far-end errors of the outer
 // columns must stay clear of what the inner ones read, and the sums must fit 31 bits.
@@ -476,10 +476,12 @@ void sweepPasses(CellBuffer &p, CellBuffer &q, StripGeometry g, std::int32_t b, 
 // along the rows (the linear array): strips of image rows are transposed into the
 // buffer, so the array runs down its columns. Phase two runs columnOffsets down the
 // columns. load(y, cells) gives the w cells of image row y; emit(y, x0, cells, n) takes
-// n results of row y from column x0 on. mid holds the image between the phases.
-template <class Load, class Emit>
+// n results of row y from column x0 on. mid holds the image between the phases: 16-bit
+// cells halve that traffic when the caller knows no cell exceeds 65535 (a box pass never
+// raises the largest cell).
+template <class Mid, class Load, class Emit>
 void stripBlur(int w, int h, std::int32_t b, std::span<const std::int32_t> rowOffsets,
-               std::span<const std::int32_t> columnOffsets, Load load, Emit emit, CellBuffer &mid)
+               std::span<const std::int32_t> columnOffsets, Load load, Emit emit, std::vector<Mid> &mid)
 {
     static thread_local CellBuffer p, q, rows;
     static thread_local std::vector<std::int32_t> sums;
@@ -535,17 +537,17 @@ void stripBlur(int w, int h, std::int32_t b, std::span<const std::int32_t> rowOf
             sweepPasses(p, q, g, b, rowOffsets, lo < 0 ? 2 : 1, hi < h ? own + 2 : own + 1, sums);
             int k0 = 0;
             for (; k0 + kBatch <= own; k0 += kBatch) {
-                std::int32_t *out = mid.data() + std::size_t(y0 + k0) * std::size_t(w);
+                Mid *out = mid.data() + std::size_t(y0 + k0) * std::size_t(w);
                 for (int x = 0; x < w; ++x) {
                     const std::int32_t *src = p.data() + std::size_t(x) * std::size_t(g.stride) + 2 + k0;
                     for (int k = 0; k < kBatch; ++k)
-                        out[std::size_t(k) * std::size_t(w) + std::size_t(x)] = src[k];
+                        out[std::size_t(k) * std::size_t(w) + std::size_t(x)] = Mid(src[k]);
                 }
             }
             for (int x = 0; x < w; ++x) {
                 const std::int32_t *src = p.data() + std::size_t(x) * std::size_t(g.stride) + 2;
                 for (int k = k0; k < own; ++k)
-                    mid[std::size_t(y0 + k) * std::size_t(w) + std::size_t(x)] = src[k];
+                    mid[std::size_t(y0 + k) * std::size_t(w) + std::size_t(x)] = Mid(src[k]);
             }
         }
     }
@@ -566,7 +568,7 @@ void stripBlur(int w, int h, std::int32_t b, std::span<const std::int32_t> rowOf
             const int jFrom = from - lo + 1, jTo = to - lo + 1;
             for (int y = 0; y < h; ++y) {
                 std::int32_t *dst = p.data() + std::size_t(y) * std::size_t(g.stride);
-                const std::int32_t *src = mid.data() + std::size_t(y) * std::size_t(w) + std::size_t(from);
+                const Mid *src = mid.data() + std::size_t(y) * std::size_t(w) + std::size_t(from);
                 if (jFrom == 1 && jTo == g.swept) { // an inner strip: a short copy, inline
                     for (int j = 0; j < g.swept; ++j)
                         dst[1 + j] = src[j];
@@ -586,6 +588,13 @@ void stripBlur(int w, int h, std::int32_t b, std::span<const std::int32_t> rowOf
 } // namespace
 
 namespace {
+
+// The image between the phases of a blur whose cells fit 16 bits.
+std::vector<std::uint16_t> &scratchHalfCells()
+{
+    static thread_local std::vector<std::uint16_t> cells;
+    return cells;
+}
 
 // The largest cell of the buffer, for the bound on the sums of a window.
 std::int32_t largestCell(const CellBuffer &s)
@@ -766,26 +775,27 @@ void castShadow(Bitmap32 &bitmap, float intensity, std::int64_t shift, double ra
         const std::int32_t rowOffsets[] = {c, d, c, d}, columnOffsets[] = {d, c, d, c};
         const Color32 *px = bitmap.bits();
         Color32 *out = bitmap.bits();
-        stripBlur(
-            w, h, b, rowOffsets, columnOffsets,
-            [&](int y, std::int32_t *dst) {
-                const std::int64_t base = std::int64_t(y) * w - shift; // source of the row's first cell
-                const int from = int(std::clamp<std::int64_t>(-base, 0, w));
-                const int to = int(std::clamp<std::int64_t>(n - base, from, w));
-                std::fill(dst, dst + from, 0);
-                const Color32 *src = px + base;
-                for (int x = from; x < to; ++x)
-                    dst[x] = table[src[x] >> 24];
-                std::fill(dst + to, dst + w, 0);
-            },
-            [&](int y, int x0, const std::int32_t *cells, int count) {
-                Color32 back[64];
-                colorizeRow(cells, back, count, rgb);
-                Color32 *line = out + std::int64_t(y) * w + x0;
-                mergeLine(line, back, count);
-                std::memcpy(line, back, std::size_t(count) * sizeof(Color32));
-            },
-            scratchCells(1));
+        const auto load = [&](int y, std::int32_t *dst) {
+            const std::int64_t base = std::int64_t(y) * w - shift; // source of the row's first cell
+            const int from = int(std::clamp<std::int64_t>(-base, 0, w));
+            const int to = int(std::clamp<std::int64_t>(n - base, from, w));
+            std::fill(dst, dst + from, 0);
+            const Color32 *src = px + base;
+            for (int x = from; x < to; ++x)
+                dst[x] = table[src[x] >> 24];
+            std::fill(dst + to, dst + w, 0);
+        };
+        const auto emit = [&](int y, int x0, const std::int32_t *cells, int count) {
+            Color32 back[64]; // a strip holds at most 62 own columns
+            colorizeRow(cells, back, count, rgb);
+            Color32 *line = out + std::int64_t(y) * w + x0;
+            mergeLine(line, back, count);
+            std::memcpy(line, back, std::size_t(count) * sizeof(Color32));
+        };
+        if (table[255] <= 0xFFFF)
+            stripBlur(w, h, b, rowOffsets, columnOffsets, load, emit, scratchHalfCells());
+        else
+            stripBlur(w, h, b, rowOffsets, columnOffsets, load, emit, scratchCells(1));
         return;
     }
     CellBuffer &cells = scratchCells(1);
@@ -815,7 +825,7 @@ void featherMap(const std::uint8_t *alpha, int w, int h, double radius, std::uin
             [map, w](int y, int x0, const std::int32_t *cells, int count) {
                 featherRow(cells, map + std::int64_t(y) * w + x0, count);
             },
-            scratchCells(2));
+            scratchHalfCells()); // cells of alpha x 256 stay below 65536
         return;
     }
     CellBuffer &cells = scratchCells(1);
