@@ -437,6 +437,21 @@ void stripSweep(const std::int32_t *x, std::int32_t *y, StripGeometry g, std::in
     stripSweepBaseline(x, y, g, b, a, sum);
 }
 
+// How far ahead the strided sweeps of the second phase ask for their rows.
+constexpr int kPrefetchRows = 8;
+
+// Asks for the cache lines of bytes [p, p + size).
+inline void prefetchSpan(const void *p, std::size_t size, bool forWriting)
+{
+    const auto *c = static_cast<const char *>(p);
+    for (std::size_t off = 0; off < size + 63; off += 64) {
+        if (forWriting)
+            __builtin_prefetch(c + std::min(off, size - 1), 1);
+        else
+            __builtin_prefetch(c + std::min(off, size - 1), 0);
+    }
+}
+
 // Swept columns per strip: buffers of a few hundred kilobytes, which stay in the cache.
 int sweptColumnsFor(int rows) { return rows <= 1536 ? 64 : rows <= 3072 ? 32 : 16; }
 
@@ -569,6 +584,10 @@ void stripBlur(int w, int h, std::int32_t b, std::span<const std::int32_t> rowOf
             for (int y = 0; y < h; ++y) {
                 std::int32_t *dst = p.data() + std::size_t(y) * std::size_t(g.stride);
                 const Mid *src = mid.data() + std::size_t(y) * std::size_t(w) + std::size_t(from);
+                // Rows a strip apart defeat the hardware's prefetching: ask for them ahead.
+                if (y + kPrefetchRows < h)
+                    prefetchSpan(src + std::size_t(kPrefetchRows) * std::size_t(w),
+                                 std::size_t(to - from + 1) * sizeof(Mid), false);
                 if (jFrom == 1 && jTo == g.swept) { // an inner strip: a short copy, inline
                     for (int j = 0; j < g.swept; ++j)
                         dst[1 + j] = src[j];
@@ -789,6 +808,8 @@ void castShadow(Bitmap32 &bitmap, float intensity, std::int64_t shift, double ra
             Color32 back[64]; // a strip holds at most 62 own columns
             colorizeRow(cells, back, count, rgb);
             Color32 *line = out + std::int64_t(y) * w + x0;
+            if (y + kPrefetchRows < h)
+                prefetchSpan(line + std::int64_t(kPrefetchRows) * w, std::size_t(count) * sizeof(Color32), true);
             mergeLine(line, back, count);
             std::memcpy(line, back, std::size_t(count) * sizeof(Color32));
         };
@@ -822,8 +843,11 @@ void featherMap(const std::uint8_t *alpha, int w, int h, double radius, std::uin
                 for (int x = 0; x < w; ++x)
                     dst[x] = std::int32_t(src[x]) << 8;
             },
-            [map, w](int y, int x0, const std::int32_t *cells, int count) {
-                featherRow(cells, map + std::int64_t(y) * w + x0, count);
+            [map, w, h](int y, int x0, const std::int32_t *cells, int count) {
+                std::uint8_t *dst = map + std::int64_t(y) * w + x0;
+                if (y + kPrefetchRows < h)
+                    prefetchSpan(dst + std::int64_t(kPrefetchRows) * w, std::size_t(count), true);
+                featherRow(cells, dst, count);
             },
             scratchHalfCells()); // cells of alpha x 256 stay below 65536
         return;
