@@ -805,11 +805,18 @@ void castShadow(Bitmap32 &bitmap, float intensity, std::int64_t shift, double ra
             std::fill(dst + to, dst + w, 0);
         };
         const auto emit = [&](int y, int x0, const std::int32_t *cells, int count) {
-            Color32 back[64]; // a strip holds at most 62 own columns
-            colorizeRow(cells, back, count, rgb);
             Color32 *line = out + std::int64_t(y) * w + x0;
             if (y + kPrefetchRows < h)
                 prefetchSpan(line + std::int64_t(kPrefetchRows) * w, std::size_t(count) * sizeof(Color32), true);
+            // An opaque pixel merged over anything stays as it is: the inside of a shape
+            // needs neither the colourized cells nor a write.
+            Color32 opaque = 0xFF000000u;
+            for (int i = 0; i < count; ++i)
+                opaque &= line[i];
+            if (opaque == 0xFF000000u)
+                return;
+            Color32 back[64]; // a strip holds at most 62 own columns
+            colorizeRow(cells, back, count, rgb);
             mergeLine(line, back, count);
             std::memcpy(line, back, std::size_t(count) * sizeof(Color32));
         };

@@ -210,7 +210,7 @@ TEST(PixelToolkitTest, FusedBlurEqualsThePlainPasses)
 namespace vellora {
 namespace {
 
-// A raster with content up to every edge: opaque blocks, translucent noise and empty
+// A raster with content up to every edge: an opaque block, translucent noise and empty
 // stretches, so blurred cells cross row and column ends.
 Bitmap32 speckledRaster(int w, int h, std::uint32_t seed)
 {
@@ -219,7 +219,8 @@ Bitmap32 speckledRaster(int w, int h, std::uint32_t seed)
         for (int x = 0; x < w; ++x) {
             seed = seed * 1664525u + 1013904223u;
             const std::uint32_t kind = seed >> 29;
-            const std::uint32_t alpha = kind < 3 ? 0u : kind < 5 ? 255u : (seed >> 8) & 255u;
+            const bool inside = x >= w / 4 && x < 3 * w / 4 && y >= h / 4 && y < 3 * h / 4; // an opaque block
+            const std::uint32_t alpha = inside ? 255u : kind < 3 ? 0u : kind < 5 ? 255u : (seed >> 8) & 255u;
             b.setPixel(x, y, (alpha << 24) | (seed & 0x00FFFFFFu));
         }
     return b;
