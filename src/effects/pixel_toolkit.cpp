@@ -833,6 +833,158 @@ void castShadow(Bitmap32 &bitmap, float intensity, std::int64_t shift, double ra
     mergeOverColorized(bitmap, cells, rgb);
 }
 
+// ---- The feather's single passes ------------------------------------------------------------
+//
+// One pass per direction needs no strips: the pass along the linear array runs on prefix
+// sums over chunks of it, and the pass down the columns steps one row of per-column sums
+// over the image, reading whole rows as they lie in memory.
+
+namespace {
+
+constexpr std::int64_t kPrefixChunk = 4096;
+
+// y[k] = floor((x[k + a - b + 1] + ... + x[k + a]) / b) for k in [k0, k1), x[i] = alpha[i] << 8
+// inside the n cells and 0 outside. prefix holds k1 - k0 + b + 1 sums.
+[[gnu::always_inline]] inline void prefixPassBody(const std::uint8_t *__restrict alpha, std::int64_t n, std::int64_t k0,
+                                                  std::int64_t k1, std::int32_t b, std::int32_t a,
+                                                  std::uint32_t *__restrict prefix, std::uint16_t *__restrict y)
+{
+    const std::int64_t base = k0 + a - b + 1; // the first cell of the first window
+    const std::int64_t count = k1 - k0 + b;
+    const std::int64_t from = std::clamp<std::int64_t>(-base, 0, count);
+    const std::int64_t to = std::clamp<std::int64_t>(n - base, from, count);
+    // Sums wrap modulo 2^32; a window's difference is exact because it is below 2^31.
+    std::uint32_t sum = 0;
+    prefix[0] = 0;
+    for (std::int64_t t = 0; t < from; ++t)
+        prefix[t + 1] = 0;
+    for (std::int64_t t = from; t < to; ++t) {
+        sum += std::uint32_t(alpha[base + t]) << 8;
+        prefix[t + 1] = sum;
+    }
+    for (std::int64_t t = to; t < count; ++t)
+        prefix[t + 1] = sum;
+    const double inv = 1.0 / double(b);
+    const std::int64_t m = k1 - k0;
+    for (std::int64_t i = 0; i < m; ++i)
+        y[i] = std::uint16_t((double(std::int32_t(prefix[i + b] - prefix[i])) + 0.5) * inv);
+}
+
+// One row of the column pass: out = floor(sum / b), then the sums step to the next row.
+[[gnu::always_inline]] inline void columnStepBody(std::int32_t *__restrict sum, std::int32_t *__restrict out,
+                                                  const std::uint16_t *__restrict in,
+                                                  const std::uint16_t *__restrict gone, int w, double inv)
+{
+    for (int col = 0; col < w; ++col) {
+        out[col] = std::int32_t((double(sum[col]) + 0.5) * inv);
+        sum[col] += std::int32_t(in[col]) - std::int32_t(gone[col]);
+    }
+}
+
+void prefixPassBaseline(const std::uint8_t *alpha, std::int64_t n, std::int64_t k0, std::int64_t k1, std::int32_t b,
+                        std::int32_t a, std::uint32_t *prefix, std::uint16_t *y)
+{
+    prefixPassBody(alpha, n, k0, k1, b, a, prefix, y);
+}
+void columnStepBaseline(std::int32_t *sum, std::int32_t *out, const std::uint16_t *in, const std::uint16_t *gone, int w,
+                        double inv)
+{
+    columnStepBody(sum, out, in, gone, w, inv);
+}
+
+#ifdef VELLORA_STRIP_X86
+__attribute__((target("avx2"))) void prefixPassAvx2(const std::uint8_t *alpha, std::int64_t n, std::int64_t k0,
+                                                    std::int64_t k1, std::int32_t b, std::int32_t a,
+                                                    std::uint32_t *prefix, std::uint16_t *y)
+{
+    prefixPassBody(alpha, n, k0, k1, b, a, prefix, y);
+}
+__attribute__((target("avx2"))) void columnStepAvx2(std::int32_t *sum, std::int32_t *out, const std::uint16_t *in,
+                                                    const std::uint16_t *gone, int w, double inv)
+{
+    columnStepBody(sum, out, in, gone, w, inv);
+}
+__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512"))) void
+columnStepAvx512(std::int32_t *sum, std::int32_t *out, const std::uint16_t *in, const std::uint16_t *gone, int w,
+                 double inv)
+{
+    columnStepBody(sum, out, in, gone, w, inv);
+}
+#endif
+
+void prefixPass(const std::uint8_t *alpha, std::int64_t n, std::int64_t k0, std::int64_t k1, std::int32_t b,
+                std::int32_t a, std::uint32_t *prefix, std::uint16_t *y)
+{
+#ifdef VELLORA_STRIP_X86
+    if (vectorLevel() >= VectorLevel::Avx2)
+        return prefixPassAvx2(alpha, n, k0, k1, b, a, prefix, y);
+#endif
+    prefixPassBaseline(alpha, n, k0, k1, b, a, prefix, y);
+}
+
+void columnStep(std::int32_t *sum, std::int32_t *out, const std::uint16_t *in, const std::uint16_t *gone, int w,
+                double inv)
+{
+#ifdef VELLORA_STRIP_X86
+    if (vectorLevel() >= VectorLevel::Avx512)
+        return columnStepAvx512(sum, out, in, gone, w, inv);
+    if (vectorLevel() >= VectorLevel::Avx2)
+        return columnStepAvx2(sum, out, in, gone, w, inv);
+#endif
+    columnStepBaseline(sum, out, in, gone, w, inv);
+}
+
+// The feather's blur and remap when b is odd, 3 <= b < h and its sums fit 31 bits.
+void featherPasses(const std::uint8_t *alpha, int w, int h, std::int32_t b, std::uint8_t *map)
+{
+    const std::int64_t n = std::int64_t(w) * h;
+    const std::int32_t a = b / 2;
+    std::vector<std::uint16_t> &mid = scratchHalfCells();
+    mid.resize(std::size_t(n));
+    static thread_local std::vector<std::uint32_t> prefix;
+    prefix.resize(std::size_t(kPrefixChunk + b + 1));
+    for (std::int64_t k0 = 0; k0 < n; k0 += kPrefixChunk) {
+        const std::int64_t k1 = std::min(n, k0 + kPrefixChunk);
+        prefixPass(alpha, n, k0, k1, b, a, prefix.data(), mid.data() + k0);
+    }
+
+    // Down the columns, joined end to end: a window above row 0 reads the bottom of the
+    // column to the left, one below the last row the top of the column to the right.
+    const std::uint16_t *x = mid.data();
+    const std::int64_t first = std::int64_t(a) - b + 1;
+    auto rowIn = [&](std::int64_t r) { return r < h ? x + r * w : x + (r - h) * w + 1; };
+    auto rowGone = [&](std::int64_t r) { return r >= 0 ? x + r * w : x + (r + h) * w - 1; };
+    static thread_local std::vector<std::int32_t> sums, out;
+    sums.assign(std::size_t(w), 0);
+    out.resize(std::size_t(w));
+    for (std::int64_t r = first; r <= a; ++r) {
+        if (r < 0) {
+            const std::uint16_t *src = rowGone(r);
+            for (int col = 1; col < w; ++col)
+                sums[std::size_t(col)] += src[col];
+        } else {
+            const std::uint16_t *src = rowIn(r);
+            for (int col = 0; col < w; ++col)
+                sums[std::size_t(col)] += src[col];
+        }
+    }
+    const double inv = 1.0 / double(b);
+    for (std::int64_t row = 0; row < h; ++row) {
+        const std::int64_t in = row + a + 1, gone = row + first;
+        const std::uint16_t *inRow = rowIn(in), *goneRow = rowGone(gone);
+        columnStep(sums.data(), out.data(), inRow, goneRow, w, inv);
+        // The shifted rows lend the last column the next row's first cell and the first
+        // column the row before's last one: past the array's ends those are 0.
+        if (in >= h)
+            sums[std::size_t(w - 1)] -= inRow[w - 1];
+        if (gone < 0)
+            sums[0] += goneRow[0];
+        featherRow(out.data(), map + row * w, w);
+    }
+}
+
+} // namespace
+
 void featherMap(const std::uint8_t *alpha, int w, int h, double radius, std::uint8_t *map)
 {
     const std::int64_t n = std::int64_t(w) * std::max(h, 0);
@@ -841,22 +993,8 @@ void featherMap(const std::uint8_t *alpha, int w, int h, double radius, std::uin
     std::int32_t b = windowOf(radius, n);
     if ((b & 1) == 0)
         b += 1;
-    if (b >= 3 && n >= b && stripSweepsFit(w, h, b, 1, 1, 255 * 256)) {
-        const std::int32_t offsets[] = {b / 2};
-        stripBlur(
-            w, h, b, offsets, offsets,
-            [alpha, w](int y, std::int32_t *dst) {
-                const std::uint8_t *src = alpha + std::int64_t(y) * w;
-                for (int x = 0; x < w; ++x)
-                    dst[x] = std::int32_t(src[x]) << 8;
-            },
-            [map, w, h](int y, int x0, const std::int32_t *cells, int count) {
-                std::uint8_t *dst = map + std::int64_t(y) * w + x0;
-                if (y + kPrefetchRows < h)
-                    prefetchSpan(dst + std::int64_t(kPrefetchRows) * w, std::size_t(count), true);
-                featherRow(cells, dst, count);
-            },
-            scratchHalfCells()); // cells of alpha x 256 stay below 65536
+    if (b >= 3 && n >= b && b < h && std::int64_t(b) * 65280 < (std::int64_t(1) << 31)) {
+        featherPasses(alpha, w, h, b, map);
         return;
     }
     CellBuffer &cells = scratchCells(1);
