@@ -159,6 +159,18 @@ void sweepPasses(CellBuffer &p, CellBuffer &q, StripGeometry g, std::int32_t b, 
     }
 }
 
+// The working memory of the strips, one set per thread shared by every kind of sweep.
+struct StripBuffers {
+    CellBuffer p, q, rows;
+    std::vector<std::int32_t> sums;
+};
+
+StripBuffers &stripBuffers()
+{
+    static thread_local StripBuffers buffers;
+    return buffers;
+}
+
 // The blur of an h x w cell image in two phases of strips. Phase one runs rowOffsets
 // along the rows (the linear array): strips of image rows are transposed into the
 // buffer, so the array runs down its columns. Phase two runs columnOffsets down the
@@ -170,8 +182,9 @@ template <class Mid, class Load, class Emit>
 void stripBlur(int w, int h, std::int32_t b, std::span<const std::int32_t> rowOffsets,
                std::span<const std::int32_t> columnOffsets, Load load, Emit emit, std::vector<Mid> &mid)
 {
-    static thread_local CellBuffer p, q, rows;
-    static thread_local std::vector<std::int32_t> sums;
+    StripBuffers &buffers = stripBuffers();
+    CellBuffer &p = buffers.p, &q = buffers.q, &rows = buffers.rows;
+    std::vector<std::int32_t> &sums = buffers.sums;
     mid.resize(std::size_t(w) * std::size_t(h));
 
     // Phase one: swept column j is image row y0 - 1 + (j - 1); rows y0 .. y0 + K - 1 are
