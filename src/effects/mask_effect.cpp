@@ -505,42 +505,16 @@ void PolygonMask::paint(ByteMap &m, const ByteMap &, const PixelRect &box)
     polygon.setClosed(true);
     polygon.setAntialiased(true);
     polygon.setFillMode(pfAlternate);
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const Outline &o : m_outlines) {
         if (o.empty())
             continue;
         polygon.newLine();
-        for (const DocPoint &p : o) {
-            const double x = m11 * p.x + dx, y = m22 * p.y + dy;
-            polygon.add(toFixedPoint(x, y));
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        }
+        for (const DocPoint &p : o)
+            polygon.add(toFixedPoint(m11 * p.x + dx, m22 * p.y + dy));
     }
-    if (!polygon.isEmpty() && !m.isEmpty()) {
-        // Coverage is drawn only over the outline's bounds, clipped to the map.
-        const int left = std::clamp(int(std::floor(std::max(x0, -1.0))), 0, m.width);
-        const int top = std::clamp(int(std::floor(std::max(y0, -1.0))), 0, m.height);
-        const int right = std::clamp(int(std::ceil(std::min(x1, 1e9))) + 1, left, m.width);
-        const int bottom = std::clamp(int(std::ceil(std::min(y1, 1e9))) + 1, top, m.height);
-        if (right > left && bottom > top) {
-            Bitmap32 &cover = scratchBitmap(0, right - left, bottom - top);
-            for (auto &contour : polygon.contours())
-                for (FixedPoint &p : contour) {
-                    p.x = p.x - left * kFixedOne;
-                    p.y = p.y - top * kFixedOne;
-                }
-            polygon.fill(cover, kWhite32);
-            for (int y = top; y < bottom; ++y) {
-                const Color32 *src = cover.scanLine(y - top);
-                std::uint8_t *dst = m.values.data() + std::size_t(y) * std::size_t(m.width);
-                for (int x = left; x < right; ++x)
-                    dst[x] = std::uint8_t(src[x - left] >> 24);
-            }
-        }
-    }
+    // Coverage goes straight into the cleared map.
+    if (!polygon.isEmpty() && !m.isEmpty())
+        polygon.fillCoverage(m.values.data(), m.width, m.height);
     flipStep(m);
 }
 
