@@ -2,6 +2,8 @@
 // shape), next to a plain copy of the same raster in the same run: the goals are ratios to
 // BM_MemcpyCard600. The shadow runs with two blur radii to show its cost does not depend on
 // the radius. BM_RenderEffectsCard600 opens and draws the effects sample card cold.
+// BM_EffectMaskBitmap redraws an unchanged mask, BM_EffectMaskBitmapChanged one whose
+// settings changed since its last draw.
 #include "app/builtins.h"
 #include "app/samples/effects_card.h"
 #include "app/samples/polygon_card.h"
@@ -202,6 +204,36 @@ void BM_EffectMaskBitmap(benchmark::State &state)
     });
 }
 BENCHMARK(BM_EffectMaskBitmap)->Unit(benchmark::kMillisecond);
+
+// The bitmap mask redrawn after each change of its settings: the picture is scaled again
+// every time instead of the last map being reused.
+void BM_EffectMaskBitmapChanged(benchmark::State &state)
+{
+    auto shape = cardShape();
+    auto owned = std::make_unique<MaskEffect>();
+    MaskEffect &e = *owned;
+    shape->addEffect(std::move(owned));
+    auto *m = static_cast<BitmapMask *>(e.addMaskOfClass("TdtpBitmapMask", true));
+    Bitmap32 grey(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            grey.setPixel(x, y, color32(std::uint32_t(x * 4), std::uint32_t(x * 4), std::uint32_t(x * 4)));
+    m->picture().setBitmapNamed(&grey, "ramp.png");
+    shape->setDrawMatrix({kDpm, 0, 0, kDpm, 0, 0});
+    Bitmap32 work = cardRaster();
+    RenderInfo info;
+    info.dpm = kDpm;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.bits(), cardRaster().bits(), std::size_t(kW) * kH * 4);
+        m->setOutsideIsTransparent(!m->outsideIsTransparent());
+        state.ResumeTiming();
+        e.apply(work, info);
+        benchmark::DoNotOptimize(work.bits());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * kW * kH * 4);
+}
+BENCHMARK(BM_EffectMaskBitmapChanged)->Unit(benchmark::kMillisecond);
 
 void BM_EffectAutoLevels(benchmark::State &state)
 {

@@ -202,15 +202,9 @@ void Mask::setOperation(std::uint8_t value)
 
 void FeatherMask::paint(ByteMap &m, const ByteMap &a, const PixelRect &box)
 {
-    CellBuffer &cells = scratchCells(1);
-    cells.resize(a.values.size());
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        cells[i] = std::int32_t(a.values[i]) << 8;
     const double side = std::max(box.right - box.left, box.bottom - box.top);
-    singleBoxBlur(cells, a.width, a.height, double(m_feather) * side);
-    cellsToAlpha(cells, m.values);
-    for (auto &v : m.values)
-        v = std::uint8_t(std::max(0, 2 * int(v) - 255));
+    m.values.resize(a.values.size());
+    featherMap(a.values.data(), a.width, a.height, double(m_feather) * side, m.values.data());
     flipStep(m);
 }
 
@@ -363,20 +357,41 @@ void BitmapMask::paint(ByteMap &m, const ByteMap &, const PixelRect &box)
         flipStep(m);
         return;
     }
-    copy = rotated(copy, m_rotation);
-    Bitmap32 &p = scratchBitmap(1, m.width, m.height);
-    p.clear(m_outsideIsTransparent ? kWhite32 : kBlack32);
     const double w = box.right - box.left, h = box.bottom - box.top;
     const PixelRect place{roundEven32Saturated(w * m_left + box.left), roundEven32Saturated(h * m_top + box.top),
                           roundEven32Saturated(w * m_width + box.left), roundEven32Saturated(h * m_height + box.top)};
+    PaintedMap &last = m_painted;
+    const bool same = last.width == m.width && last.height == m.height && last.values.size() == m.values.size() &&
+                      last.rotation == m_rotation && last.outsideIsTransparent == m_outsideIsTransparent &&
+                      last.place == place && last.picture.width() == copy.width() &&
+                      last.picture.height() == copy.height() &&
+                      std::equal(copy.bits(), copy.bits() + std::size_t(copy.width()) * std::size_t(copy.height()),
+                                 last.picture.bits());
+    if (same) {
+        std::copy(last.values.begin(), last.values.end(), m.values.begin());
+        flipStep(m);
+        return;
+    }
+    last.values.clear();
+    last.width = last.height = 0;
+    const Bitmap32 turned = rotated(copy, m_rotation);
+    Bitmap32 &p = scratchBitmap(1, m.width, m.height);
+    p.clear(m_outsideIsTransparent ? kWhite32 : kBlack32);
     const std::int64_t pw = std::int64_t(place.right) - place.left, ph = std::int64_t(place.bottom) - place.top;
     if (pw > 0 && ph > 0 && pw <= kMaxPlacementSide && ph <= kMaxPlacementSide)
-        stretchTransfer(p, place, p.boundsRect(), copy, copy.boundsRect(), sfLinear, dmOpaque, cmBlend, 255);
+        stretchTransfer(p, place, p.boundsRect(), turned, turned.boundsRect(), sfLinear, dmOpaque, cmBlend, 255);
     const Color32 *px = p.bits();
     std::uint8_t *grey = m.values.data();
     const std::size_t n = m.values.size();
     for (std::size_t i = 0; i < n; ++i)
         grey[i] = std::uint8_t((redOf(px[i]) + greenOf(px[i]) + blueOf(px[i])) / 3);
+    last.values.assign(m.values.begin(), m.values.end());
+    last.picture = std::move(copy);
+    last.rotation = m_rotation;
+    last.outsideIsTransparent = m_outsideIsTransparent;
+    last.place = place;
+    last.width = m.width;
+    last.height = m.height;
     flipStep(m);
 }
 
@@ -490,42 +505,16 @@ void PolygonMask::paint(ByteMap &m, const ByteMap &, const PixelRect &box)
     polygon.setClosed(true);
     polygon.setAntialiased(true);
     polygon.setFillMode(pfAlternate);
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const Outline &o : m_outlines) {
         if (o.empty())
             continue;
         polygon.newLine();
-        for (const DocPoint &p : o) {
-            const double x = m11 * p.x + dx, y = m22 * p.y + dy;
-            polygon.add(toFixedPoint(x, y));
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        }
+        for (const DocPoint &p : o)
+            polygon.add(toFixedPoint(m11 * p.x + dx, m22 * p.y + dy));
     }
-    if (!polygon.isEmpty() && !m.isEmpty()) {
-        // Coverage is drawn only over the outline's bounds, clipped to the map.
-        const int left = std::clamp(int(std::floor(std::max(x0, -1.0))), 0, m.width);
-        const int top = std::clamp(int(std::floor(std::max(y0, -1.0))), 0, m.height);
-        const int right = std::clamp(int(std::ceil(std::min(x1, 1e9))) + 1, left, m.width);
-        const int bottom = std::clamp(int(std::ceil(std::min(y1, 1e9))) + 1, top, m.height);
-        if (right > left && bottom > top) {
-            Bitmap32 &cover = scratchBitmap(0, right - left, bottom - top);
-            for (auto &contour : polygon.contours())
-                for (FixedPoint &p : contour) {
-                    p.x = p.x - left * kFixedOne;
-                    p.y = p.y - top * kFixedOne;
-                }
-            polygon.fill(cover, kWhite32);
-            for (int y = top; y < bottom; ++y) {
-                const Color32 *src = cover.scanLine(y - top);
-                std::uint8_t *dst = m.values.data() + std::size_t(y) * std::size_t(m.width);
-                for (int x = left; x < right; ++x)
-                    dst[x] = std::uint8_t(src[x - left] >> 24);
-            }
-        }
-    }
+    // Coverage goes straight into the cleared map.
+    if (!polygon.isEmpty() && !m.isEmpty())
+        polygon.fillCoverage(m.values.data(), m.width, m.height);
     flipStep(m);
 }
 

@@ -151,6 +151,19 @@ private:
 
     std::unique_ptr<BitmapResource> m_picture;
     bool m_outsideIsTransparent = false;
+
+    // The last map painted, before the flip step, with everything it was made from:
+    // redraws of an unchanged mask at an unchanged size copy it instead of scaling the
+    // picture again.
+    struct PaintedMap {
+        Bitmap32 picture;
+        std::uint8_t rotation = 0;
+        bool outsideIsTransparent = false;
+        PixelRect place;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> values;
+    };
+    PaintedMap m_painted;
 };
 
 enum PolygonMaskShape : std::uint8_t { pmsEllipse, pmsRoundedRect, pmsStar };

@@ -1,6 +1,7 @@
 #include "effects/pixel_toolkit.h"
 
 #include "base/rounding.h"
+#include "effects/blur_sweeps.h"
 #include "gfx/blend.h"
 #include "gfx/cpu_features.h"
 
@@ -12,16 +13,22 @@
 
 namespace vellora {
 
-void alphaMap(const Bitmap32 &src, CellBuffer &cells, float factor)
+std::array<std::int32_t, 256> alphaCellTable(float factor)
 {
-    const std::size_t n = std::size_t(src.width()) * std::size_t(std::max(src.height(), 0));
-    cells.resize(n);
     std::array<std::int32_t, 256> table{};
     const double f = std::isnan(factor) ? 0.0 : double(factor);
     for (int a = 0; a < 256; ++a) {
         const double v = std::clamp(double(a) * 256.0 * f, 0.0, double(kMaxCell));
         table[std::size_t(a)] = roundEven32Saturated(v);
     }
+    return table;
+}
+
+void alphaMap(const Bitmap32 &src, CellBuffer &cells, float factor)
+{
+    const std::size_t n = std::size_t(src.width()) * std::size_t(std::max(src.height(), 0));
+    cells.resize(n);
+    const std::array<std::int32_t, 256> table = alphaCellTable(factor);
     const Color32 *p = src.bits();
     for (std::size_t i = 0; i < n; ++i)
         cells[i] = table[p[i] >> 24];
@@ -180,18 +187,14 @@ void transposeCells(const std::int32_t *src, std::int32_t *dst, int w, int h)
     }
 }
 
-namespace {
-
 // The window for a radius, or 0 when there is nothing to blur.
-std::int32_t windowOf(double radius, std::int64_t n)
+std::int32_t blurWindow(double radius, std::int64_t n)
 {
     if (!(radius >= 1.5)) // NaN and small radii alike
         return 0;
     const double r = std::min(radius, double(n) + 2);
     return roundEven32Saturated(r);
 }
-
-} // namespace
 
 namespace {
 
@@ -333,7 +336,7 @@ void fusedColumnPasses(const std::int32_t *x, std::int32_t *y, int w, int h, std
 void boxBlur(CellBuffer &s, int w, int h, double radius)
 {
     const std::int64_t n = std::int64_t(w) * h;
-    std::int32_t b = windowOf(radius, n);
+    std::int32_t b = blurWindow(radius, n);
     if (b < 2 || n == 0)
         return;
     if (b == 2)
@@ -342,6 +345,9 @@ void boxBlur(CellBuffer &s, int w, int h, double radius)
         return; // every pass would leave its target as it is
     const std::int32_t c = b / 2;
     const std::int32_t d = (b & 1) ? c : std::max(c - 1, 1);
+    const std::int32_t rowOffsets[] = {c, d, c, d}, columnOffsets[] = {d, c, d, c};
+    if (sweptBoxBlur(s, w, h, b, rowOffsets, columnOffsets))
+        return;
     CellBuffer &t = scratchCells(0);
     t.resize(std::size_t(n));
     fusedRowPasses(s.data(), t.data(), n, b, {c, d, c, d});
@@ -351,7 +357,7 @@ void boxBlur(CellBuffer &s, int w, int h, double radius)
 void singleBoxBlur(CellBuffer &s, int w, int h, double radius)
 {
     const std::int64_t n = std::int64_t(w) * h;
-    std::int32_t b = windowOf(radius, n);
+    std::int32_t b = blurWindow(radius, n);
     if (b < 2 || n == 0)
         return;
     if ((b & 1) == 0)
@@ -359,6 +365,9 @@ void singleBoxBlur(CellBuffer &s, int w, int h, double radius)
     if (n < b)
         return;
     const std::int32_t c = b / 2;
+    const std::int32_t offsets[] = {c};
+    if (sweptBoxBlur(s, w, h, b, offsets, offsets))
+        return;
     CellBuffer &t = scratchCells(0);
     t.resize(std::size_t(n));
     boxPass(s.data(), t.data(), n, b, c);
@@ -370,7 +379,7 @@ void singleBoxBlur(CellBuffer &s, int w, int h, double radius)
 void boxBlurReference(CellBuffer &s, int w, int h, double radius)
 {
     const std::int64_t n = std::int64_t(w) * h;
-    std::int32_t b = windowOf(radius, n);
+    std::int32_t b = blurWindow(radius, n);
     if (b < 2 || n == 0)
         return;
     if (b == 2)

@@ -49,6 +49,15 @@ void boxBlurReference(CellBuffer &cells, int w, int h, double radius);
 // The feather blur: one box pass per direction with an odd window of about the radius.
 void singleBoxBlur(CellBuffer &cells, int w, int h, double radius);
 
+// The whole shadow on w: the alpha map with the factor, the linear shift, boxBlur of the
+// radius, then w merged over the cells colourized in rgb. Equal to those steps one after
+// the other (alphaMap, linearShift, boxBlur, mergeOverColorized), in one sweep.
+void castShadow(Bitmap32 &w, float intensity, std::int64_t shift, double radius, Color32 rgb);
+
+// The feather mask's map of an alpha map (w x h bytes): cells of alpha x 256, singleBoxBlur
+// of the radius, back to alpha, then every level v becomes max(0, 2v - 255).
+void featherMap(const std::uint8_t *alpha, int w, int h, double radius, std::uint8_t *map);
+
 // Cells above 255 become min(v, 65280) >> 8 of alpha in the colour (RGB of rgb), the
 // others transparent black.
 void colorize(const CellBuffer &cells, Bitmap32 &dst, Color32 rgb);

@@ -43,13 +43,9 @@ void ShadowEffect::apply(Bitmap32 &bitmap, const RenderInfo &info)
     const int w = bitmap.width(), h = bitmap.height();
     if (w <= 0 || h <= 0)
         return;
-    CellBuffer &cells = scratchCells(1);
-    alphaMap(bitmap, cells, m_intensity);
     const std::int64_t dx = roundEven32Saturated(double(m_deltaX) * info.dpm);
     const std::int64_t dy = roundEven32Saturated(double(m_deltaY) * info.dpm);
-    linearShift(cells, dx + dy * w);
-    boxBlur(cells, w, h, double(m_blur) * info.dpm);
-    mergeOverColorized(bitmap, cells, colorToColor32(resolveColor(m_color)));
+    castShadow(bitmap, m_intensity, dx + dy * w, double(m_blur) * info.dpm, colorToColor32(resolveColor(m_color)));
 }
 
 void ShadowEffect::setDeltaX(float value)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 
@@ -250,6 +251,53 @@ void Polygon32::fill(Bitmap32 &bitmap, Color32 color) const
                     combineSpan(color, span->covers + (from - x), row + from, to - from, mode);
                 }
             }
+        }
+    }
+}
+
+void Polygon32::fillCoverage(std::uint8_t *map, int width, int height) const
+{
+    if (!map || width <= 0 || height <= 0)
+        return;
+    std::unique_ptr<Rasterizer> own;
+    if (estimatedCells(m_contours) > kCachedCellBudget)
+        own = std::make_unique<Rasterizer>(kCellBlockLimit);
+    Rasterizer &ras = own ? *own : cachedRasterizer(m_antialiased);
+    ras.clip_box(0, 0, width, height);
+    ras.filling_rule(m_fillMode == pfWinding ? agg::fill_non_zero : agg::fill_even_odd);
+    if (own)
+        setCoverageTable(ras, m_antialiased);
+    bool any = false;
+    for (const auto &c : m_contours) {
+        if (!fillable(c))
+            continue;
+        any = true;
+        ras.move_to_d(fixedToDouble(c[0].x), fixedToDouble(c[0].y));
+        for (std::size_t i = 1; i < c.size(); ++i)
+            ras.line_to_d(fixedToDouble(c[i].x), fixedToDouble(c[i].y));
+        ras.close_polygon();
+    }
+    if (!any || !ras.rewind_scanlines())
+        return;
+    agg::scanline_p8 sl;
+    sl.reset(ras.min_x(), ras.max_x());
+    while (ras.sweep_scanline(sl)) {
+        const int y = sl.y();
+        if (y < 0 || y >= height)
+            continue;
+        std::uint8_t *row = map + std::int64_t(y) * width;
+        auto span = sl.begin();
+        for (unsigned n = sl.num_spans(); n > 0; --n, ++span) {
+            const int x = span->x;
+            const int len = span->len < 0 ? -span->len : span->len;
+            const int from = std::max(x, 0);
+            const int to = std::min(x + len, width);
+            if (to <= from)
+                continue;
+            if (span->len < 0)
+                std::memset(row + from, *span->covers, std::size_t(to - from));
+            else
+                std::memcpy(row + from, span->covers + (from - x), std::size_t(to - from));
         }
     }
 }

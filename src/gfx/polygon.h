@@ -46,6 +46,10 @@ public:
 
     // Fills the contours with the colour, laid on with the bitmap's combine mode.
     void fill(Bitmap32 &bitmap, Color32 color) const;
+    // Writes the coverage (0..255) of the pixels the contours touch into a width x height
+    // byte map (row-major); other bytes are left alone. On a cleared map that is the alpha
+    // fill gives an opaque colour on a transparent bitmap, without the bitmap.
+    void fillCoverage(std::uint8_t *map, int width, int height) const;
     // Draws every contour's edges as one-pixel antialiased lines.
     void drawEdge(Bitmap32 &bitmap, Color32 color) const;
     // The same with colours from the bitmap's stipple pattern; a closed contour of a single

@@ -156,6 +156,65 @@ TEST(MaskEffectTest, BitmapMaskGreyCutsAndOutsideFollowsItsSwitch)
     EXPECT_EQ(wide.pixel(50, 25) >> 24, 0u);
 }
 
+// A redraw reuses the last painted map only while the picture, its placement, its
+// rotation and the size are what they were.
+TEST(MaskEffectTest, BitmapMaskRedrawFollowsEveryChange)
+{
+    MaskedShape m;
+    auto *mask = static_cast<BitmapMask *>(m.effect->addMaskOfClass("TdtpBitmapMask", true));
+    Bitmap32 ramp(8, 2);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 2; ++y)
+            ramp.setPixel(x, y, color32(std::uint32_t(x * 32), std::uint32_t(x * 32), std::uint32_t(x * 32)));
+    mask->picture().setBitmap(&ramp);
+    const auto r = test::boxRaster(*m.shape, 1, 0);
+    auto alphaOf = [&](MaskedShape &s) {
+        s.shape->setDrawMatrix(m.shape->drawMatrix());
+        Bitmap32 b = r.bitmap;
+        b.fillRect(b.boundsRect(), 0xFF3366CCu);
+        s.effect->apply(b, r.info);
+        std::vector<std::uint32_t> alpha;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                alpha.push_back(b.pixel(x, y) >> 24);
+        return alpha;
+    };
+    auto alphaAfterApply = [&] { return alphaOf(m); };
+    const auto first = alphaAfterApply();
+    EXPECT_EQ(alphaAfterApply(), first);
+
+    // Each change against a freshly made mask with the same settings.
+    auto fresh = [&](auto configure) {
+        MaskedShape f;
+        auto *other = static_cast<BitmapMask *>(f.effect->addMaskOfClass("TdtpBitmapMask", true));
+        configure(*other);
+        return alphaOf(f);
+    };
+    Bitmap32 changed = ramp;
+    changed.setPixel(0, 0, 0xFFFFFFFFu);
+    mask->picture().setBitmap(&changed);
+    const auto afterPicture = alphaAfterApply();
+    EXPECT_NE(afterPicture, first);
+    EXPECT_EQ(afterPicture, fresh([&](BitmapMask &o) { o.picture().setBitmap(&changed); }));
+
+    mask->setRotation(mrRotate180);
+    const auto afterRotation = alphaAfterApply();
+    EXPECT_NE(afterRotation, afterPicture);
+    EXPECT_EQ(afterRotation, fresh([&](BitmapMask &o) {
+                  o.picture().setBitmap(&changed);
+                  o.setRotation(mrRotate180);
+              }));
+
+    mask->setPlacement(0.25f, 0, 0.75f, 1);
+    const auto afterPlacement = alphaAfterApply();
+    EXPECT_NE(afterPlacement, afterRotation);
+    EXPECT_EQ(afterPlacement, fresh([&](BitmapMask &o) {
+                  o.picture().setBitmap(&changed);
+                  o.setRotation(mrRotate180);
+                  o.setPlacement(0.25f, 0, 0.75f, 1);
+              }));
+}
+
 TEST(MaskEffectTest, PolygonEllipseCutsTheCornersAndPlainFlippedMaskFillsAll)
 {
     EXPECT_EQ(quarterArc(100 * M_PI / 2).size(), 17u);

@@ -182,7 +182,8 @@ TEST(PixelToolkitTest, FusedBlurEqualsThePlainPasses)
     struct Case {
         int w, h;
         double radius;
-    } cases[] = {{300, 200, 9.4}, {300, 200, 10}, {301, 77, 2}, {64, 40, 12}, {40, 30, 30}, {5000, 9, 3}};
+    } cases[] = {{300, 200, 9.4}, {300, 200, 10}, {301, 77, 2}, {64, 40, 12},   {40, 30, 30},
+                 {5000, 9, 3},    {93, 130, 7},   {31, 33, 3},  {900, 700, 150}};
     for (const Case &c : cases) {
         CellBuffer a(std::size_t(c.w) * std::size_t(c.h));
         std::uint32_t seed = 777;
@@ -200,6 +201,93 @@ TEST(PixelToolkitTest, FusedBlurEqualsThePlainPasses)
         }
     }
 }
+
+} // namespace
+} // namespace vellora
+
+#include "support/vector_levels.h"
+
+namespace vellora {
+namespace {
+
+// A raster with content up to every edge: an opaque block, translucent noise and empty
+// stretches, so blurred cells cross row and column ends.
+Bitmap32 speckledRaster(int w, int h, std::uint32_t seed)
+{
+    Bitmap32 b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t kind = seed >> 29;
+            const bool inside = x >= w / 4 && x < 3 * w / 4 && y >= h / 4 && y < 3 * h / 4; // an opaque block
+            const std::uint32_t alpha = inside ? 255u : kind < 3 ? 0u : kind < 5 ? 255u : (seed >> 8) & 255u;
+            b.setPixel(x, y, (alpha << 24) | (seed & 0x00FFFFFFu));
+        }
+    return b;
+}
+
+class SweptBlurAtLevel : public test::VectorLevelTest {};
+
+// The one-sweep shadow against its steps one after the other, on sizes around the strip
+// widths, windows from small to a quarter of a side, shifts either way and intensities
+// that saturate.
+TEST_P(SweptBlurAtLevel, ShadowEqualsItsStepsInTurn)
+{
+    const ScopedCpuLevelCap cap(GetParam());
+    struct Case {
+        int w, h;
+        std::int64_t shift;
+        double radius;
+        float intensity;
+    } cases[] = {
+        {97, 61, 0, 3, 1},        {97, 61, 9 + 9 * 97, 9.4, 0.7f}, {30, 90, -31, 6, 2}, {200, 33, 5, 7.6, 1.5f},
+        {64, 128, 64 * 3, 15, 1}, {160, 120, -1000, 29, 1e6f},     {61, 200, 1, 2, 1},  {45, 45, 0, 11, 1}};
+    for (const Case &c : cases) {
+        const Bitmap32 source = speckledRaster(c.w, c.h, std::uint32_t(c.w * 7 + c.h));
+        Bitmap32 expected = source;
+        CellBuffer cells;
+        alphaMap(expected, cells, c.intensity);
+        linearShift(cells, c.shift);
+        boxBlurReference(cells, c.w, c.h, c.radius);
+        mergeOverColorized(expected, cells, 0x00336699u);
+        Bitmap32 actual = source;
+        castShadow(actual, c.intensity, c.shift, c.radius, 0xFF336699u);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_EQ(actual.pixel(x, y), expected.pixel(x, y))
+                    << c.w << " x " << c.h << " radius " << c.radius << " at " << x << ", " << y;
+    }
+}
+
+TEST_P(SweptBlurAtLevel, FeatherMapEqualsTheSingleBlurRemapped)
+{
+    const ScopedCpuLevelCap cap(GetParam());
+    struct Case {
+        int w, h;
+        double radius;
+    } cases[] = {{97, 61, 3}, {200, 33, 8}, {30, 90, 21.3}, {64, 64, 1}, {130, 70, 40}};
+    for (const Case &c : cases) {
+        const Bitmap32 source = speckledRaster(c.w, c.h, std::uint32_t(c.w + c.h * 3));
+        std::vector<std::uint8_t> alpha(std::size_t(c.w * c.h));
+        for (std::size_t i = 0; i < alpha.size(); ++i)
+            alpha[i] = std::uint8_t(source.bits()[i] >> 24);
+        CellBuffer cells(alpha.size());
+        for (std::size_t i = 0; i < alpha.size(); ++i)
+            cells[i] = std::int32_t(alpha[i]) << 8;
+        singleBoxBlur(cells, c.w, c.h, c.radius);
+        std::vector<std::uint8_t> expected;
+        cellsToAlpha(cells, expected);
+        for (auto &v : expected)
+            v = std::uint8_t(std::max(0, 2 * int(v) - 255));
+        std::vector<std::uint8_t> actual(alpha.size());
+        featherMap(alpha.data(), c.w, c.h, c.radius, actual.data());
+        EXPECT_EQ(actual, expected) << c.w << " x " << c.h << " radius " << c.radius;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SweptBlurAtLevel,
+                         ::testing::Values(VectorLevel::Baseline, VectorLevel::Avx2, VectorLevel::Avx512),
+                         test::VectorLevelParamName());
 
 } // namespace
 } // namespace vellora

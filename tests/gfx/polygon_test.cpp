@@ -294,3 +294,46 @@ TEST(PolygonEdge, OnePixelLinesAndStipple)
     single.drawEdgeStippled(dot);
     EXPECT_EQ(dot.pixel(2, 1), kBlack32);
 }
+
+// The coverage map must be the alpha a fill leaves on a transparent bitmap: star and ring
+// outlines, both rules, smooth and hard edges, inside the map and running off its sides.
+TEST(PolygonFill, CoverageMapEqualsTheAlphaOfAFill)
+{
+    auto star = [](double cx, double cy, double r) {
+        std::vector<FixedPoint> c;
+        for (int k = 0; k < 10; ++k) {
+            const double a = k * std::numbers::pi / 5, rr = k % 2 ? r * 0.4 : r;
+            c.push_back(toFixedPoint(cx + rr * std::cos(a), cy + rr * std::sin(a)));
+        }
+        return c;
+    };
+    struct Case {
+        double cx, cy, r;
+        PolyFillMode mode;
+        bool antialiased;
+    } cases[] = {{40, 30, 25, pfAlternate, true},
+                 {40, 30, 25, pfWinding, true},
+                 {5, 55, 30, pfAlternate, true},
+                 {70, -3, 20.3, pfWinding, false},
+                 {40.25, 30.7, 60, pfAlternate, true}};
+    for (const Case &c : cases) {
+        Polygon32 p;
+        p.setFillMode(c.mode);
+        p.setAntialiased(c.antialiased);
+        for (FixedPoint q : star(c.cx, c.cy, c.r))
+            p.add(q);
+        p.newLine();
+        for (FixedPoint q : star(c.cx + 3, c.cy - 2, c.r / 3))
+            p.add(q);
+        Bitmap32 b(80, 60);
+        b.clear(0);
+        b.setCombineMode(cmBlend);
+        p.fill(b, 0xFFFFFFFFu);
+        std::vector<std::uint8_t> map(80 * 60, 0);
+        p.fillCoverage(map.data(), 80, 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                ASSERT_EQ(map[std::size_t(y * 80 + x)], b.pixel(x, y) >> 24)
+                    << "star at " << c.cx << ", " << c.cy << " at " << x << ", " << y;
+    }
+}
