@@ -99,6 +99,14 @@ const std::string_view kLogoField = "INFO3";
 
 bool isLinked(const Shape &shape) { return shape.tag() == kLinkedTag; }
 
+bool followsRecord(const Shape &shape)
+{
+    if (const auto *code = dynamic_cast<const CodeShape *>(&shape))
+        return code->contentMode() != CodeContentMode::FreeText;
+    return isLinked(shape) && fieldForEditName(shape.name()) &&
+           (dynamic_cast<const PolygonText *>(&shape) || dynamic_cast<const BitmapShape *>(&shape));
+}
+
 std::vector<FilledShape> fillLinkedShapes(Shape &page, const FieldLookup &lookup)
 {
     std::vector<FilledShape> filled;

@@ -35,6 +35,9 @@ inline constexpr std::int32_t kLinkedTag = 1;
 // The column holding the path of the logo picture.
 extern const std::string_view kLogoField;
 [[nodiscard]] bool isLinked(const Shape &shape);
+// Whether the shape changes with the record: a linked text or picture naming a field, or a
+// code that builds its content from the record.
+[[nodiscard]] bool followsRecord(const Shape &shape);
 
 // The current record's value of a contact field (by column name), nothing when unknown.
 using FieldLookup = std::function<std::optional<std::string>(std::string_view field)>;

@@ -1,5 +1,9 @@
 #include "print/merge.h"
 
+#include "data/contacts.h"
+#include "data/database.h"
+#include "data/vcard.h"
+
 #include "data/csv.h"
 #include "model/document.h"
 #include "model/page.h"
@@ -84,9 +88,27 @@ std::vector<MergeRecord> readMergeRecords(const std::filesystem::path &path)
     const std::string ext = lowerExtension(path);
     if (ext == ".csv")
         return readCsvRecords(path);
-    if (ext == ".vcf" || ext == ".edb")
-        throw PaperError("Reading contacts from " + ext + " files is not supported yet");
-    throw PaperError("Cannot read contacts from \"" + path.filename().string() + "\" (a .csv file is needed)");
+    if (ext == ".vcf" || ext == ".edb") {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            throw PaperError("Cannot read contacts from \"" + path.filename().string() + "\": no such file");
+        // A database without the contact table is no contact file: nothing is created in it.
+        if (ext == ".edb" && !data::Database::open(path, true).tableExists(data::kContactTable))
+            throw PaperError("\"" + path.filename().string() + "\" holds no contact table");
+        const std::vector<data::ContactRecord> contacts =
+            ext == ".vcf" ? data::readVCards(path) : data::ContactTable::open(path).records();
+        std::vector<MergeRecord> records;
+        records.reserve(contacts.size());
+        for (const data::ContactRecord &contact : contacts) {
+            MergeRecord record;
+            for (const std::string &field : data::contactShownFields())
+                record[field] = contact.get(field);
+            records.push_back(std::move(record));
+        }
+        return records;
+    }
+    throw PaperError("Cannot read contacts from \"" + path.filename().string() +
+                     "\" (a .csv, .vcf or data.EDB file is needed)");
 }
 
 int mergeToPdf(Document &card, const PaperLayout &layout, const std::vector<MergeRecord> &records,
@@ -107,7 +129,7 @@ int mergeToPdf(Document &card, const PaperLayout &layout, const std::vector<Merg
         Shape *s = page->child(i);
         if (s->name() == "obwdnow")
             s->setVisible(false);
-        if (isLinked(*s) && s->isVisible())
+        if (followsRecord(*s) && s->isVisible())
             linked.push_back(s);
     }
 

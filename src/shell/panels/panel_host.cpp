@@ -54,6 +54,10 @@ void PanelHost::refresh(Document *document, DisplayUnit unit)
             if (onFieldLinked)
                 onFieldLinked(edit);
         };
+        m_panel->onPropertyApplied = [this](const std::vector<vellora::Shape *> &shapes, std::string_view property) {
+            if (onPropertyApplied)
+                onPropertyApplied(shapes, property);
+        };
         // The dialog opens where the last picture of the same use came from.
         m_panel->pictureFolder = [this](bool background) {
             const QString &kept = background ? m_backgroundFolder : m_clipartFolder;

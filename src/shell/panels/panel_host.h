@@ -36,6 +36,7 @@ public:
     std::function<QString(const char *name, const QString &fallback)> constantText;
     std::function<std::optional<QString>(const QString &editName)> fieldText;
     std::function<void(const QString &editName)> onFieldLinked;
+    std::function<void(const std::vector<vellora::Shape *> &shapes, std::string_view property)> onPropertyApplied;
     // The shipped backgrounds or clip-art folder, until a picture was loaded from elsewhere.
     std::function<QString(bool background)> pictureFolder;
 

@@ -156,8 +156,8 @@ NumberBox *PropertyPanel::numberBox(const char *name, const QString &tip, ShapeF
             if (!typed)
                 return;
             const std::optional<double> value = entered ? entered(*typed) : typed;
-            if (value)
-                applyNumber(doc(), m_shapes, filter, property, *value);
+            if (value && applyNumber(doc(), m_shapes, filter, property, *value) > 0 && onPropertyApplied)
+                onPropertyApplied(m_shapes, property);
         });
     });
     m_fills.push_back([this, box, filter, property, shown] {
@@ -174,7 +174,10 @@ QCheckBox *PropertyPanel::checkBox(const char *name, const QString &caption, con
     auto *box = new QCheckBox(caption, this);
     decorate(box, name, tip);
     connect(box, &QCheckBox::toggled, this, [this, filter, property](bool on) {
-        apply([&] { applyNumber(doc(), m_shapes, filter, property, on ? 1 : 0); });
+        apply([&] {
+            if (applyNumber(doc(), m_shapes, filter, property, on ? 1 : 0) > 0 && onPropertyApplied)
+                onPropertyApplied(m_shapes, property);
+        });
     });
     m_fills.push_back([this, box, filter, property] {
         const Shape *first = firstServed(m_shapes, filter);
@@ -188,7 +191,10 @@ ColorPanel *PropertyPanel::colorPanel(const char *name, const QString &tip, Shap
 {
     auto *panel = new ColorPanel(QString::fromLatin1(name), tip, this);
     connect(panel, &ColorPanel::colorChosen, this, [this, filter, property](Color c) {
-        apply([&] { applyNumber(doc(), m_shapes, filter, property, double(colorValue(c))); });
+        apply([&] {
+            if (applyNumber(doc(), m_shapes, filter, property, double(colorValue(c))) > 0 && onPropertyApplied)
+                onPropertyApplied(m_shapes, property);
+        });
     });
     m_fills.push_back([this, panel, filter, property] {
         const Shape *first = firstServed(m_shapes, filter);
@@ -211,7 +217,10 @@ QSlider *PropertyPanel::slider(const char *name, const QString &tip, ShapeFilter
             return;
         if (valueLabel)
             valueLabel->setText(QString::number(v));
-        apply([&] { applyNumber(doc(), m_shapes, filter, property, v, ApplyMode::Slider); });
+        apply([&] {
+            if (applyNumber(doc(), m_shapes, filter, property, v, ApplyMode::Slider) > 0 && onPropertyApplied)
+                onPropertyApplied(m_shapes, property);
+        });
     });
     m_fills.push_back([this, s, filter, property, valueLabel] {
         const Shape *first = firstServed(m_shapes, filter);

@@ -62,6 +62,8 @@ public:
     std::function<QString(const char *name, const QString &fallback)> constantText;
     // A change went to the shapes: the window repaints and refreshes its commands.
     std::function<void()> onApplied;
+    // A value of the named property went to these shapes (new polygons remember their look).
+    std::function<void(const std::vector<vellora::Shape *> &shapes, std::string_view property)> onPropertyApplied;
     // The picture folders of the open-picture dialog: the backgrounds folder for the card
     // background, the clip-art folder otherwise; and where the chosen file was.
     std::function<QString(bool background)> pictureFolder;
