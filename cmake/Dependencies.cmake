@@ -13,6 +13,8 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+# The PNG writer's checksums (libdeflate's are several times faster than zlib's).
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 # Dropped formats are dropped from the link too: a build without them needs neither the
 # headers nor the libraries.
