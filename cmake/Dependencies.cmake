@@ -35,7 +35,14 @@ endif()
 # maps a handful of shared libraries instead of twenty-seven; every other target keeps the
 # shared ones. The layers name their libraries through VELLORA_LIB_<NAME>, which picks one
 # or the other for the program being linked.
-option(VELLORA_STATIC_CLI "Link vellora-cli to the static archives of its libraries where available" ON)
+# Sanitizer builds keep the shared runtime their interceptors expect.
+if(VELLORA_SANITIZE)
+  set(VELLORA_STATIC_CLI_DEFAULT OFF)
+else()
+  set(VELLORA_STATIC_CLI_DEFAULT ON)
+endif()
+option(VELLORA_STATIC_CLI "Link vellora-cli to the static archives of its libraries where available"
+       ${VELLORA_STATIC_CLI_DEFAULT})
 function(vellora_library var shared module)
   set(VELLORA_LIB_${var} ${shared} PARENT_SCOPE)
   if(NOT VELLORA_STATIC_CLI)
