@@ -81,7 +81,31 @@ void BM_PngEncode(benchmark::State &state)
         benchmark::DoNotOptimize(out.str().size());
     }
 }
-BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A drawn card at 600 DPI: white paper, flat bars and a band of text-like strokes, the
+// long runs the run-length strategy is chosen for. Real time: the bands run side by side.
+void BM_PngEncodeDrawnCard(benchmark::State &state)
+{
+    static const Bitmap32 card = [] {
+        Bitmap32 b(2008, 1299, kWhite32);
+        b.fillRect({0, 0, 2008, 180}, 0xFF1A3D6Bu);
+        for (int x = 120; x < 1900; x += 37)
+            b.fillRect({x, 500, x + 9, 560 + (x % 50)}, 0xFF202020u);
+        b.fillRect({120, 900, 1500, 912}, 0xFFC04020u);
+        return b;
+    }();
+    PngFormat png;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::ostringstream out;
+        png.writeStream(&out, card);
+        size = out.str().size();
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["bytes"] = double(size);
+}
+BENCHMARK(BM_PngEncodeDrawnCard)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PngDecode(benchmark::State &state)
 {

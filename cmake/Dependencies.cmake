@@ -19,6 +19,8 @@ find_library(ZINT_LIBRARY zint REQUIRED)
 add_library(Zint::Zint UNKNOWN IMPORTED)
 set_target_properties(Zint::Zint PROPERTIES IMPORTED_LOCATION ${ZINT_LIBRARY}
   INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${ZINT_INCLUDE_DIR})
+# The PNG writer's checksums (libdeflate's are several times faster than zlib's).
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 # Dropped formats are dropped from the link too: a build without them needs neither the
 # headers nor the libraries.
@@ -30,4 +32,68 @@ endif()
 if(VELLORA_WITH_OPENJPEG)
   pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
   list(APPEND VELLORA_OPTIONAL_RASTER_LIBS PkgConfig::OPENJP2)
+endif()
+
+# The command line program is started over and over by scripts, and loading the shared
+# libraries of every codec cost it more than drawing a small card. A target whose
+# VELLORA_STATIC_LIBS property is on links the static archives of the libraries below
+# where Debian ships them (with what their pkg-config files list for static links), so it
+# maps a handful of shared libraries instead of twenty-seven; every other target keeps the
+# shared ones. The layers name their libraries through VELLORA_LIB_<NAME>, which picks one
+# or the other for the program being linked.
+# Sanitizer builds keep the shared runtime their interceptors expect.
+if(VELLORA_SANITIZE)
+  set(VELLORA_STATIC_CLI_DEFAULT OFF)
+else()
+  set(VELLORA_STATIC_CLI_DEFAULT ON)
+endif()
+option(VELLORA_STATIC_CLI "Link vellora-cli to the static archives of its libraries where available"
+       ${VELLORA_STATIC_CLI_DEFAULT})
+function(vellora_library var shared module)
+  set(VELLORA_LIB_${var} ${shared} PARENT_SCOPE)
+  if(NOT VELLORA_STATIC_CLI)
+    return()
+  endif()
+  pkg_check_modules(VELLORA_PC_${var} QUIET ${module})
+  if(NOT VELLORA_PC_${var}_FOUND)
+    return()
+  endif()
+  set(items)
+  foreach(name IN LISTS VELLORA_PC_${var}_STATIC_LIBRARIES)
+    # The C library's parts stay shared (linked below).
+    if(name MATCHES "^(c|m|dl|rt|pthread)$")
+      continue()
+    endif()
+    find_library(VELLORA_ARCHIVE_${name} NAMES lib${name}.a HINTS ${VELLORA_PC_${var}_STATIC_LIBRARY_DIRS})
+    if(VELLORA_ARCHIVE_${name})
+      list(APPEND items ${VELLORA_ARCHIVE_${name}})
+    else()
+      list(APPEND items ${name})
+    endif()
+  endforeach()
+  add_library(vellora_static_${var} INTERFACE)
+  target_link_libraries(vellora_static_${var} INTERFACE ${items} Threads::Threads m)
+  target_include_directories(vellora_static_${var} SYSTEM INTERFACE
+    $<TARGET_PROPERTY:${shared},INTERFACE_INCLUDE_DIRECTORIES>)
+  set(VELLORA_LIB_${var}
+      "$<IF:$<BOOL:$<TARGET_PROPERTY:VELLORA_STATIC_LIBS>>,vellora_static_${var},${shared}>" PARENT_SCOPE)
+endfunction()
+vellora_library(ZLIB ZLIB::ZLIB zlib)
+vellora_library(PNG PNG::PNG libpng)
+vellora_library(JPEG JPEG::JPEG libjpeg)
+vellora_library(GIF GIF::GIF libgif)
+vellora_library(SQLITE SQLite::SQLite3 sqlite3)
+vellora_library(PUGIXML PkgConfig::PUGIXML pugixml)
+vellora_library(FREETYPE PkgConfig::FREETYPE freetype2)
+vellora_library(FONTCONFIG PkgConfig::FONTCONFIG fontconfig)
+vellora_library(FRIBIDI PkgConfig::FRIBIDI fribidi)
+vellora_library(LIBDEFLATE PkgConfig::LIBDEFLATE libdeflate)
+set(VELLORA_OPTIONAL_RASTER_LIBS_CHOSEN)
+if(VELLORA_WITH_TIFF)
+  vellora_library(TIFF TIFF::TIFF libtiff-4)
+  list(APPEND VELLORA_OPTIONAL_RASTER_LIBS_CHOSEN ${VELLORA_LIB_TIFF})
+endif()
+if(VELLORA_WITH_OPENJPEG)
+  vellora_library(OPENJP2 PkgConfig::OPENJP2 libopenjp2)
+  list(APPEND VELLORA_OPTIONAL_RASTER_LIBS_CHOSEN ${VELLORA_LIB_OPENJP2})
 endif()

@@ -15,6 +15,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   # raster codecs
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libopenjp2-7-dev
+  # fast checksums for the PNG writer
+  libdeflate-dev
   # colour management: Little CMS, its jpgicc converter, and RGB and CMYK profiles
   # (ghostscript's default_cmyk.icc, colord's sRGB set, the free ICC profiles)
   liblcms2-dev liblcms2-utils libgs-common icc-profiles-free colord-data

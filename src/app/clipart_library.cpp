@@ -759,8 +759,7 @@ Bitmap32 renderClipartSheet(const std::vector<std::string> &files, double dpm)
     const int rows = std::max(1, int((files.size() + kColumns - 1) / kColumns));
     const int w = int(std::lround((kColumns * (kCell + kGap) + kGap) * dpm));
     const int h = int(std::lround((rows * (kCell + kGap) + kGap) * dpm));
-    Bitmap32 sheet(w, h);
-    sheet.clear(kWhite32);
+    Bitmap32 sheet(w, h, kWhite32);
     MetafilePlayer player;
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::vector<std::uint8_t> bytes;

@@ -17,6 +17,12 @@ namespace vellora {
 
 Bitmap32::Bitmap32(int width, int height) { setSize(width, height); }
 
+Bitmap32::Bitmap32(int width, int height, Color32 fill)
+{
+    allocate(width, height);
+    clear(fill);
+}
+
 Bitmap32::Bitmap32(const Bitmap32 &other)
     : m_masterAlpha(other.m_masterAlpha), m_outerColor(other.m_outerColor), m_combineMode(other.m_combineMode),
       m_drawMode(other.m_drawMode), m_stretchFilter(other.m_stretchFilter), m_stipple(other.m_stipple),

@@ -22,6 +22,8 @@ public:
 
     Bitmap32() = default;
     Bitmap32(int width, int height);
+    // Filled with one colour: a page is drawn on its paper colour, written once.
+    Bitmap32(int width, int height, Color32 fill);
     Bitmap32(const Bitmap32 &other);
     Bitmap32 &operator=(const Bitmap32 &other);
     Bitmap32(Bitmap32 &&other) noexcept;

@@ -53,8 +53,7 @@ Bitmap32 Document::renderPage(int index, float dpm, DeviceType device, bool over
     const int w = roundEven32(p->docWidth() * dpm), h = roundEven32(p->docHeight() * dpm);
     if (w <= 0 || h <= 0 || std::int64_t(w) * h > Bitmap32::kMaxPixels)
         throw DocumentError("Page is too large to render at this resolution");
-    Bitmap32 out(w, h);
-    out.clear(device == dtTransparent ? 0 : colorToColor32(resolveColor(p->pageColor())));
+    Bitmap32 out(w, h, device == dtTransparent ? 0 : colorToColor32(resolveColor(p->pageColor())));
     RenderInfo info;
     info.device = overlays ? dtScreen : device;
     info.dpm = dpm;

@@ -21,10 +21,17 @@ struct ShapeClassHolder {
 // start-up (explicitly: registration objects in a static library would be dropped).
 void registerShapeClass(std::string_view className, ShapeFactory create);
 
+// A kind that names its class in a static kClassName is registered without making one,
+// for kinds that are costly to make: a picture frame lays out its placeholder texts, which
+// opens the font library, and a program that draws no text should not pay for that at start.
 template <class T>
 void registerShapeClass()
 {
-    registerShapeClass(T().className(), [] { return std::unique_ptr<Shape>(new T()); });
+    auto create = [] { return std::unique_ptr<Shape>(new T()); };
+    if constexpr (requires { std::string_view(T::kClassName); })
+        registerShapeClass(std::string_view(T::kClassName), create);
+    else
+        registerShapeClass(T().className(), create);
 }
 
 // The class whose name equals className exactly (case-sensitive); the base shape when

@@ -77,8 +77,7 @@ Bitmap32 makeVlxThumbnail(Document &document)
 {
     const bool wide = document.defaultPageWidth() > document.defaultPageHeight();
     const int w = wide ? 270 : 150, h = wide ? 150 : 270;
-    Bitmap32 out(w, h);
-    out.clear(0xFFFFFFFF);
+    Bitmap32 out(w, h, 0xFFFFFFFF);
     if (Page *front = document.page(0)) {
         front->ensureLoaded();
         if (auto picture = front->makeBitmap(w, h, 0, dtPrinter)) {

@@ -3,20 +3,30 @@
 #include "raster/raster_error.h"
 #include "raster/raster_io.h"
 
+#include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <initializer_list>
 #include <istream>
+#include <memory>
 #include <ostream>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
-// libpng leaves a failing call through longjmp to png_jmpbuf. The functions that call it
-// after setjmp keep no object with a destructor; the C++ side owns every buffer and the
-// library state (Reader/Writer) and frees them after the jump has landed.
+// Reading goes through libpng, which leaves a failing call through longjmp to png_jmpbuf.
+// The functions that call it after setjmp keep no object with a destructor; the C++ side
+// owns every buffer and the library state (Reader) and frees them after the jump has landed.
+// Writing is our own (see below): libpng's row transforms and zlib's checksums cost more
+// than the compression itself on a drawn card.
 
 namespace vellora {
 
@@ -105,59 +115,236 @@ bool readPixels(Reader *r, png_bytepp rows)
     return true;
 }
 
-struct Writer {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    unsigned char *buffer = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-    char message[200] = "PNG: cannot write";
-    ~Writer()
-    {
-        if (png)
-            png_destroy_write_struct(&png, info ? &info : nullptr);
-        std::free(buffer);
-    }
-};
+// Writing: the rows are filtered with Sub (each byte minus the same byte of the pixel to its
+// left, colours reordered to R, G, B, A) and deflated at level 9 with the run-length strategy,
+// which suits drawn cards: long runs of one colour become zero runs after filtering. Large
+// pictures are cut into bands of rows deflated side by side; every band but the last ends
+// with a full flush (byte-aligned, no reference into the band after it), so the bands
+// joined in order are one valid zlib stream, and each band becomes its own IDAT chunk.
 
-void writeToMemory(png_structp png, png_bytep data, png_size_t length)
+static_assert(std::endian::native == std::endian::little, "Color32 is read as B, G, R, A bytes");
+
+constexpr int kFilterSub = 1;
+// Below this many pixels a second thread costs more than it saves.
+constexpr std::int64_t kPixelsPerExtraBand = std::int64_t(1) << 19;
+constexpr unsigned kMaxBands = 4;
+// Rows filtered at a time: a few hundred kilobytes that stay in cache while deflate reads them.
+constexpr std::size_t kFilterChunkBytes = std::size_t(256) << 10;
+// IDAT payloads stay far below the 2^31 - 1 a chunk may hold.
+constexpr std::size_t kMaxChunkData = std::size_t(1) << 30;
+
+// Byte-wise a - b of four bytes at once, no borrow crossing from one byte into the next.
+inline std::uint32_t subtractBytes(std::uint32_t a, std::uint32_t b)
 {
-    auto *w = static_cast<Writer *>(png_get_io_ptr(png));
-    if (length > w->capacity - w->size) {
-        std::size_t grown = std::max(w->capacity * 2, w->size + length + 65536);
-        auto *bigger = static_cast<unsigned char *>(std::realloc(w->buffer, grown));
-        if (!bigger)
-            png_error(png, "Out of memory");
-        w->buffer = bigger;
-        w->capacity = grown;
-    }
-    std::memcpy(w->buffer + w->size, data, length);
-    w->size += length;
+    return ((a | 0x80808080u) - (b & 0x7F7F7F7Fu)) ^ ((a ^ ~b) & 0x80808080u);
 }
 
-void flushNothing(png_structp) {}
-
-bool writePixels(Writer *w, const Bitmap32 *bitmap, png_bytepp rows)
+// B, G, R, A in a little-endian word to R, G, B, A.
+inline std::uint32_t swapRedBlue(std::uint32_t v)
 {
-    w->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, w->message, keepError, ignoreWarning);
-    if (!w->png)
-        return false;
-    w->info = png_create_info_struct(w->png);
-    if (!w->info)
-        return false;
-    if (setjmp(png_jmpbuf(w->png)))
-        return false;
-    png_set_write_fn(w->png, w, writeToMemory, flushNothing);
-    png_set_compression_level(w->png, 9);
-    png_set_compression_strategy(w->png, Z_RLE);
-    png_set_filter(w->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(w->png, w->info, png_uint_32(bitmap->width()), png_uint_32(bitmap->height()), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(w->png, w->info);
-    png_set_bgr(w->png);
-    png_write_image(w->png, rows);
-    png_write_end(w->png, nullptr);
-    return true;
+    return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+}
+
+void filterRow(const Color32 *src, std::size_t width, std::uint8_t *dst)
+{
+    dst[0] = kFilterSub;
+    std::uint8_t *out = dst + 1;
+    const std::uint32_t first = swapRedBlue(src[0]);
+    std::memcpy(out, &first, 4);
+    for (std::size_t x = 1; x < width; ++x) {
+        const std::uint32_t d = swapRedBlue(subtractBytes(src[x], src[x - 1]));
+        std::memcpy(out + 4 * x, &d, 4);
+    }
+}
+
+struct Band {
+    int firstRow = 0;
+    int endRow = 0;
+    bool last = false;
+    std::unique_ptr<std::uint8_t[]> data; // raw deflate output
+    std::size_t size = 0;
+    std::uint32_t adler = 1; // of the band's filtered bytes
+    std::size_t filteredBytes = 0;
+    std::exception_ptr failure;
+};
+
+void deflateBand(const Bitmap32 &bitmap, Band &band)
+{
+    const std::size_t width = std::size_t(bitmap.width());
+    const std::size_t rowBytes = 1 + 4 * width;
+    const std::size_t rows = std::size_t(band.endRow - band.firstRow);
+    band.filteredBytes = rowBytes * rows;
+
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
+        throw RasterError(raster_msg::kUnableToCompress);
+    struct End {
+        z_stream *z;
+        ~End() { deflateEnd(z); }
+    } end{&z};
+
+    // Room for the worst case; pages that are never written are never touched.
+    std::size_t capacity = deflateBound(&z, uLong(band.filteredBytes)) + 64;
+    band.data.reset(new std::uint8_t[capacity]);
+    band.size = 0;
+
+    const std::size_t chunkRows = std::max<std::size_t>(1, kFilterChunkBytes / rowBytes);
+    std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[chunkRows * rowBytes]);
+    for (std::size_t row = 0; row < rows;) {
+        const std::size_t count = std::min(chunkRows, rows - row);
+        for (std::size_t i = 0; i < count; ++i)
+            filterRow(bitmap.scanLine(band.firstRow + int(row + i)), width, filtered.get() + i * rowBytes);
+        row += count;
+        const std::size_t bytes = count * rowBytes;
+        band.adler = std::uint32_t(libdeflate_adler32(band.adler, filtered.get(), bytes));
+        const int flush = row < rows ? Z_NO_FLUSH : (band.last ? Z_FINISH : Z_FULL_FLUSH);
+        z.next_in = filtered.get();
+        z.avail_in = uInt(bytes);
+        for (;;) {
+            if (band.size == capacity) {
+                const std::size_t grown = capacity * 2;
+                std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[grown]);
+                std::memcpy(bigger.get(), band.data.get(), band.size);
+                band.data = std::move(bigger);
+                capacity = grown;
+            }
+            const std::size_t room = std::min<std::size_t>(capacity - band.size, UINT32_MAX);
+            z.next_out = band.data.get() + band.size;
+            z.avail_out = uInt(room);
+            const int status = deflate(&z, flush);
+            band.size += room - z.avail_out;
+            if (status == Z_STREAM_END)
+                break;
+            if (status != Z_OK && status != Z_BUF_ERROR)
+                throw RasterError(raster_msg::kUnableToCompress);
+            // Done with this chunk once deflate has taken all of it and had room to spare.
+            if (z.avail_in == 0 && z.avail_out != 0)
+                break;
+        }
+    }
+}
+
+void putBigEndian(std::uint8_t *out, std::uint32_t v)
+{
+    out[0] = std::uint8_t(v >> 24);
+    out[1] = std::uint8_t(v >> 16);
+    out[2] = std::uint8_t(v >> 8);
+    out[3] = std::uint8_t(v);
+}
+
+class ChunkWriter {
+public:
+    explicit ChunkWriter(std::ostream &out) : m_out(out) {}
+
+    // A chunk whose data is the given pieces one after another.
+    void write(const char type[4], std::initializer_list<std::pair<const std::uint8_t *, std::size_t>> pieces)
+    {
+        std::size_t length = 0;
+        for (const auto &[data, size] : pieces)
+            length += size;
+        std::uint8_t head[8];
+        putBigEndian(head, std::uint32_t(length));
+        std::memcpy(head + 4, type, 4);
+        std::uint32_t crc = std::uint32_t(libdeflate_crc32(0, head + 4, 4));
+        put(head, 8);
+        for (const auto &[data, size] : pieces) {
+            crc = std::uint32_t(libdeflate_crc32(crc, data, size));
+            put(data, size);
+        }
+        std::uint8_t tail[4];
+        putBigEndian(tail, crc);
+        put(tail, 4);
+    }
+
+    void raw(const std::uint8_t *data, std::size_t size) { put(data, size); }
+
+private:
+    void put(const std::uint8_t *data, std::size_t size)
+    {
+        if (size > 0)
+            m_out.write(reinterpret_cast<const char *>(data), std::streamsize(size));
+        if (!m_out)
+            throw RasterError(raster_msg::kStreamWriteFailed);
+    }
+
+    std::ostream &m_out;
+};
+
+unsigned bandCount(const Bitmap32 &bitmap)
+{
+    const std::int64_t pixels = std::int64_t(bitmap.width()) * bitmap.height();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto byPixels =
+        unsigned(std::min<std::int64_t>(kMaxBands, std::max<std::int64_t>(1, pixels / kPixelsPerExtraBand)));
+    return std::max(1u, std::min({cores, kMaxBands, byPixels, unsigned(bitmap.height())}));
+}
+
+void writePng(std::ostream &out, const Bitmap32 &bitmap)
+{
+    if (bitmap.width() <= 0 || bitmap.height() <= 0)
+        throw RasterError("PNG: Image width or height is zero");
+
+    const unsigned count = bandCount(bitmap);
+    std::vector<Band> bands(count);
+    const int height = bitmap.height();
+    for (unsigned i = 0; i < count; ++i) {
+        bands[i].firstRow = int(std::int64_t(height) * i / count);
+        bands[i].endRow = int(std::int64_t(height) * (i + 1) / count);
+        bands[i].last = i + 1 == count;
+    }
+    auto run = [&bitmap](Band &band) {
+        try {
+            deflateBand(bitmap, band);
+        } catch (...) {
+            band.failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(count - 1);
+        for (unsigned i = 1; i < count; ++i)
+            helpers.emplace_back(run, std::ref(bands[i]));
+        run(bands[0]);
+    }
+    for (const Band &band : bands)
+        if (band.failure)
+            std::rethrow_exception(band.failure);
+
+    std::uint32_t adler = bands[0].adler;
+    for (unsigned i = 1; i < count; ++i)
+        adler = std::uint32_t(adler32_combine(adler, bands[i].adler, z_off_t(bands[i].filteredBytes)));
+
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    ChunkWriter chunks(out);
+    chunks.raw(kSignature, sizeof kSignature);
+
+    std::uint8_t header[13];
+    putBigEndian(header, std::uint32_t(bitmap.width()));
+    putBigEndian(header + 4, std::uint32_t(bitmap.height()));
+    header[8] = 8;  // bits per sample
+    header[9] = 6;  // RGBA
+    header[10] = 0; // deflate
+    header[11] = 0; // adaptive filtering
+    header[12] = 0; // not interlaced
+    chunks.write("IHDR", {{header, sizeof header}});
+
+    // zlib header: deflate with a 32 KiB window, maximum compression (the check bits make
+    // 0x78DA a multiple of 31).
+    static constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};
+    std::uint8_t trailer[4];
+    putBigEndian(trailer, adler);
+    for (unsigned i = 0; i < count; ++i) {
+        const Band &band = bands[i];
+        for (std::size_t offset = 0; offset < band.size || offset == 0; offset += kMaxChunkData) {
+            const std::size_t size = std::min(kMaxChunkData, band.size - offset);
+            const bool first = i == 0 && offset == 0;
+            const bool last = band.last && offset + size == band.size;
+            chunks.write("IDAT", {{kZlibHeader, std::size_t(first ? 2 : 0)},
+                                  {band.data.get() + offset, size},
+                                  {trailer, std::size_t(last ? 4 : 0)}});
+        }
+    }
+    chunks.write("IEND", {});
 }
 
 std::unique_ptr<Raster> createPng() { return std::make_unique<PngFormat>(); }
@@ -196,15 +383,7 @@ void PngFormat::writeStream(std::ostream *stream, const Bitmap32 &bitmap)
 {
     if (!stream)
         throw RasterError(raster_msg::kStreamUnassigned);
-    Writer writer;
-    std::vector<png_bytep> rows(std::size_t(std::max(bitmap.height(), 0)));
-    for (int y = 0; y < bitmap.height(); ++y)
-        rows[std::size_t(y)] = reinterpret_cast<png_bytep>(const_cast<Color32 *>(bitmap.scanLine(y)));
-    if (!writePixels(&writer, &bitmap, rows.data()))
-        throw RasterError(writer.message);
-    stream->write(reinterpret_cast<const char *>(writer.buffer), std::streamsize(writer.size));
-    if (!*stream)
-        throw RasterError(raster_msg::kStreamWriteFailed);
+    writePng(*stream, bitmap);
 }
 
 } // namespace vellora

@@ -5,7 +5,8 @@
 namespace vellora {
 
 // PNG through libpng: every colour type is read as ARGB with its alpha (palette
-// transparency included); pictures are written as 8-bit RGBA at compression level 9.
+// transparency included); pictures are written as 8-bit RGBA at compression level 9, large
+// ones deflated in bands of rows side by side.
 class PngFormat final : public Raster {
 public:
     PngFormat();

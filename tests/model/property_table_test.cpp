@@ -60,6 +60,8 @@ TEST(PropertyTable, NamesAreUniqueInEveryKind)
 {
     for (const std::string &kind : registeredShapeClasses()) {
         auto shape = createShape(kind);
+        // Kinds registered under a static name must make shapes of that very name.
+        EXPECT_EQ(shape->className(), kind);
         std::set<std::string> names, elements;
         for (const Property<Shape> *p : shape->properties().all()) {
             EXPECT_TRUE(names.insert(lower(p->name)).second) << kind << ": " << p->name << " declared twice";

@@ -28,6 +28,43 @@ TEST(RasterPng, RoundTripsAlphaExactly)
     EXPECT_THROW(test::decodeWith(png, bytes, 1), RasterError);
 }
 
+// Pictures large enough to be deflated in several bands joined into one stream, every byte
+// value in every channel (the Sub filter's byte-wise differences wrap), and the narrow and
+// flat extremes.
+TEST(RasterPng, WrittenPicturesOfEveryShapeReadBackExactly)
+{
+    Bitmap32 card(2008, 1299);
+    card.clear(kWhite32);
+    card.fillRect({100, 200, 1900, 260}, 0xFF102030u);
+    card.fillRect({0, 640, 2008, 700}, 0x80FF8000u);
+    const struct {
+        const char *name;
+        Bitmap32 picture;
+    } cases[] = {
+        {"drawn card", std::move(card)},
+        {"random bytes", test::randomBitmap(1200, 1000, 7)},
+        {"one pixel", test::randomBitmap(1, 1, 3)},
+        {"one column", test::randomBitmap(1, 3000, 4)},
+        {"one row", test::randomBitmap(3000, 1, 5)},
+        {"tall and narrow", test::photoLike(2, 600000, 6, true)},
+    };
+    for (const auto &c : cases) {
+        PngFormat png;
+        const std::string bytes = test::encodeWith(png, c.picture);
+        EXPECT_TRUE(test::samePixels(test::decodeWith(png, bytes), c.picture)) << c.name;
+    }
+}
+
+TEST(RasterPng, WritingFailsCleanly)
+{
+    PngFormat png;
+    std::ostringstream out;
+    EXPECT_THROW(png.writeStream(&out, Bitmap32()), RasterError);
+    std::ostringstream broken;
+    broken.setstate(std::ios::badbit);
+    EXPECT_THROW(png.writeStream(&broken, test::photoLike(20, 20)), RasterError);
+}
+
 TEST(RasterJpeg, RoundTripsColoursClosely)
 {
     const Bitmap32 picture = test::photoLike(64, 48, 3);

@@ -56,7 +56,8 @@ class SnapBitmap : public BitmapShape {
 public:
     SnapBitmap();
 
-    std::string_view className() const override { return "TdtpSnapBitmap"; }
+    static constexpr std::string_view kClassName = "TdtpSnapBitmap";
+    std::string_view className() const override { return kClassName; }
 
     void onImageLoaded() override;
     bool shapeAt(WindowPoint screenPoint, Shape *&found) override;

@@ -18,7 +18,8 @@ public:
     CropBitmap();
     ~CropBitmap() override;
 
-    std::string_view className() const override { return "TdtpCropBitmap"; }
+    static constexpr std::string_view kClassName = "TdtpCropBitmap";
+    std::string_view className() const override { return kClassName; }
     const Properties &properties() const override { return propertyTable(); }
     static const Properties &propertyTable();
 
