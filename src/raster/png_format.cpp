@@ -157,10 +157,39 @@ void filterRow(const Color32 *src, std::size_t width, std::uint8_t *dst)
     }
 }
 
+// The same for a picture without transparency, written as R, G, B: a quarter fewer bytes
+// to deflate and to store. Each pixel's word is written whole and the next one overwrites
+// its fourth byte, so the buffer holds one byte more than the row.
+void filterRowRgb(const Color32 *src, std::size_t width, std::uint8_t *dst)
+{
+    dst[0] = kFilterSub;
+    std::uint8_t *out = dst + 1;
+    const std::uint32_t first = swapRedBlue(src[0]);
+    std::memcpy(out, &first, 4);
+    for (std::size_t x = 1; x < width; ++x) {
+        const std::uint32_t d = swapRedBlue(subtractBytes(src[x], src[x - 1]));
+        std::memcpy(out + 3 * x, &d, 4);
+    }
+}
+
+bool isOpaque(const Bitmap32 &bitmap)
+{
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const Color32 *row = bitmap.scanLine(y);
+        std::uint32_t all = 0xFF000000u;
+        for (int x = 0; x < bitmap.width(); ++x)
+            all &= row[x];
+        if ((all >> 24) != 0xFF)
+            return false;
+    }
+    return true;
+}
+
 struct Band {
     int firstRow = 0;
     int endRow = 0;
     bool last = false;
+    bool rgb = false; // no pixel is transparent: three bytes a pixel
     std::unique_ptr<std::uint8_t[]> data; // raw deflate output
     std::size_t size = 0;
     std::uint32_t adler = 1; // of the band's filtered bytes
@@ -171,7 +200,7 @@ struct Band {
 void deflateBand(const Bitmap32 &bitmap, Band &band)
 {
     const std::size_t width = std::size_t(bitmap.width());
-    const std::size_t rowBytes = 1 + 4 * width;
+    const std::size_t rowBytes = 1 + (band.rgb ? 3 : 4) * width;
     const std::size_t rows = std::size_t(band.endRow - band.firstRow);
     band.filteredBytes = rowBytes * rows;
 
@@ -189,11 +218,12 @@ void deflateBand(const Bitmap32 &bitmap, Band &band)
     band.size = 0;
 
     const std::size_t chunkRows = std::max<std::size_t>(1, kFilterChunkBytes / rowBytes);
-    std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[chunkRows * rowBytes]);
+    std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[chunkRows * rowBytes + 1]);
     for (std::size_t row = 0; row < rows;) {
         const std::size_t count = std::min(chunkRows, rows - row);
         for (std::size_t i = 0; i < count; ++i)
-            filterRow(bitmap.scanLine(band.firstRow + int(row + i)), width, filtered.get() + i * rowBytes);
+            (band.rgb ? filterRowRgb : filterRow)(bitmap.scanLine(band.firstRow + int(row + i)), width,
+                                                  filtered.get() + i * rowBytes);
         row += count;
         const std::size_t bytes = count * rowBytes;
         band.adler = std::uint32_t(libdeflate_adler32(band.adler, filtered.get(), bytes));
@@ -287,7 +317,9 @@ void writePng(std::ostream &out, const Bitmap32 &bitmap)
     const unsigned count = bandCount(bitmap);
     std::vector<Band> bands(count);
     const int height = bitmap.height();
+    const bool rgb = isOpaque(bitmap);
     for (unsigned i = 0; i < count; ++i) {
+        bands[i].rgb = rgb;
         bands[i].firstRow = int(std::int64_t(height) * i / count);
         bands[i].endRow = int(std::int64_t(height) * (i + 1) / count);
         bands[i].last = i + 1 == count;
@@ -322,7 +354,7 @@ void writePng(std::ostream &out, const Bitmap32 &bitmap)
     putBigEndian(header, std::uint32_t(bitmap.width()));
     putBigEndian(header + 4, std::uint32_t(bitmap.height()));
     header[8] = 8;  // bits per sample
-    header[9] = 6;  // RGBA
+    header[9] = rgb ? 2 : 6; // RGB or RGBA
     header[10] = 0; // deflate
     header[11] = 0; // adaptive filtering
     header[12] = 0; // not interlaced

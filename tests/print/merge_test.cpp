@@ -28,9 +28,18 @@ TEST(Merge, RecordsComeFromCsvColumnsNamedLikeContactFields)
     EXPECT_EQ(records[1].at("POSI"), "");
     EXPECT_EQ(records[0].count("Shoe size"), 0u);
 
+    // Address-book cards and contact tables give the same fields.
+    test::writeFile(dir.path() / "c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nTITLE:Analyst\r\n"
+                                          "EMAIL:ada@example.org\r\nEND:VCARD\r\n");
+    const auto cards = readMergeRecords(dir.path() / "c.vcf");
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].at("NAME"), "Ada Lovelace");
+    EXPECT_EQ(cards[0].at("POSI"), "Analyst");
+    EXPECT_EQ(cards[0].at("EMAILO"), "ada@example.org");
+
     test::writeFile(dir.path() / "b.csv", "colour,size\nred,3\n");
-    test::writeFile(dir.path() / "c.vcf", "BEGIN:VCARD\nEND:VCARD\n");
-    for (const char *bad : {"b.csv", "c.vcf", "data.EDB", "missing.csv", "notes.txt"})
+    test::writeFile(dir.path() / "other.edb", "not a database at all");
+    for (const char *bad : {"b.csv", "data.EDB", "other.edb", "missing.csv", "notes.txt"})
         EXPECT_THROW((void)readMergeRecords(dir.path() / bad), Error) << bad;
 }
 

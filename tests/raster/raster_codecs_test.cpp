@@ -47,11 +47,20 @@ TEST(RasterPng, WrittenPicturesOfEveryShapeReadBackExactly)
         {"one column", test::randomBitmap(1, 3000, 4)},
         {"one row", test::randomBitmap(3000, 1, 5)},
         {"tall and narrow", test::photoLike(2, 600000, 6, true)},
+        {"opaque photo", test::photoLike(1999, 701, 8)},
+        {"opaque pixel", Bitmap32(1, 1, kBlack32)},
     };
     for (const auto &c : cases) {
         PngFormat png;
         const std::string bytes = test::encodeWith(png, c.picture);
         EXPECT_TRUE(test::samePixels(test::decodeWith(png, bytes), c.picture)) << c.name;
+        // A picture without any transparency is stored as RGB (colour type 2), else RGBA (6).
+        bool opaque = true;
+        for (int y = 0; y < c.picture.height() && opaque; ++y)
+            for (int x = 0; x < c.picture.width(); ++x)
+                opaque = opaque && (c.picture.pixel(x, y) >> 24) == 0xFF;
+        ASSERT_GT(bytes.size(), 25u);
+        EXPECT_EQ(int(std::uint8_t(bytes[25])), opaque ? 2 : 6) << c.name;
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "model/page.h"
 #include "print/pdf_writer.h"
-#include "print/sheet_png.h"
+#include "print/image_export.h"
 #include "print/sheet_render.h"
 
 #include <algorithm>
@@ -154,7 +154,7 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
         } else {
             const Bitmap32 bitmap = print::composeSheet(picture);
             const std::filesystem::path target = sideFile(output, s, sides.size() > 1);
-            print::saveSheetPicture(target, bitmap);
+            writeExportImage(target.string(), bitmap, int(dpi));
         }
         out << file << ' ' << (s == 0 ? "front" : "back") << " sheet: " << built.grid.columns << 'x' << built.grid.rows
             << " cards on " << built.grid.paper.width << 'x' << built.grid.paper.height << " mm\n";

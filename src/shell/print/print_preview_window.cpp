@@ -4,7 +4,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "print/band_output.h"
-#include "print/sheet_png.h"
+#include "print/image_export.h"
 #include "print/sheet_render.h"
 #include "raster/image_filer.h"
 #include "raster/raster_registry.h"
@@ -35,6 +35,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vellora {
 
@@ -625,7 +627,7 @@ void PrintPreviewWindow::exportSheet(const QString &fileName, double dpi)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const Bitmap32 bitmap = print::composeSheet(print::captureSheet(*sheet, float(dpiToDpm(dpi))));
-        print::saveSheetPicture(fileName.toStdString(), bitmap);
+        writeExportImage(fileName.toStdString(), bitmap, int(std::lround(dpi)));
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
