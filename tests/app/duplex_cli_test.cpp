@@ -83,7 +83,7 @@ std::vector<Mark> findMarks(const Bitmap32 &page, bool mirror)
                 sx += px + 0.5;
                 sy += py + 0.5;
                 ++n;
-                for (const auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                for (const auto &[dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                     const int qx = px + dx, qy = py + dy;
                     if (qx < 0 || qy < 0 || qx >= w || qy >= h || seen[std::size_t(qy) * w + qx] || !dark(qx, qy))
                         continue;
