@@ -5,6 +5,7 @@
 #include "config/ini_file.h"
 #include "model/storage_stream.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -43,6 +44,21 @@ std::vector<std::uint8_t> PrinterSettings::toBytes() const
     block.setValue("Printer", "Copies", intText(copies).view());
     block.setValue("Printer", "Color", color ? "1" : "0");
     block.setValue("Printer", "Duplex", intText(duplex).view());
+    int n = 0;
+    for (const auto &[printer, c] : calibrations) {
+        // Names with line breaks cannot be kept in a line; such a printer stays uncalibrated.
+        if (printer.empty() || printer.find_first_of("\r\n") != std::string::npos || c.isIdentity())
+            continue;
+        const std::string section = "Calibration" + std::to_string(++n);
+        block.setValue(section, "Printer", printer);
+        block.setValue(section, "FrontX", floatText(c.front.x).view());
+        block.setValue(section, "FrontY", floatText(c.front.y).view());
+        block.setValue(section, "BackX", floatText(c.back.x).view());
+        block.setValue(section, "BackY", floatText(c.back.y).view());
+        block.setValue(section, "Scale", generalText(c.scale).view());
+    }
+    for (const auto &[layout, edge] : backsBehindFronts)
+        block.setValue("BacksBehindFronts", intText(layout).view(), intText(edge).view());
     const std::string text = block.text();
     std::vector<std::uint8_t> bytes(kHeaderSize + text.size(), 0);
     bytes[0] = 6;
@@ -90,6 +106,42 @@ PrinterSettings PrinterSettings::fromBytes(const std::vector<std::uint8_t> &byte
     readInt("Copies", s.copies, 1, 999);
     readBool("Color", s.color);
     readInt("Duplex", s.duplex, 0, 2);
+    // A calibration is taken whole or not at all: a value of the wrong type or out of range
+    // leaves that printer unshifted rather than half-corrected.
+    for (const IniFile::Section &section : block.sections()) {
+        if (!section.name.starts_with("Calibration"))
+            continue;
+        const std::string printer = block.value(section.name, "Printer");
+        print::PrinterCalibration c;
+        bool ok = !printer.empty() && !s.calibrations.contains(printer);
+        const auto readOffset = [&](const char *key, float &target) {
+            const std::string text = block.value(section.name, key);
+            if (!text.empty() && !parseFloat(text, target))
+                ok = false;
+        };
+        readOffset("FrontX", c.front.x);
+        readOffset("FrontY", c.front.y);
+        readOffset("BackX", c.back.x);
+        readOffset("BackY", c.back.y);
+        if (const std::string scale = block.value(section.name, "Scale");
+            !scale.empty() && !parseDouble(scale, c.scale))
+            ok = false;
+        if (ok && !print::calibrationProblem(c))
+            s.calibrations[printer] = c;
+    }
+    for (const IniFile::Section &section : block.sections()) {
+        if (section.name != "BacksBehindFronts")
+            continue;
+        for (const IniFile::Entry &e : section.entries) {
+            std::int64_t id = 0;
+            std::int32_t edge = 0;
+            const char *end = e.key.data() + e.key.size();
+            const auto [ptr, ec] = std::from_chars(e.key.data(), end, id);
+            if (ec == std::errc() && ptr == end && !e.key.empty() && parseInt32(e.value, edge) && edge >= 0 &&
+                edge <= 1)
+                s.backsBehindFronts[id] = edge;
+        }
+    }
     return s;
 }
 

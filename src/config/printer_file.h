@@ -1,6 +1,9 @@
 #pragma once
 
+#include "print/calibration.h"
+
 #include <cstdint>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +24,18 @@ struct PrinterSettings {
     std::int32_t copies = 1;
     bool color = true;
     std::int32_t duplex = 0; // 0 none, 1 long side, 2 short side
+    // Where each printer, by its name, misplaces the front and the back; printers without
+    // an entry print unshifted.
+    std::map<std::string, print::PrinterCalibration> calibrations;
+    // The layouts (by record id) whose backs go behind their fronts, with the flip edge
+    // (0 long, 1 short). Layouts not listed use their stored back margins.
+    std::map<std::int64_t, std::int32_t> backsBehindFronts;
+
+    [[nodiscard]] print::PrinterCalibration calibration(const std::string &printer) const
+    {
+        const auto it = calibrations.find(printer);
+        return it == calibrations.end() ? print::PrinterCalibration{} : it->second;
+    }
 
     static constexpr std::size_t kHeaderSize = 112;
     static constexpr std::size_t kNameField = 33;

@@ -1,5 +1,7 @@
 #include "print/sheet_layout.h"
 
+#include "print/duplex.h"
+
 #include "effects/color_effects.h"
 #include "effects/gradient_effect.h"
 #include "effects/shadow_frame_effects.h"
@@ -201,7 +203,11 @@ BuiltSheet buildSheet(Document &card, Page &sheet, const PaperLayout &layout, co
     source->ensureLoaded();
 
     BuiltSheet built;
-    built.grid = computeSheetGrid(layout, options.side, source->docWidth(), source->docHeight(), options.bleed);
+    if (options.side == 1 && options.backsBehindFronts)
+        built.grid = backBehindFront(computeSheetGrid(layout, 0, source->docWidth(), source->docHeight(), options.bleed),
+                                     FlipEdge(options.flipEdge == 1 ? 1 : 0));
+    else
+        built.grid = computeSheetGrid(layout, options.side, source->docWidth(), source->docHeight(), options.bleed);
     const SheetGrid &g = built.grid;
 
     Document *preview = sheet.owner();

@@ -82,6 +82,10 @@ inline constexpr std::u16string_view kNumberText = u"0000";
 // How a sheet is built from a card.
 struct SheetOptions {
     int side = 0;
+    // Back sheet only: place each back card behind its own front card for a duplex printer
+    // turning the paper over flipEdge, instead of at the layout's back margins.
+    bool backsBehindFronts = false;
+    int flipEdge = 0; // FlipEdge: 0 long, 1 short
     bool cutMarks = false; // draw marks (front sheet only)
     CutMarkType markType = CutMarkType::Type1;
     Color markColor = rgbColor(0, 0, 0);

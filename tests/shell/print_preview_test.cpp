@@ -1,5 +1,7 @@
 // The print preview in real widgets on the offscreen platform: sheets built from a card and
 // printed through QPrinter into a PDF that poppler reads back.
+#include "config/printer_file.h"
+#include "gfx/color32.h"
 #include "model/document.h"
 #include "model/page.h"
 #include "print/paper_database.h"
@@ -135,6 +137,103 @@ TEST_F(PrintPreviewFixture, PrintedPdfMatchesTheExportedPicture)
     const Bitmap32 printed = test::loadPng(dir.file("printed.png"));
     ASSERT_EQ(printed.width(), exported.width());
     EXPECT_LT(test::meanChannelDifference(printed, exported), 3.0);
+}
+
+// The dark-blue band's centre on a rendered page, in pixels.
+std::pair<double, double> bandCentre(const Bitmap32 &page)
+{
+    double sx = 0, sy = 0;
+    long n = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const Color32 c = page.pixel(x, y);
+            if (blueOf(c) > 100 && redOf(c) < 80) {
+                sx += x + 0.5;
+                sy += y + 0.5;
+                ++n;
+            }
+        }
+    return {n ? sx / double(n) : -1, n ? sy / double(n) : -1};
+}
+
+TEST_F(PrintPreviewFixture, BacksBehindFrontsAreRememberedPerLayoutAndOutlinedButNeverPrinted)
+{
+    card.setCurrentPageIndex(1);
+    auto mark = std::make_unique<RectangleShape>();
+    mark->setBounds(0, 0, 10, 10);
+    card.addShape(std::move(mark));
+    PrinterSettings printer;
+    PrintPreviewWindow::Options options;
+    options.printer = &printer;
+    PrintPreviewWindow window(card, setup, &*papers, QStringLiteral("Standard 85x55"), options);
+    window.askStartNumber = [] { return std::optional<int>(1); };
+    ASSERT_EQ(window.sideCount(), 2);
+    const std::int64_t id = window.currentLayout()->id;
+    window.setBacksBehindFronts(true, 1);
+    EXPECT_EQ(printer.backsBehindFronts, (std::map<std::int64_t, std::int32_t>{{id, 1}}));
+    window.setDuplex(true);
+    window.updatePreview();
+    ASSERT_TRUE(window.isBuilt());
+    // Behind their fronts, the outlines of the backs fall on the front cards.
+    const auto outlines = window.backOutlines();
+    const auto fronts = print::sheetCards(*window.preview().page(0));
+    ASSERT_EQ(outlines.size(), fronts.size());
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        EXPECT_NEAR(outlines[i].left, fronts[i]->docLeft(), 0.01);
+        EXPECT_NEAR(outlines[i].top, fronts[i]->docTop(), 0.01);
+    }
+    int drawn = 0;
+    for (int i = 0; i < window.preview().page(0)->childCount(); ++i)
+        drawn += window.preview().page(0)->child(i)->name() == "bko";
+    EXPECT_EQ(drawn, int(outlines.size()));
+    // An export leaves them out and puts them back.
+    window.exportSheet(QString::fromStdString(dir.file("front.png")), 100);
+    const Bitmap32 exported = test::loadPng(dir.file("front.png"));
+    long outlinePixels = 0;
+    for (int y = 0; y < exported.height(); ++y)
+        for (int x = 0; x < exported.width(); ++x)
+            outlinePixels += exported.pixel(x, y) != 0xFFFFFFFFu && redOf(exported.pixel(x, y)) > 100 &&
+                             blueOf(exported.pixel(x, y)) > 230 && redOf(exported.pixel(x, y)) < 230;
+    EXPECT_EQ(outlinePixels, 0);
+    window.setDuplex(false);
+    drawn = 0;
+    for (int i = 0; i < window.preview().page(0)->childCount(); ++i)
+        drawn += window.preview().page(0)->child(i)->name() == "bko";
+    EXPECT_EQ(drawn, 0);
+
+    // Switched off, the layout is forgotten and the back sheet follows its back margins.
+    window.setBacksBehindFronts(false, 0);
+    EXPECT_TRUE(printer.backsBehindFronts.empty());
+}
+
+TEST_F(PrintPreviewFixture, APrinterCalibrationMovesThePrintedSheet)
+{
+    PrinterSettings settings;
+    PrintPreviewWindow::Options options;
+    options.printer = &settings;
+    PrintPreviewWindow window(card, setup, &*papers, QStringLiteral("Standard 85x55"), options);
+    window.askStartNumber = [] { return std::optional<int>(1); };
+    window.updatePreview();
+    ASSERT_TRUE(window.isBuilt());
+    const auto printTo = [&](const std::string &name) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(150);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(dir.file(name + ".pdf")));
+        window.printSheets(printer, 0, 0);
+        const test::CliRun raster = test::runProgram(
+            "/usr/bin/pdftoppm", {"-r", "150", "-png", "-singlefile", dir.file(name + ".pdf"), dir.file(name)});
+        EXPECT_EQ(raster.status, 0) << raster.err;
+        return bandCentre(test::loadPng(dir.file(name + ".png")));
+    };
+    const auto plain = printTo("plain");
+    QPrinter probe(QPrinter::HighResolution);
+    probe.setOutputFormat(QPrinter::PdfFormat);
+    settings.calibrations[probe.printerName().toStdString()] = {{3, -2}, {0, 0}, 1};
+    const auto moved = printTo("moved");
+    const double pxPerMm = 150 / 25.4;
+    EXPECT_NEAR(moved.first - plain.first, 3 * pxPerMm, 1.0);
+    EXPECT_NEAR(moved.second - plain.second, -2 * pxPerMm, 1.0);
 }
 
 } // namespace

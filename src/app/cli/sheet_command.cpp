@@ -2,6 +2,8 @@
 #include "sheet_support.h"
 
 #include "model/page.h"
+#include "print/calibration.h"
+#include "print/duplex.h"
 #include "print/pdf_writer.h"
 #include "print/image_export.h"
 #include "print/sheet_render.h"
@@ -71,6 +73,15 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
     double dpi = 300;
     bool cardPages = false;
     std::optional<int> firstNumber;
+    std::optional<print::FlipEdge> flip;
+    DocPoint offsets[2] = {};
+    const auto offsetValue = [](const std::string &text) {
+        try {
+            return print::parseOffset(text);
+        } catch (const Error &e) {
+            throw UsageError{e.what()};
+        }
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         auto value = [&]() -> const std::string & {
@@ -88,6 +99,14 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
             dpi = parseSheetDpi(value());
         else if (a == "--number-from")
             firstNumber = parseFirstNumber(value());
+        else if (a == "--flip") {
+            flip = print::parseFlipEdge(value());
+            if (!flip)
+                throw UsageError{"--flip takes long or short"};
+        } else if (a == "--offset-front")
+            offsets[0] = offsetValue(value());
+        else if (a == "--offset-back")
+            offsets[1] = offsetValue(value());
         else if (a == "--cards")
             cardPages = true;
         else if (a == "--paper-db")
@@ -132,6 +151,8 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
     options.cutMarks = marks.empty() ? layout.cut : marks != "0";
     options.markType = marks.empty() || marks == "0" ? print::CutMarkType::Type1 : parseCutMarks(marks);
     options.askStartNumber = [firstNumber] { return firstNumber; };
+    options.backsBehindFronts = flip.has_value();
+    options.flipEdge = int(flip.value_or(print::FlipEdge::Long));
 
     const float dpm = float(dpiToDpm(dpi));
     Document sheets;
@@ -148,7 +169,9 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
         options.side = s;
         Page &page = *sheets.page(s);
         const print::BuiltSheet built = print::buildSheet(card.document, page, layout, options);
-        const print::SheetPicture picture = print::captureSheet(page, dpm);
+        print::SheetPicture picture = print::captureSheet(page, dpm);
+        if (offsets[s] != DocPoint{0, 0})
+            print::applyCalibration(picture, offsets[s]);
         if (pdf) {
             print::addSheetToPdf(*writer, picture);
         } else {
@@ -168,10 +191,12 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
 const CommandRegistration registration{
     {"sheet",
      "FILE.vlx --layout NAME|--cards [--cut-marks 0|1|2|3] [--side front|back|both] [--dpi 300|600] [--number-from N] "
-     "[--paper-db PATH] "
+     "[--flip long|short] [--offset-front X,Y] [--offset-back X,Y] [--paper-db PATH] "
      "-o OUT.pdf|.png|.jpg|.tif|...",
      "lay the card out many-up on sheets of a print layout, with cut marks (both sides: -front/-back files); --cards: "
-     "each side as a PDF page with trim and bleed boxes; \"0000\" texts count from --number-from (1)",
+     "each side as a PDF page with trim and bleed boxes; \"0000\" texts count from --number-from (1); --flip puts each "
+     "back "
+     "behind its front for a duplex printer turning the paper over that edge; --offset-* shift a side by millimetres",
      runSheet}};
 
 } // namespace

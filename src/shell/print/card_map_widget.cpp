@@ -32,6 +32,12 @@ void CardMapWidget::setCardEnabled(int number, bool enabled)
     update();
 }
 
+void CardMapWidget::setTwoSided(bool twoSided)
+{
+    m_twoSided = twoSided;
+    update();
+}
+
 double CardMapWidget::millimetresPerPixel() const
 {
     // The large papers at a third of a millimetre per pixel, the others a little larger.
@@ -69,7 +75,12 @@ void CardMapWidget::paintEvent(QPaintEvent *)
     for (int n = 1; n <= int(m_grid.cards.size()); ++n) {
         painter.setBrush(m_enabled[std::size_t(n - 1)] ? QColor(Qt::blue) : QColor(192, 192, 192));
         painter.setPen(Qt::black);
-        painter.drawRect(cardRect(n).adjusted(0, 0, -1, -1));
+        const QRect r = cardRect(n).adjusted(0, 0, -1, -1);
+        painter.drawRect(r);
+        if (m_twoSided && !m_enabled[std::size_t(n - 1)]) {
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            painter.drawLine(r.topRight(), r.bottomLeft());
+        }
     }
 }
 
@@ -91,10 +102,11 @@ bool CardMapWidget::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         for (int n = 1; n <= int(m_grid.cards.size()); ++n)
             if (cardRect(n).contains(help->pos())) {
-                QToolTip::showText(help->globalPos(),
-                                   QStringLiteral("crx%1: ").arg(n) +
-                                       tr("Click to enable or disable printing of individual card"),
-                                   this);
+                QString text =
+                    QStringLiteral("crx%1: ").arg(n) + tr("Click to enable or disable printing of individual card");
+                if (m_twoSided && !m_enabled[std::size_t(n - 1)])
+                    text += QStringLiteral(" (") + tr("off on the front and the back") + QStringLiteral(")");
+                QToolTip::showText(help->globalPos(), text, this);
                 return true;
             }
     }

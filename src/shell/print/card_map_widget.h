@@ -20,6 +20,9 @@ public:
     void setGrid(const print::SheetGrid &grid, const QString &paper);
     [[nodiscard]] const std::vector<bool> &enabled() const { return m_enabled; }
     void setCardEnabled(int number, bool enabled);
+    // A card switched off on a card with a back is off on both sheets: the map crosses it.
+    void setTwoSided(bool twoSided);
+    [[nodiscard]] bool twoSided() const { return m_twoSided; }
     // The rectangle of card n (1-based) in widget pixels; empty when there is none.
     [[nodiscard]] QRect cardRect(int number) const;
     [[nodiscard]] QSize sizeHint() const override { return {130, 150}; }
@@ -39,6 +42,7 @@ private:
     print::SheetGrid m_grid;
     QString m_paper;
     std::vector<bool> m_enabled;
+    bool m_twoSided = false;
 };
 
 } // namespace vellora

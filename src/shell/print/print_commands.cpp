@@ -42,6 +42,8 @@ void showPrintPreview(MainWindow &window)
     options.noPrinterMessage = lang.constant("print", PrintPreviewWindow::tr("No printer is installed."));
     options.deleteQuestion = lang.constant("deleter", PrintPreviewWindow::tr("Delete this layout?"));
     options.layoutColumnTitle = lang.constant("colname", PrintPreviewWindow::tr("Layout"));
+    // Kept in printer.ini when the main window closes.
+    options.printer = &window.printer();
     PrintPreviewWindow preview(window.document(), window.card(), &*papers,
                                QString::fromStdString(window.card().paperModel), options, &window);
     Languages::retranslate(&preview);

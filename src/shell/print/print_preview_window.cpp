@@ -4,11 +4,14 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "print/band_output.h"
+#include "print/duplex.h"
 #include "print/image_export.h"
 #include "print/sheet_render.h"
 #include "raster/image_filer.h"
 #include "raster/raster_registry.h"
+#include "shapes/polygon_shape_kinds.h"
 #include "shell/document_view.h"
+#include "shell/mainwindow/languages.h"
 #include "shell/print/card_map_widget.h"
 #include "shell/print/qt_printer_device.h"
 
@@ -17,6 +20,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -116,6 +120,9 @@ PrintPreviewWindow::PrintPreviewWindow(Document &card, const CardSetup &setup, P
     };
     m_sides = print::hasBackSide(card) ? 2 : 1;
     m_duplex->setEnabled(m_sides == 2);
+    m_flip->setEnabled(m_sides == 2);
+    m_behind->setEnabled(m_sides == 2);
+    m_map->setTwoSided(m_sides == 2);
     if (!m_layouts.empty())
         selectLayout(0);
     setOutputsEnabled(false);
@@ -260,6 +267,31 @@ void PrintPreviewWindow::buildUi()
     m_duplex->setObjectName(QStringLiteral("chbDuplex"));
     m_duplex->setToolTip(tr("Print the back sheet on the back of the paper"));
     printForm->addRow(m_duplex);
+    connect(m_duplex, &QCheckBox::toggled, this, [this](bool on) { showBackOutlines(on && m_built); });
+    m_flip = new QComboBox(printBox);
+    m_flip->setObjectName(QStringLiteral("cbbFlipEdge"));
+    m_flip->addItems({tr("Long edge"), tr("Short edge")});
+    m_flip->setAccessibleName(tr("Flip edge"));
+    m_flip->setToolTip(tr("The edge the printer turns the paper over for the back"));
+    printForm->addRow(tr("Flip edge :"), m_flip);
+    m_behind = new QCheckBox(tr("Place backs behind fronts"), printBox);
+    m_behind->setObjectName(QStringLiteral("chbBacksBehind"));
+    m_behind->setToolTip(
+        tr("Put the back of every card behind its front for the flip edge, whatever the back margins"));
+    printForm->addRow(m_behind);
+    auto *calibrate = new QPushButton(tr("Calibrate printer..."), printBox);
+    calibrate->setObjectName(QStringLiteral("btnCalibrate"));
+    calibrate->setToolTip(tr("Print the calibration sheet and enter where its crosshairs landed"));
+    connect(calibrate, &QPushButton::clicked, this, [this] { calibratePrinter(); });
+    printForm->addRow(calibrate);
+    connect(m_flip, &QComboBox::currentIndexChanged, this, [this] {
+        storeDuplexChoice();
+        invalidate();
+    });
+    connect(m_behind, &QCheckBox::toggled, this, [this] {
+        storeDuplexChoice();
+        invalidate();
+    });
     m_copies = new QSpinBox(printBox);
     m_copies->setObjectName(QStringLiteral("edCopies"));
     m_copies->setRange(1, 100);
@@ -366,6 +398,18 @@ void PrintPreviewWindow::selectLayout(int row)
     m_current = row;
     m_grid->selectRow(row);
     loadRecord();
+    {
+        // The choice belongs to the layout: show this one's without storing it again.
+        const bool loading = m_loading;
+        m_loading = true;
+        const auto &remembered =
+            m_options.printer ? m_options.printer->backsBehindFronts : std::map<std::int64_t, std::int32_t>{};
+        const auto it = remembered.find(m_layouts[std::size_t(row)].id);
+        m_behind->setChecked(it != remembered.end());
+        if (it != remembered.end())
+            m_flip->setCurrentIndex(it->second == 1 ? 1 : 0);
+        m_loading = loading;
+    }
     rebuildMap();
     invalidate();
 }
@@ -528,6 +572,8 @@ void PrintPreviewWindow::updatePreview()
         options.markColor = m_markColor;
         options.enabled = m_map->enabled();
         options.askStartNumber = askStartNumber;
+        options.backsBehindFronts = m_behind->isChecked();
+        options.flipEdge = m_flip->currentIndex() == 1 ? 1 : 0;
         options.progress = [this](int done, int total) {
             m_gauge->setRange(0, total);
             m_gauge->setValue(done);
@@ -536,11 +582,23 @@ void PrintPreviewWindow::updatePreview()
             return !m_cancelRequested;
         };
         m_preview->setPageCount(m_sides);
+        m_backOutlines.clear();
         for (int s = m_sides - 1; s >= 0 && complete; --s) {
             options.side = s;
             m_preview->setCurrentPageIndex(s);
             const print::BuiltSheet built = print::buildSheet(m_card, *m_preview->page(s), *layout, options);
             complete = built.complete;
+            if (s == 1) {
+                // Each back card's box, turned over onto the front sheet.
+                const print::SheetGrid &g = built.grid;
+                const auto edge = print::FlipEdge(options.flipEdge);
+                for (const DocPoint &p : g.cards) {
+                    const DocPoint a = print::flipPoint(p, g.paper, edge);
+                    const DocPoint b = print::flipPoint({p.x + g.cardWidth, p.y + g.cardHeight}, g.paper, edge);
+                    m_backOutlines.push_back(
+                        {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+                }
+            }
         }
     });
     m_gauge->hide();
@@ -553,6 +611,7 @@ void PrintPreviewWindow::updatePreview()
     m_view->zoomToPage();
     m_view->viewport()->update();
     m_built = complete && m_preview->page(0)->childCount() > 0;
+    showBackOutlines(m_built && m_duplex->isChecked());
     updatePageLabel();
     setOutputsEnabled(m_built);
 }
@@ -562,9 +621,18 @@ void PrintPreviewWindow::printSheets(QPrinter &printer, int first, int last)
     const PaperLayout *layout = currentLayout();
     if (!layout || !m_built)
         return;
-    setupPrinterForLayout(printer, *layout, m_copies->value(), m_duplex->isChecked());
+    setupPrinterForLayout(printer, *layout, m_copies->value(), m_duplex->isChecked(),
+                          print::FlipEdge(m_flip->currentIndex() == 1 ? 1 : 0));
     printer.setDocName(QStringLiteral("Vellora"));
     QtPrinterDevice device(printer);
+    if (m_options.printer)
+        device.setCalibration(m_options.printer->calibration(printer.printerName().toStdString()), first);
+    // The outlines are a guide on screen, never on paper.
+    showBackOutlines(false);
+    struct Restore {
+        PrintPreviewWindow *window;
+        ~Restore() { window->showBackOutlines(window->m_built && window->m_duplex->isChecked()); }
+    } restore{this};
     print::PageOutput output(*m_preview);
     output.optimizedPrinting = true;
     output.printQuality = pqDevice;
@@ -605,7 +673,8 @@ void PrintPreviewWindow::print()
     if (!layout)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    setupPrinterForLayout(printer, *layout, m_copies->value(), m_duplex->isChecked());
+    setupPrinterForLayout(printer, *layout, m_copies->value(), m_duplex->isChecked(),
+                          print::FlipEdge(m_flip->currentIndex() == 1 ? 1 : 0));
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, m_sides);
     dialog.setFromTo(1, m_sides);
@@ -625,6 +694,11 @@ void PrintPreviewWindow::exportSheet(const QString &fileName, double dpi)
     if (!sheet || !m_built)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    showBackOutlines(false);
+    struct Restore {
+        PrintPreviewWindow *window;
+        ~Restore() { window->showBackOutlines(window->m_built && window->m_duplex->isChecked()); }
+    } restore{this};
     try {
         const Bitmap32 bitmap = print::composeSheet(print::captureSheet(*sheet, float(dpiToDpm(dpi))));
         writeExportImage(fileName.toStdString(), bitmap, int(std::lround(dpi)));
@@ -652,6 +726,142 @@ void PrintPreviewWindow::chooseMarkColor()
         return;
     m_markColor = rgbColor(std::uint8_t(chosen.red()), std::uint8_t(chosen.green()), std::uint8_t(chosen.blue()));
     invalidate();
+}
+
+void PrintPreviewWindow::calibratePrinter()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("fmCalibrate"));
+    dialog.setWindowTitle(tr("Printer calibration"));
+    auto *form = new QFormLayout(&dialog);
+    auto *printers = new QComboBox(&dialog);
+    printers->setObjectName(QStringLiteral("cbbCalibratePrinter"));
+    printers->addItems(QPrinterInfo::availablePrinterNames());
+    printers->setAccessibleName(tr("Printer"));
+    printers->setToolTip(tr("The printer these values belong to"));
+    if (const int i = printers->findText(QPrinterInfo::defaultPrinterName()); i >= 0)
+        printers->setCurrentIndex(i);
+    form->addRow(tr("Printer :"), printers);
+    auto *printSheet = new QPushButton(tr("Print calibration sheet"), &dialog);
+    printSheet->setObjectName(QStringLiteral("btnPrintCalibration"));
+    printSheet->setToolTip(tr("Print crosshairs and rulers on both sides of one sheet"));
+    printSheet->setEnabled(printers->count() > 0);
+    form->addRow(printSheet);
+    auto *hint = new QLabel(tr("Measure how far the crosshair in the top left corner of each side landed from the "
+                               "left and the top edge of the paper (20 mm where nothing is off)."),
+                            &dialog);
+    hint->setWordWrap(true);
+    form->addRow(hint);
+
+    const print::PrinterCalibration current =
+        m_options.printer ? m_options.printer->calibration(printers->currentText().toStdString())
+                          : print::PrinterCalibration{};
+    const auto reading = [&](const char *name, const QString &label, const QString &tip, double value, double lo,
+                             double hi) {
+        auto *box = new QDoubleSpinBox(&dialog);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setRange(lo, hi);
+        box->setDecimals(2);
+        box->setSingleStep(0.1);
+        box->setSuffix(QStringLiteral(" mm"));
+        box->setValue(value);
+        box->setAccessibleName(label);
+        box->setToolTip(tip);
+        form->addRow(label + QStringLiteral(" :"), box);
+        return box;
+    };
+    const double inset = print::kCrosshairInset;
+    const QString fromLeft = tr("Distance of the crosshair from the left edge");
+    const QString fromTop = tr("Distance of the crosshair from the top edge");
+    QDoubleSpinBox *fl = reading("edFrontLeft", tr("Front, from the left"), fromLeft, inset - current.front.x, 0, 60);
+    QDoubleSpinBox *ft = reading("edFrontTop", tr("Front, from the top"), fromTop, inset - current.front.y, 0, 60);
+    QDoubleSpinBox *bl = reading("edBackLeft", tr("Back, from the left"), fromLeft, inset - current.back.x, 0, 60);
+    QDoubleSpinBox *bt = reading("edBackTop", tr("Back, from the top"), fromTop, inset - current.back.y, 0, 60);
+    QDoubleSpinBox *ruler = reading("edLongRuler", tr("Long ruler"), tr("The printed length of the 150 mm ruler"),
+                                    print::kCalibrationRuler / current.scale, 100, 200);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(printSheet, &QPushButton::clicked, &dialog, [&] {
+        guarded(&dialog, [&] {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPrinterName(printers->currentText());
+            if (const PaperLayout *layout = currentLayout())
+                setupPrinterForLayout(printer, *layout, 1, true, print::FlipEdge(flipEdge()));
+            printer.setDocName(QStringLiteral("Vellora calibration"));
+            printCalibrationSheet(printer);
+        });
+    });
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        print::PrinterCalibration c;
+        c.front = print::offsetFromReading(fl->value(), ft->value());
+        c.back = print::offsetFromReading(bl->value(), bt->value());
+        c.scale = print::scaleFromReading(ruler->value());
+        if (const auto problem = print::calibrationProblem(c)) {
+            QMessageBox::warning(&dialog, tr("Printer calibration"), QString::fromStdString(*problem));
+            return;
+        }
+        if (m_options.printer && !printers->currentText().isEmpty())
+            m_options.printer->calibrations[printers->currentText().toStdString()] = c;
+        dialog.accept();
+    });
+    Languages::retranslate(&dialog);
+    dialog.exec();
+}
+
+void PrintPreviewWindow::setBacksBehindFronts(bool on, int edge)
+{
+    m_flip->setCurrentIndex(edge == 1 ? 1 : 0);
+    m_behind->setChecked(on);
+}
+
+bool PrintPreviewWindow::backsBehindFronts() const { return m_behind->isChecked(); }
+
+int PrintPreviewWindow::flipEdge() const { return m_flip->currentIndex() == 1 ? 1 : 0; }
+
+void PrintPreviewWindow::setDuplex(bool on) { m_duplex->setChecked(on); }
+
+void PrintPreviewWindow::storeDuplexChoice()
+{
+    const PaperLayout *layout = currentLayout();
+    if (m_loading || !layout || !m_options.printer)
+        return;
+    if (m_behind->isChecked())
+        m_options.printer->backsBehindFronts[layout->id] = flipEdge();
+    else
+        m_options.printer->backsBehindFronts.erase(layout->id);
+}
+
+namespace {
+constexpr std::string_view kBackOutlineName = "bko";
+}
+
+void PrintPreviewWindow::showBackOutlines(bool show)
+{
+    Page *front = m_preview->pageCount() > 0 ? m_preview->page(0) : nullptr;
+    if (!front)
+        return;
+    UndoStack::SuspendGuard noUndo(m_preview->undoStack());
+    for (int i = front->childCount() - 1; i >= 0; --i)
+        if (front->child(i)->name() == kBackOutlineName)
+            front->deleteChild(i);
+    if (show && m_sides == 2)
+        for (const DocRect &r : m_backOutlines) {
+            auto rect = std::make_unique<RectangleShape>();
+            RectangleShape &t = *rect;
+            front->addChild(std::move(rect));
+            t.setName(std::string(kBackOutlineName));
+            t.setBounds(r.left, r.top, r.width(), r.height());
+            t.setUseFill(false);
+            t.setUseOutline(true);
+            t.setOutlineWidth(0.3f);
+            t.setOutlineColor(rgbColor(120, 170, 255));
+            t.setMasterAlpha(110);
+            t.setAllowSelect(false);
+        }
+    if (m_view)
+        m_view->viewport()->update();
 }
 
 void PrintPreviewWindow::showEvent(QShowEvent *event)

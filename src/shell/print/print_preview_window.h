@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/page_setup.h"
+#include "config/printer_file.h"
 #include "print/paper_database.h"
 #include "print/sheet_layout.h"
 
@@ -44,6 +45,9 @@ public:
         QString noPrinterMessage = QStringLiteral("No printer is installed.");
         QString deleteQuestion = QStringLiteral("Delete this layout?");
         QString layoutColumnTitle = QStringLiteral("Layout");
+        // The printer settings: each printer's calibration and the layouts whose backs go
+        // behind their fronts. Without them nothing is remembered and nothing is shifted.
+        PrinterSettings *printer = nullptr;
     };
 
     // The card, its bleed, and the layouts of its format from the paper database.
@@ -61,6 +65,13 @@ public:
     void setCutMarks(bool on);
     // Switches card n of the map (1-based) on or off on both sheets.
     void setCardEnabled(int number, bool enabled);
+    // The back sheet's cards behind their fronts, turned over `edge` (0 long, 1 short).
+    void setBacksBehindFronts(bool on, int edge);
+    [[nodiscard]] bool backsBehindFronts() const;
+    [[nodiscard]] int flipEdge() const;
+    void setDuplex(bool on);
+    // The faint outlines of where the backs fall, on the front sheet while "Duplex" is on.
+    [[nodiscard]] std::vector<DocRect> backOutlines() const { return m_backOutlines; }
     CardMapWidget *cardMap() const { return m_map; }
     [[nodiscard]] Color markColor() const { return m_markColor; }
 
@@ -73,6 +84,8 @@ public:
     void exportSheet(const QString &fileName, double dpi);
     // Prints through the print dialog (the "Print" button).
     void print();
+    // Prints the calibration sheet and takes the user's readings for a printer.
+    void calibratePrinter();
     void exportAsImage();
 
     // Asked for the first number of "0000" texts; the default asks the user.
@@ -99,6 +112,8 @@ private:
     void updatePageLabel();
     [[nodiscard]] double displayFactor() const;
     void chooseMarkColor();
+    void storeDuplexChoice();
+    void showBackOutlines(bool show);
 
     Document &m_card;
     CardSetup m_setup;
@@ -125,6 +140,9 @@ private:
     QButtonGroup *m_types = nullptr;
     QPushButton *m_markColorButton = nullptr;
     QCheckBox *m_duplex = nullptr;
+    QCheckBox *m_behind = nullptr;
+    QComboBox *m_flip = nullptr;
+    std::vector<DocRect> m_backOutlines;
     QSpinBox *m_copies = nullptr;
     QComboBox *m_resolution = nullptr;
     QPushButton *m_update = nullptr;

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPen>
+#include <QTransform>
 
 namespace vellora {
 
@@ -20,12 +22,41 @@ void QtPrinterDevice::beginJob()
     if (!m_painter->begin(&m_printer))
         throw Error("The printer could not be started");
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    placePage();
+}
+
+void QtPrinterDevice::setCalibration(const print::PrinterCalibration &calibration, int firstSide)
+{
+    m_calibration = calibration;
+    m_side = firstSide;
+    if (m_painter)
+        placePage();
+}
+
+void QtPrinterDevice::placePage()
+{
+    if (m_calibration.isIdentity()) {
+        m_painter->resetTransform();
+        return;
+    }
+    // Bands arrive in printable-area pixels; the scale is about the paper's corner.
+    const double pxPerMm = m_printer.resolution() / 25.4;
+    const DocPoint offset = m_calibration.offset(m_side % 2);
+    const QPointF physical(physicalOffsetX(), physicalOffsetY());
+    QTransform t;
+    t.translate(offset.x * pxPerMm - physical.x(), offset.y * pxPerMm - physical.y());
+    t.scale(m_calibration.scale, m_calibration.scale);
+    t.translate(physical.x(), physical.y());
+    m_painter->setTransform(t);
 }
 
 void QtPrinterDevice::newPage()
 {
     if (!m_printer.newPage())
         throw Error("The printer could not start a new page");
+    ++m_side;
+    if (m_painter)
+        placePage();
 }
 
 void QtPrinterDevice::endJob()
@@ -69,7 +100,38 @@ int QtPrinterDevice::physicalOffsetY() const
     return int(std::lround(m_printer.pageRect(QPrinter::DevicePixel).top()));
 }
 
-void setupPrinterForLayout(QPrinter &printer, const PaperLayout &layout, int copies, bool duplex)
+void printCalibrationSheet(QPrinter &printer)
+{
+    const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Error("The printer could not be started");
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const double pxPerMm = printer.resolution() / 25.4;
+    const QPointF origin = printer.pageRect(QPrinter::DevicePixel).topLeft();
+    const auto at = [&](DocPoint p) { return QPointF(p.x * pxPerMm, p.y * pxPerMm) - origin; };
+    for (int side = 0; side < 2; ++side) {
+        if (side == 1 && !printer.newPage())
+            throw Error("The printer could not start a new page");
+        const print::SheetPicture sheet =
+            print::calibrationSheet({float(paper.width()), float(paper.height())}, side, float(pxPerMm));
+        for (const print::SheetPicture::Line &l : sheet.lines) {
+            painter.setPen(QPen(QColor(int(redOf(l.color)), int(greenOf(l.color)), int(blueOf(l.color))),
+                                l.width * pxPerMm, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(at(l.from), at(l.to));
+        }
+        painter.setBrush(Qt::NoBrush);
+        for (const print::SheetPicture::Frame &f : sheet.frames) {
+            painter.setPen(
+                QPen(QColor(int(redOf(f.color)), int(greenOf(f.color)), int(blueOf(f.color))), f.width * pxPerMm));
+            painter.drawRect(QRectF(at({f.rect.left, f.rect.top}), at({f.rect.right, f.rect.bottom})));
+        }
+    }
+    if (!painter.end())
+        throw Error("The print job could not be finished");
+}
+
+void setupPrinterForLayout(QPrinter &printer, const PaperLayout &layout, int copies, bool duplex, print::FlipEdge edge)
 {
     QPageSize size;
     if (layout.paper == "A3")
@@ -90,7 +152,9 @@ void setupPrinterForLayout(QPrinter &printer, const PaperLayout &layout, int cop
     printer.setPageOrientation(layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setCopyCount(std::max(1, copies));
-    printer.setDuplex(duplex ? QPrinter::DuplexLongSide : QPrinter::DuplexNone);
+    printer.setDuplex(!duplex                          ? QPrinter::DuplexNone
+                      : edge == print::FlipEdge::Short ? QPrinter::DuplexShortSide
+                                                       : QPrinter::DuplexLongSide);
 }
 
 } // namespace vellora

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "print/band_output.h"
+#include "print/calibration.h"
+#include "print/duplex.h"
 #include "print/paper_database.h"
 
 #include <QPainter>
@@ -27,13 +29,26 @@ public:
     [[nodiscard]] int physicalOffsetX() const override;
     [[nodiscard]] int physicalOffsetY() const override;
 
+    // Shifts and scales every page for this printer's calibration; the job's first page is
+    // side firstSide (0 front, 1 back) and the sides alternate from there.
+    void setCalibration(const print::PrinterCalibration &calibration, int firstSide);
+
 private:
+    void placePage();
+
     QPrinter &m_printer;
+    print::PrinterCalibration m_calibration;
+    int m_side = 0;
     std::unique_ptr<QPainter> m_painter;
 };
 
 // Sets the printer's paper, orientation, copies and duplex for a layout: the five papers
 // by their standard sizes, "Single" and "unknown" by the layout's own size.
-void setupPrinterForLayout(QPrinter &printer, const PaperLayout &layout, int copies, bool duplex);
+// Prints the two sides of the calibration sheet for the printer's paper, unshifted.
+void printCalibrationSheet(QPrinter &printer);
+
+// A duplex job turns the paper over `edge`.
+void setupPrinterForLayout(QPrinter &printer, const PaperLayout &layout, int copies, bool duplex,
+                           print::FlipEdge edge = print::FlipEdge::Long);
 
 } // namespace vellora
