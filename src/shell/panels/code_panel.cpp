@@ -37,32 +37,34 @@ int effectiveLevel(const CodeShape &code)
     return code.errorLevel() <= 0 ? info.defaultErrorLevel : std::clamp(code.errorLevel(), 1, info.errorLevels);
 }
 
-// The code as it is printed, its quiet zone included, scaled to whole pixels per module.
+// The code as it is printed, its quiet zone included: drawn with whole pixels per module
+// at twice the preview's size, then scaled down smoothly so a dense code still fills it.
 QPixmap previewPixmap(CodeShape &code, int side)
 {
     const CodeModules &m = code.modules();
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    if (m.isEmpty())
-        return QPixmap::fromImage(image);
+    if (m.isEmpty()) {
+        QPixmap empty(side, side);
+        empty.fill(Qt::transparent);
+        return empty;
+    }
     const bool linear = symbologyInfo(code.symbology()).linear;
     const int q = code.effectiveQuietZone();
     const int across = m.columns + 2 * q;
     const int down = linear ? across / 3 + 2 * q : m.rows + 2 * q;
-    const int unit = std::max(1, std::min(side / across, side / std::max(1, down)));
+    const int unit = std::max(1, (2 * side + std::max(across, down) - 1) / std::max(across, down));
     const int width = unit * across, height = unit * down;
-    const int left = (side - width) / 2, top = (side - height) / 2;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     const auto qt = [](Color c) { return QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c))); };
     // A transparent ground is shown on white: the paper a reader sees it on.
-    p.fillRect(left, top, width, height, code.transparentBack() ? QColor(Qt::white) : qt(code.backColor()));
+    p.fillRect(0, 0, width, height, code.transparentBack() ? QColor(Qt::white) : qt(code.backColor()));
     const QColor ink = qt(code.foreColor());
     for (int row = 0; row < (linear ? 1 : m.rows); ++row)
         for (int column = 0; column < m.columns; ++column)
             if (m.at(column, row))
-                p.fillRect(left + (q + column) * unit, top + q * unit + row * unit, unit,
-                           linear ? height - 2 * q * unit : unit, ink);
-    return QPixmap::fromImage(image);
+                p.fillRect((q + column) * unit, (q + row) * unit, unit, linear ? height - 2 * q * unit : unit, ink);
+    p.end();
+    return QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace
