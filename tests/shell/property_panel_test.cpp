@@ -551,6 +551,32 @@ TEST_F(PanelTest, TheCodeCapacityFollowsTheLevelAndLevelsShowOnlyWhereTheSymbolo
     EXPECT_FALSE(level->isVisibleTo(host.panel()));
 }
 
+TEST_F(PanelTest, AContactModeBuildsTheCodeFromTheConnectedRecord)
+{
+    host.fieldText = [](const QString &edit) -> std::optional<QString> {
+        if (edit == QLatin1String("sDBEdit6"))
+            return QStringLiteral("Ada Lovelace");
+        if (edit == QLatin1String("sDBEdit5"))
+            return QStringLiteral("www.analytical.example");
+        return QString();
+    };
+    auto &code = add<CodeShape>(10, 10, 30, 30);
+    show({&code}, &code);
+    auto *mode = control<QComboBox>("cbContentMode");
+    const auto choose = [&](CodeContentMode m) {
+        mode->setCurrentIndex(int(m));
+        Q_EMIT mode->activated(int(m));
+    };
+    choose(CodeContentMode::VCard);
+    EXPECT_NE(code.content().find("FN:Ada Lovelace"), std::string::npos) << code.content();
+    auto *text = control<QPlainTextEdit>("edCodeText");
+    // The box shows the vCard's CRLF lines as plain lines.
+    EXPECT_EQ(text->toPlainText(), QString::fromStdString(code.content()).remove(QLatin1Char('\r')));
+    EXPECT_TRUE(text->isReadOnly());
+    choose(CodeContentMode::WebAddress);
+    EXPECT_EQ(code.content(), "https://www.analytical.example");
+}
+
 TEST_F(PanelTest, SmallModulesAndWeakContrastAreFlagged)
 {
     auto &code = add<CodeShape>(10, 10, 30, 30);

@@ -174,7 +174,9 @@ void PropertyPanel::buildCode()
 
         const bool record = isRecordMode(code->contentMode());
         m_codeText->setReadOnly(record);
-        const QString text = QString::fromStdString(code->content());
+        // The box keeps lines, not CRLF pairs: a vCard shows as plain lines.
+        const QString text =
+            QString::fromStdString(code->content()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         // What the user is typing stays in the box while the code refuses it.
         if (!((m_codeTyping || m_codeText->hasFocus()) && !record) && m_codeText->toPlainText() != text)
             m_codeText->setPlainText(text);
