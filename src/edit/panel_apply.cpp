@@ -5,6 +5,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "model/resources/bitmap_resource.h"
+#include "shapes/code/code_shape.h"
 #include "shapes/lines/line_shape.h"
 #include "shapes/picture/bitmap_shape.h"
 #include "shapes/picture/exposed_metafile.h"
@@ -35,6 +36,7 @@ bool memo(const Shape &s)
 bool polygonText(const Shape &s) { return dynamic_cast<const PolygonText *>(&s) != nullptr; }
 bool curvedText(const Shape &s) { return dynamic_cast<const CurvedText *>(&s) != nullptr; }
 bool wavyText(const Shape &s) { return dynamic_cast<const WavyText *>(&s) != nullptr; }
+bool code(const Shape &s) { return dynamic_cast<const CodeShape *>(&s) != nullptr; }
 } // namespace serves
 
 PanelKind panelKindFor(const Shape &s)
@@ -64,6 +66,8 @@ PanelKind panelKindFor(const Shape &s)
         return PanelKind::Memo;
     if (serves::text(s))
         return PanelKind::Text;
+    if (serves::code(s))
+        return PanelKind::Code;
     return PanelKind::Shape;
 }
 
@@ -92,6 +96,8 @@ std::string_view panelObjectName(PanelKind kind)
         return "frCurvedText";
     case PanelKind::WavyText:
         return "frWavyText";
+    case PanelKind::Code:
+        return "frCodeShape";
     case PanelKind::Shape:
         break;
     }

@@ -30,6 +30,7 @@ enum class PanelKind : std::uint8_t {
     PolygonText,
     CurvedText,
     WavyText,
+    Code,
 };
 [[nodiscard]] PanelKind panelKindFor(const Shape &shape);
 // The panel's component name ("frPolygonShape" ...).
@@ -51,6 +52,7 @@ bool memo(const Shape &); // memo and outline-memo texts
 bool polygonText(const Shape &);
 bool curvedText(const Shape &);
 bool wavyText(const Shape &);
+bool code(const Shape &);
 } // namespace serves
 
 // The shapes a panel lists: the selected shapes of the current page in page order, with the

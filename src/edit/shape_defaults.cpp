@@ -1,5 +1,6 @@
 #include "edit/shape_defaults.h"
 
+#include "shapes/code/code_shape.h"
 #include "shapes/lines/line_shape.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/polygon_memo.h"
@@ -115,6 +116,16 @@ NewShape makeNewShape(std::string_view action, const PolygonStyle &style)
         style.applyTo(*star);
         star->setUseOutline(false);
         return byDragging(std::move(star));
+    }
+    if (action == "acShapeAddCode") {
+        // A QR code of the holder's card: it fills from the contact record once connected,
+        // and 20 mm keeps a full vCard's modules large enough to scan.
+        auto code = std::make_unique<CodeShape>();
+        code->setSymbology(Symbology::QrCode);
+        code->setContentMode(CodeContentMode::VCard);
+        code->setDocWidth(20);
+        code->setDocHeight(20);
+        return byDragging(std::move(code));
     }
     return {};
 }

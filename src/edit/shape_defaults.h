@@ -42,7 +42,7 @@ struct NewShape {
 };
 
 // The shape an add command makes, with its starting values: the text kinds, the line and
-// the polygon kinds (acShapeAddPolygonText ... acShapeAddStar). Pictures and metafiles come
+// the polygon kinds (acShapeAddPolygonText ... acShapeAddStar) and the code (acShapeAddCode). Pictures and metafiles come
 // from files and are made by their commands. Null shape for any other name.
 [[nodiscard]] NewShape makeNewShape(std::string_view action, const PolygonStyle &style);
 

@@ -1,5 +1,6 @@
 #include "edit/shape_defaults.h"
 #include "model/shape.h"
+#include "shapes/code/code_shape.h"
 #include "shapes/lines/line_shape.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/polygon_memo.h"
@@ -31,6 +32,7 @@ TEST(ShapeDefaults, EveryAddCommandMakesItsKindWithItsStartingValues)
         {"acShapeAddRoundRect", "TdtpRoundRectShape", InsertMode::ByDragging, 0},
         {"acShapeAddTriangle", "TdtpTriangleShape", InsertMode::ByDragging, 0},
         {"acShapeAddStar", "TdtpStarShape", InsertMode::ByDragging, 0},
+        {"acShapeAddCode", "TdtpCodeShape", InsertMode::ByDragging, 0},
     };
     for (const Case &c : cases) {
         NewShape made = makeNewShape(c.action, style);
@@ -47,6 +49,12 @@ TEST(ShapeDefaults, EveryAddCommandMakesItsKindWithItsStartingValues)
         }
     }
     EXPECT_EQ(makeNewShape("acShapeAddBitmap", style).shape, nullptr);
+    auto code = makeNewShape("acShapeAddCode", style);
+    auto &qr = static_cast<CodeShape &>(*code.shape);
+    EXPECT_EQ(qr.symbology(), Symbology::QrCode);
+    EXPECT_EQ(qr.contentMode(), CodeContentMode::VCard);
+    EXPECT_FLOAT_EQ(qr.docWidth(), 20);
+    EXPECT_FLOAT_EQ(qr.docHeight(), 20);
     EXPECT_TRUE(makeNewShape("acShapeAddPolygonText", style).shape->showHint());
 
     auto curved = makeNewShape("acShapeAddCurvedText", style);

@@ -5,11 +5,14 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "raster/image_filer.h"
+#include "shapes/code/code_shape.h"
 #include "shapes/picture/crop_bitmap.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shell/document_view.h"
 #include "shell/mainwindow/histogram_dialog.h"
 #include "shell/mainwindow/main_window.h"
+#include "shell/panels/panel_host.h"
+#include "shell/panels/property_panel.h"
 #include "shell/qt_environment.h"
 #include "support/raster_pictures.h"
 #include "support/scoped_env.h"
@@ -157,7 +160,7 @@ TEST_F(CommandsFixture, EveryCommandSitsInItsMenusInOrder)
         {"pmShapeAdd",
          {"acShapeAddPolygonText", "acShapeAddCurvedText", "acShapeAddWavyText", "acShapeAddProjectiveText",
           "acShapeAddMemo", "", "acShapeAddMeta", "acShapeAddBitmap", "", "acShapeAddLine", "acShapeAddEllipse",
-          "acShapeAddRectangle", "acShapeAddRoundRect", "acShapeAddTriangle", "acShapeAddStar"}},
+          "acShapeAddRectangle", "acShapeAddRoundRect", "acShapeAddTriangle", "acShapeAddStar", "", "acShapeAddCode"}},
         {"poptext",
          {"acShapeAddPolygonText", "acShapeAddCurvedText", "acShapeAddWavyText", "acShapeAddProjectiveText"}},
         {"Popimage", {"acShapeAddMeta", "acShapeAddBitmap"}},
@@ -238,6 +241,19 @@ TEST_F(CommandsFixture, NewPolygonShapesTakeTheLastUsedStyleAndTheStarKeepsItsAs
     ASSERT_EQ(lastShape(), star);
     EXPECT_GT(star->docWidth(), 10);
     EXPECT_NEAR(star->docWidth(), star->docHeight(), 0.01);
+
+    // A code is dragged out too, stays square and brings its own panel.
+    trigger("acShapeAddCode");
+    auto *code = dynamic_cast<CodeShape *>(window->view()->controller().insertedShape());
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->contentMode(), CodeContentMode::VCard);
+    dragOnPage({45, 25}, {75, 40});
+    ASSERT_EQ(lastShape(), code);
+    EXPECT_GT(code->docWidth(), 10);
+    EXPECT_NEAR(code->docWidth(), code->docHeight(), 0.01);
+    ASSERT_NE(window->shapePanels()->panel(), nullptr);
+    EXPECT_EQ(window->shapePanels()->panel()->objectName(), QStringLiteral("frCodeShape"));
+    EXPECT_NE(window->findChild<QToolButton *>(QStringLiteral("btnCode")), nullptr);
 
     // The text kinds are placed by a click, with their own size.
     trigger("acShapeAddCurvedText");

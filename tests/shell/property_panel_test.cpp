@@ -4,6 +4,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "model/resources/bitmap_resource.h"
+#include "shapes/code/code_shape.h"
 #include "shapes/lines/line_shape.h"
 #include "shapes/picture/bitmap_shape.h"
 #include "shapes/picture/crop_bitmap.h"
@@ -29,6 +30,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -431,6 +433,7 @@ TEST_F(PanelTest, EveryControlIsNamedHintedTranslatedAndInTabOrder)
                                    &add<PolygonText>(),
                                    &add<CurvedText>(),
                                    &add<WavyText>(),
+                                   &add<CodeShape>(),
                                    &add<Shape>()};
     std::vector<LanguageFile> languages;
     for (const char *file : {"deutsch.lng", "francais.lng"})
@@ -482,7 +485,118 @@ TEST_F(PanelTest, EveryControlIsNamedHintedTranslatedAndInTabOrder)
                     << lang.name << ": " << key.toStdString();
             }
     }
-    EXPECT_EQ(kinds.size(), 12u);
+    EXPECT_EQ(kinds.size(), 13u);
+}
+
+TEST_F(PanelTest, TooLongCodeContentIsRefusedWithAMessageAndTheCodeStays)
+{
+    auto &code = add<CodeShape>(10, 10, 20, 20);
+    PropertyPanel &panel = show({&code}, &code);
+    EXPECT_EQ(panel.objectName(), QStringLiteral("frCodeShape"));
+    // A new code is in free-text mode: its text box is editable and its message hidden.
+    auto *text = control<QPlainTextEdit>("edCodeText");
+    auto *message = control<QLabel>("lbCodeMessage");
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_FALSE(message->isVisibleTo(&panel));
+
+    text->setFocus();
+    text->setPlainText(QStringLiteral("https://vellora.example/cards"));
+    EXPECT_EQ(code.content(), "https://vellora.example/cards");
+    const CodeModules good = code.modules();
+
+    // Beyond a QR code's capacity: the code and its content stay, the box keeps the typing.
+    const QString tooLong(3000, QLatin1Char('x'));
+    text->setPlainText(tooLong);
+    EXPECT_EQ(code.content(), "https://vellora.example/cards");
+    EXPECT_EQ(code.modules(), good);
+    EXPECT_EQ(text->toPlainText(), tooLong);
+    EXPECT_TRUE(message->isVisibleTo(&panel));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("too long"))) << message->text().toStdString();
+    EXPECT_TRUE(message->text().contains(QStringLiteral("last valid code")));
+
+    // A record mode shows the content but takes no typing.
+    auto *mode = control<QComboBox>("cbContentMode");
+    mode->setCurrentIndex(int(CodeContentMode::WebAddress));
+    Q_EMIT mode->activated(int(CodeContentMode::WebAddress));
+    EXPECT_EQ(code.contentMode(), CodeContentMode::WebAddress);
+    EXPECT_TRUE(text->isReadOnly());
+}
+
+TEST_F(PanelTest, TheCodeCapacityFollowsTheLevelAndLevelsShowOnlyWhereTheSymbologyHasThem)
+{
+    auto &code = add<CodeShape>(10, 10, 30, 30);
+    code.setContent("https://vellora.example");
+    show({&code}, &code);
+    auto *level = control<QComboBox>("cbErrorLevel");
+    auto *capacity = control<QLabel>("lbCodeCapacity");
+    ASSERT_EQ(level->count(), 4);
+    const auto roomAt = [&](int index) {
+        level->setCurrentIndex(index);
+        Q_EMIT level->activated(index);
+        EXPECT_EQ(code.errorLevel(), index + 1);
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+)")).match(capacity->text());
+        EXPECT_TRUE(m.hasMatch()) << capacity->text().toStdString();
+        return m.captured(1).toInt();
+    };
+    const int low = roomAt(0), high = roomAt(3);
+    EXPECT_EQ(low, remainingCapacity(Symbology::QrCode, code.content(), 1));
+    EXPECT_EQ(high, remainingCapacity(Symbology::QrCode, code.content(), 4));
+    EXPECT_GT(low, high);
+
+    // Code 128 has no levels: the list goes and the line speaks of a fixed length or the room.
+    auto *symbology = control<QComboBox>("cbSymbology");
+    symbology->setCurrentIndex(int(Symbology::Code128));
+    Q_EMIT symbology->activated(int(Symbology::Code128));
+    EXPECT_EQ(code.symbology(), Symbology::Code128);
+    EXPECT_FALSE(level->isVisibleTo(host.panel()));
+}
+
+TEST_F(PanelTest, AContactModeBuildsTheCodeFromTheConnectedRecord)
+{
+    host.fieldText = [](const QString &edit) -> std::optional<QString> {
+        if (edit == QLatin1String("sDBEdit6"))
+            return QStringLiteral("Ada Lovelace");
+        if (edit == QLatin1String("sDBEdit5"))
+            return QStringLiteral("www.analytical.example");
+        return QString();
+    };
+    auto &code = add<CodeShape>(10, 10, 30, 30);
+    show({&code}, &code);
+    auto *mode = control<QComboBox>("cbContentMode");
+    const auto choose = [&](CodeContentMode m) {
+        mode->setCurrentIndex(int(m));
+        Q_EMIT mode->activated(int(m));
+    };
+    choose(CodeContentMode::VCard);
+    EXPECT_NE(code.content().find("FN:Ada Lovelace"), std::string::npos) << code.content();
+    auto *text = control<QPlainTextEdit>("edCodeText");
+    // The box shows the vCard's CRLF lines as plain lines.
+    EXPECT_EQ(text->toPlainText(), QString::fromStdString(code.content()).remove(QLatin1Char('\r')));
+    EXPECT_TRUE(text->isReadOnly());
+    choose(CodeContentMode::WebAddress);
+    EXPECT_EQ(code.content(), "https://www.analytical.example");
+}
+
+TEST_F(PanelTest, SmallModulesAndWeakContrastAreFlagged)
+{
+    auto &code = add<CodeShape>(10, 10, 30, 30);
+    code.setContent("https://vellora.example");
+    show({&code}, &code);
+    auto *message = control<QLabel>("lbCodeMessage");
+    EXPECT_FALSE(message->isVisibleTo(host.panel()));
+
+    // The same code at 6 mm: its modules fall under a quarter millimetre.
+    enter("edWidth", QStringLiteral("6"));
+    ASSERT_LT(code.moduleSizeMm(), CodeShape::kMinScannableModuleMm);
+    EXPECT_TRUE(message->isVisibleTo(host.panel()));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("too small to scan"))) << message->text().toStdString();
+    enter("edWidth", QStringLiteral("30"));
+    EXPECT_FALSE(message->isVisibleTo(host.panel()));
+
+    // Light grey on white.
+    code.setForeColor(rgbColor(220, 220, 220));
+    host.refresh(&doc, DisplayUnit::Millimetre);
+    EXPECT_TRUE(message->text().contains(QStringLiteral("contrast"))) << message->text().toStdString();
 }
 
 TEST_F(PanelTest, TheHostKeepsAPanelWhileItsKindStaysAndDropsItWithoutFocus)

@@ -1,11 +1,15 @@
 #include "app/samples/template_designs.h"
 
 #include "app/background_library.h"
+#include "base/utf16.h"
 #include "effects/gradient_effect.h"
 #include "effects/shadow_frame_effects.h"
 #include "model/document.h"
 #include "model/page.h"
 #include "model/resources/bitmap_resource.h"
+#include "print/code_content.h"
+#include "print/linked_fields.h"
+#include "shapes/code/code_shape.h"
 #include "shapes/picture/bitmap_shape.h"
 #include "shapes/picture/exposed_metafile.h"
 #include "shapes/polygon_shape_kinds.h"
@@ -295,6 +299,41 @@ public:
         shape.setAlignment(align);
         return shape;
     }
+    // A square QR code whose content is built from the sample person as the contact panel
+    // and the merge build it from a record, so every card gets its holder's own code.
+    CodeShape &code(float l, float t, float side, CodeContentMode mode, Color ink, Color ground)
+    {
+        auto owned = std::make_unique<CodeShape>();
+        CodeShape &shape = *owned;
+        shape.setName("code");
+        m_doc.addShape(std::move(owned));
+        shape.setSymbology(Symbology::QrCode);
+        shape.setErrorLevel(2); // M: room for a full vCard, and it reads through a scuff
+        shape.setContentMode(mode);
+        shape.setForeColor(ink);
+        shape.setBackColor(ground);
+        const print::FieldLookup lookup = [this](std::string_view field) -> std::optional<std::string> {
+            const print::ContactField *f = print::fieldByName(field);
+            const char16_t *value = f ? personValue(f->editName) : nullptr;
+            return value ? std::optional<std::string>(utf16ToUtf8(value)) : std::nullopt;
+        };
+        shape.setContent(print::buildCodeContent(mode, lookup));
+        if (!shape.lastError().empty())
+            throw std::runtime_error("the sample code does not encode: " + shape.lastError());
+        shape.setBounds(l, t, side, side);
+        return shape;
+    }
+    const char16_t *personValue(std::string_view edit) const
+    {
+        const std::pair<const char *, const char16_t *> values[] = {
+            {kCompany, p.company},   {kCity, p.city},   {kStreet, p.street}, {kWww, p.www},     {kName, p.name},
+            {kPosition, p.position}, {kPhone, p.phone}, {kMobile, p.mobile}, {kEmail, p.email}, {kInfo, p.tagline},
+        };
+        for (const auto &[name, value] : values)
+            if (edit == name)
+                return value;
+        return nullptr;
+    }
     void shadow(EffectShape &shape, float blur = 0.5f, float intensity = 0.45f)
     {
         auto e = std::make_unique<ShadowEffect>();
@@ -390,8 +429,8 @@ void topBar(Document &doc, const std::string &res, int v)
     c.text(kName, c.p.name, 6, 18.5f, c.head(4.4f, c.s.ink));
     c.text(kPosition, c.p.position, 6, 24.6f, c.body(2.5f, c.s.muted, fsItalic));
     const Font f = c.body(2.1f, c.s.ink);
-    c.contacts({{"telephone", kPhone, c.p.phone}, {"email", kEmail, c.p.email}, {"web", kWww, c.p.www}}, 6, 32.5f,
-               4.3f, f, c.s.accent);
+    c.contacts({{"telephone", kPhone, c.p.phone}, {"email", kEmail, c.p.email}, {"web", kWww, c.p.www}}, 6, 32.5f, 4.3f,
+               f, c.s.accent);
     c.contacts({{"location", kStreet, c.p.street}, {nullptr, kCity, c.p.city}, {"mobile", kMobile, c.p.mobile}}, 84,
                32.5f, 4.3f, f, c.s.accent, taRight);
 
@@ -486,8 +525,8 @@ void photoPanel(Document &doc, const std::string &res, int v)
     c.text(kPosition, c.p.position, 8, 14, c.body(2.4f, c.s.muted, fsBold));
     c.text(kCompany, c.p.company, 8, 18, c.body(2.3f, c.s.ink));
     c.rect(8, 22.3f, 12, 0.4f, c.s.muted);
-    c.contacts({{"telephone", kPhone, c.p.phone}, {"email", kEmail, c.p.email}, {"web", kWww, c.p.www}}, 8, 25.5f,
-               4.4f, c.body(2.1f, c.s.ink), c.s.muted);
+    c.contacts({{"telephone", kPhone, c.p.phone}, {"email", kEmail, c.p.email}, {"web", kWww, c.p.www}}, 8, 25.5f, 4.4f,
+               c.body(2.1f, c.s.ink), c.s.muted);
     c.text(kCity, c.p.city, 8, 39.4f, c.body(2.1f, c.s.ink, fsItalic));
     auto &logo = c.art(c.s.logo, 68, kH / 2 - 8, 16, 16, c.s.light);
     c.shadow(logo, 0.6f, 0.5f);
@@ -672,6 +711,68 @@ void blank(Document &doc, const std::string &res, int v)
     c.text(kWww, c.p.www, kW / 2, 28, c.body(2.2f, c.s.muted), taCenter);
 }
 
+// The backs that carry a code, in three looks: 0 the code on a white card beside the
+// brand; 1 the code centred on the paper above its address; 2 the code on a metallic
+// ground on a dark card.
+void codeBack(Card &c, int look, CodeContentMode mode, const char16_t *caption)
+{
+    c.side(1);
+    const Color dark = rgb(20, 20, 24), white = rgb(255, 255, 255);
+    if (look == 0) {
+        c.background(c.s.accent);
+        auto &panel = c.polygon<RoundRectShape>("panel", 53, 5.5f, 31, kH - 11, white);
+        panel.setCornerWidth(2.5f);
+        panel.setCornerHeight(2.5f);
+        c.shadow(panel, 0.6f, 0.3f);
+        c.code(56, 7.5f, 25, mode, dark, white);
+        c.text(nullptr, caption, 68.5f, 33.6f, c.body(1.75f, c.s.accent, fsBold), taCenter);
+        c.art(c.s.logo, 8, 9, 14, 14, c.s.light);
+        c.text(kCompany, c.p.company, 8, 26, c.head(3.4f, c.s.light));
+        c.rect(8, 32, 12, 0.4f, c.s.light);
+        c.text(kWww, c.p.www, 8, 34.5f, c.body(2.05f, c.s.light));
+    } else if (look == 1) {
+        c.background(c.s.paper);
+        c.rect(-1, 0, kBleedW, 2.2f, c.s.accent);
+        c.rect(-1, kH - 2.2f, kBleedW, kBleedH, c.s.accent);
+        c.code(kW / 2 - 12, 5.5f, 24, mode, c.s.ink, c.s.paper);
+        c.text(nullptr, caption, kW / 2, 31, c.body(1.8f, c.s.muted), taCenter);
+        c.text(kWww, c.p.www, kW / 2, 35, c.head(2.6f, c.s.accent), taCenter);
+        c.art(c.s.logo, 7, 7, 10, 10, c.s.accent);
+        c.text(kCompany, c.p.company, kW / 2, 41.2f, c.body(1.9f, c.s.ink), taCenter);
+    } else {
+        c.background(c.s.paper);
+        auto &border = c.polygon<RectangleShape>("border", 3, 3, kW - 6, kH - 6, c.s.paper);
+        border.setUseFill(false);
+        border.setUseOutline(true);
+        border.setOutlineColor(c.s.light);
+        border.setOutlineWidth(0.3f);
+        auto &ground = c.polygon<RoundRectShape>("panel", 9, 9.4f, 32, 32, c.s.light);
+        ground.setCornerWidth(1.5f);
+        ground.setCornerHeight(1.5f);
+        c.code(10, 10.4f, 30, mode, c.s.paper, c.s.light);
+        c.art(c.s.logo, 56, 9, 20, 13, c.s.light);
+        c.text(kCompany, c.p.company, 66, 25, c.head(3.4f, c.s.light, 0), taCenter);
+        c.art("dividers/knots.emf", 56, 30.5f, 20, 2, c.s.light);
+        c.text(nullptr, caption, 66, 34.5f, c.body(1.9f, c.s.muted, fsItalic), taCenter);
+    }
+}
+
+// A design's front with a back carrying a code in place of its own back.
+template <void (*Front)(Document &, const std::string &, int), int Look, CodeContentMode Mode>
+void withCode(Document &doc, const std::string &res, int v)
+{
+    Front(doc, res, v);
+    Card c(doc, res, kStyles[v], kW, kH);
+    c.side(1);
+    while (doc.shapeCount() > 0)
+        doc.deleteShapeAt(doc.shapeCount() - 1);
+    const char16_t *caption = Mode == CodeContentMode::WebAddress  ? u"Scan to visit our website"
+                              : Mode == CodeContentMode::Email     ? u"Scan to write to me"
+                              : Mode == CodeContentMode::Telephone ? u"Scan to call me"
+                                                                   : u"Scan to save my contact";
+    codeBack(c, Look, Mode, caption);
+}
+
 using Build = void (*)(Document &, const std::string &, int);
 
 std::vector<TemplateDesign> makeDesigns()
@@ -713,6 +814,12 @@ std::vector<TemplateDesign> makeDesigns()
         t("Nature", "Sky Waves", photoPanel, 29),
         t("Nature", "Ocean", circles, 30),
         t("Nature", "Dawn", photoPanel, 32),
+        t("Codes", "Navy Contact Code", withCode<bandLeft, 0, CodeContentMode::VCard>, 0),
+        t("Codes", "Teal Website Code", withCode<topBar, 1, CodeContentMode::WebAddress>, 1),
+        t("Codes", "Gold Contact Code", withCode<darkOrnament, 2, CodeContentMode::MeCard>, 21),
+        t("Codes", "Sage Contact Code", withCode<centred, 1, CodeContentMode::VCard>, 14),
+        t("Codes", "Orange Mail Code", withCode<diagonal, 0, CodeContentMode::Email>, 6),
+        t("Codes", "Ocean Website Code", withCode<circles, 0, CodeContentMode::WebAddress>, 30),
         {"new", "Landscape", "Blue Band", bandLeft, 4},
         {"new", "Landscape", "Dark Header", topBar, 5},
         {"new", "Landscape", "Simple Centred", centred, 16},

@@ -190,7 +190,8 @@ void MainWindow::buildActions()
              {"acShapeAddRectangle", tr("Add Rectangle")},
              {"acShapeAddRoundRect", tr("Add Rounded Rectangle")},
              {"acShapeAddTriangle", tr("Add Triangle")},
-             {"acShapeAddStar", tr("Add Star")}})
+             {"acShapeAddStar", tr("Add Star")},
+             {"acShapeAddCode", tr("Add Code")}})
         makeAction(name, caption, {}, [this, name = name] { addNewShape(name); });
     makeAction("acShapeAddBitmap", tr("Add Image"), {}, [this] { addPictureCommand(); });
     makeAction("acShapeAddMeta", tr("Add Metafile"), {}, [this] { addMetafileCommand(); });
@@ -287,7 +288,7 @@ void MainWindow::buildMenus()
     popup("pmShapeAdd",
           {"acShapeAddPolygonText", "acShapeAddCurvedText", "acShapeAddWavyText", "acShapeAddProjectiveText",
            "acShapeAddMemo", "", "acShapeAddMeta", "acShapeAddBitmap", "", "acShapeAddLine", "acShapeAddEllipse",
-           "acShapeAddRectangle", "acShapeAddRoundRect", "acShapeAddTriangle", "acShapeAddStar"});
+           "acShapeAddRectangle", "acShapeAddRoundRect", "acShapeAddTriangle", "acShapeAddStar", "", "acShapeAddCode"});
     popup("pmAlignment", {"acAlignLft", "acAlignCtr", "acAlignRgt", "acAlignTop", "acAlignMid", "acAlignBtm"});
     popup("pmZOrder", {"acMoveBack", "acMoveFwd", "acMoveToBg", "acMoveToFg"});
     popup("poptext",
@@ -380,6 +381,7 @@ QWidget *MainWindow::buildToolColumn()
     button("acShapeAddBitmap", "Popimage", "btnImage");
     button("acShapeAddRectangle", "Popshape", "btnShape");
     button("acShapeAddLine", nullptr, "btnLine");
+    button("acShapeAddCode", nullptr, "btnCode");
     button("acshapeaddbackground", "popback", "btnBackground");
     layout->addSpacing(12);
     auto *sideLabel = new QLabel(tr("Select side :"), column);

@@ -10,9 +10,11 @@
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/main_window.h"
+#include "shell/panels/panel_host.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -37,6 +39,14 @@ void MainWindow::setupContacts()
             m_layers->rebuild(*m_doc);
         refreshPanels();
         refreshCommandStates();
+    };
+    // The panels read the current record's fields while the records are connected.
+    m_shapeTab->fieldText = [this](const QString &edit) -> std::optional<QString> {
+        if (!m_contacts->isConnected())
+            return std::nullopt;
+        if (const QLineEdit *e = m_contacts->fieldEdit(edit))
+            return e->text();
+        return std::nullopt;
     };
     connect(m_contacts, &ContactPanel::statusMessage, this, [this](const QString &text) { showStatusText(text); });
     if (!m_contacts->openTable(m_folders.data / std::string(data::kContactFile)))

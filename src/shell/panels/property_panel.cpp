@@ -94,6 +94,9 @@ PropertyPanel::PropertyPanel(PanelKind kind, QWidget *parent) : QWidget(parent),
         if (kind == PanelKind::WavyText)
             buildWavy();
         break;
+    case PanelKind::Code:
+        buildCode();
+        break;
     case PanelKind::Shape:
         break;
     }
@@ -597,6 +600,9 @@ void PropertyPanel::fillTitle()
         break;
     case PanelKind::WavyText:
         t = counted(tr("Add Wavy Text"));
+        break;
+    case PanelKind::Code:
+        t = counted(tr("Add Code"));
         break;
     case PanelKind::Shape:
         t = tr("Shape (%1 items)").arg(n);

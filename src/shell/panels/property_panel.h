@@ -93,6 +93,7 @@ private:
     void buildTextBox(bool memo, bool everyChange);
     void buildCurved();
     void buildWavy();
+    void buildCode();
 
     QWidget *decorate(QWidget *w, const char *name, const QString &tip);
     QLabel *label(const QString &text, QWidget *buddy = nullptr);
@@ -123,6 +124,9 @@ private:
     void linkField(int index, bool fromBox);
     void insertSymbol();
     void applyTransparent();
+    // Builds the content of the listed codes in a contact mode from the current record.
+    void fillCodeFromRecord();
+    QString codeErrorText(const std::string &error) const;
 
     PanelKind m_kind;
     Document *m_doc = nullptr;
@@ -150,6 +154,11 @@ private:
     QComboBox *m_fields = nullptr;
     QCheckBox *m_dataFromTable = nullptr;
     QWidget *m_outlineGroup = nullptr;
+    // code panel
+    QPlainTextEdit *m_codeText = nullptr;
+    QLabel *m_codeCapacity = nullptr;
+    QLabel *m_codeMessage = nullptr;
+    bool m_codeTyping = false;
 };
 
 } // namespace vellora
