@@ -224,16 +224,6 @@ void MainWindow::buildLayout()
     m_shapeTab->pictureFolder = [this](bool background) {
         return QString::fromStdString((background ? m_folders.backgrounds : m_folders.cliparts).string());
     };
-    // The text panel's field list works with the contact panel: a linked text takes the
-    // current record's value and the red frame marks the field it shows.
-    m_shapeTab->fieldText = [this](const QString &editName) -> std::optional<QString> {
-        if (!m_contacts->isConnected())
-            return std::nullopt;
-        if (const QLineEdit *edit = m_contacts->fieldEdit(editName))
-            return edit->text();
-        return std::nullopt;
-    };
-    m_shapeTab->onFieldLinked = [this](const QString &editName) { m_contacts->showFieldFrame(editName, 3); };
     m_shapeTab->onPropertyApplied = [this](const std::vector<Shape *> &shapes, std::string_view property) {
         for (const Shape *shape : shapes)
             if (const auto *polygon = dynamic_cast<const PolygonShape *>(shape)) {
@@ -241,9 +231,6 @@ void MainWindow::buildLayout()
                 return;
             }
     };
-    m_shapeTab->setContactsConnected(m_contacts->isConnected());
-    connect(m_contacts, &ContactPanel::connectedChanged, this,
-            [this](bool connected) { m_shapeTab->setContactsConnected(connected); });
     m_sidePages->addTab(m_shapeTab, tr(" Shape      "));
     m_effectTab = new EffectTab(m_sidePages);
     m_effectTab->onChanged = [this] {

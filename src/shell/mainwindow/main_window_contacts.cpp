@@ -48,6 +48,11 @@ void MainWindow::setupContacts()
             return e->text();
         return std::nullopt;
     };
+    // Linking a text frames the field it shows; the field list works only while connected.
+    m_shapeTab->onFieldLinked = [this](const QString &edit) { m_contacts->showFieldFrame(edit, 3); };
+    m_shapeTab->setContactsConnected(m_contacts->isConnected());
+    connect(m_contacts, &ContactPanel::connectedChanged, this,
+            [this](bool connected) { m_shapeTab->setContactsConnected(connected); });
     connect(m_contacts, &ContactPanel::statusMessage, this, [this](const QString &text) { showStatusText(text); });
     if (!m_contacts->openTable(m_folders.data / std::string(data::kContactFile)))
         QTimer::singleShot(0, this, [this] { QMessageBox::warning(this, tr("Contacts"), m_contacts->lastError()); });
