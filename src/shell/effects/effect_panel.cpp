@@ -54,7 +54,8 @@ EffectPanel::EffectPanel(QWidget *parent) : QWidget(parent)
     decorate(m_available, "lbAvailable", tr("Effects that can be added to the shape"));
     for (const AvailableEffect &a : availableEffects())
         m_available->addItem(tr(a.caption));
-    m_available->setMaximumHeight(m_available->sizeHintForRow(0) * 9 + 2 * m_available->frameWidth() + 2);
+    m_available->setMinimumHeight(m_available->sizeHintForRow(0) * 9 + 2 * m_available->frameWidth() + 6);
+    m_available->setMaximumHeight(m_available->minimumHeight());
     lists->addWidget(m_available);
     connect(m_available, &QListWidget::itemDoubleClicked, this, [this] { addChosen(); });
 
