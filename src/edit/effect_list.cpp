@@ -106,7 +106,7 @@ int moveListedEffect(EffectShape &shape, int line, int delta)
     if (line < 0 || line >= count || target < 0 || target >= count || target == line)
         return -1;
     Step step(shape);
-    shape.exchangeEffects(line, target);
+    shape.exchangeEffects(line, target, true);
     return target;
 }
 

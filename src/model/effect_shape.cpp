@@ -135,12 +135,13 @@ int EffectShape::removeEffect(Effect *effect)
     return index;
 }
 
-void EffectShape::exchangeEffects(int i, int j)
+void EffectShape::exchangeEffects(int i, int j, bool record)
 {
     if (i == j || !effect(i) || !effect(j))
         return;
     effectsChanging();
-    addEffectCommand(ShapeCommand{sckEffectExchanged, shapeId(), {}, std::string(intText(std::int64_t(effect(j)->effectId())).view()),
+    if (record)
+        addEffectCommand(ShapeCommand{sckEffectExchanged, shapeId(), {}, std::string(intText(std::int64_t(effect(j)->effectId())).view()),
                                   {}, effect(i)->effectId()});
     std::swap(m_effects[std::size_t(i)], m_effects[std::size_t(j)]);
     effectsChanged();
@@ -366,7 +367,7 @@ bool EffectShape::applyCommand(const ShapeCommand &command)
         const Effect *a = effectById(command.childId);
         const Effect *b = parseInt32(command.value, other) ? effectById(std::uint32_t(other)) : nullptr;
         if (a && b)
-            exchangeEffects(indexOfEffect(a), indexOfEffect(b));
+            exchangeEffects(indexOfEffect(a), indexOfEffect(b), true);
         break;
     }
     default:

@@ -47,7 +47,9 @@ public:
     Effect *insertEffectOfClass(int index, std::string_view className, bool enabled);
     void deleteEffect(int index);
     int removeEffect(Effect *effect);
-    void exchangeEffects(int i, int j);
+    // Swaps two effects. Only a user's reordering is a step of its own (`record`): the
+    // other records find their effects by identity, whatever the order.
+    void exchangeEffects(int i, int j, bool record = false);
     // Takes an effect out of the list without an undo record (moving effects out of a
     // shape that no document holds, such as a style being loaded).
     [[nodiscard]] std::unique_ptr<Effect> extractEffect(int index);
