@@ -20,7 +20,7 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 # API, drawn to PNGs and described.
 SAMPLE_TOOLS := make_sample make_polygon_sample make_text_sample make_textures make_effects_sample \
                 make_cliparts make_backgrounds make_photo_sample make_bent_sample
-SAMPLE_TOOLS += make_templates
+SAMPLE_TOOLS += make_templates make_styles make_palettes
 samples: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target vellora-cli $(SAMPLE_TOOLS) -j $(JOBS)
 	./$(BUILD)/make_cliparts resources/cliparts
@@ -33,6 +33,8 @@ samples: deps $(BUILD)/build.ninja
 	./$(BUILD)/make_photo_sample resources resources/samples/photo.jpg resources/samples/photo-card.vlx
 	./$(BUILD)/make_bent_sample resources/samples/bent-card.vlx
 	./$(BUILD)/make_templates resources
+	./$(BUILD)/make_styles resources/styles
+	./$(BUILD)/make_palettes resources/palettes
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page front -o $(BUILD)/card-front.png
 	./$(BUILD)/vellora-cli render resources/samples/card.vlx --page back -o $(BUILD)/card-back.png
 	./$(BUILD)/vellora-cli render resources/samples/polygon-card.vlx --dpi 300 -o $(BUILD)/polygon-card.png

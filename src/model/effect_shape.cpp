@@ -135,14 +135,30 @@ int EffectShape::removeEffect(Effect *effect)
     return index;
 }
 
-void EffectShape::exchangeEffects(int i, int j)
+void EffectShape::exchangeEffects(int i, int j, bool record)
 {
     if (i == j || !effect(i) || !effect(j))
         return;
     effectsChanging();
+    if (record)
+        addEffectCommand(ShapeCommand{sckEffectExchanged, shapeId(), {}, std::string(intText(std::int64_t(effect(j)->effectId())).view()),
+                                  {}, effect(i)->effectId()});
     std::swap(m_effects[std::size_t(i)], m_effects[std::size_t(j)]);
     effectsChanged();
     changed();
+}
+
+std::unique_ptr<Effect> EffectShape::extractEffect(int index)
+{
+    if (!effect(index))
+        return nullptr;
+    effectsChanging();
+    std::unique_ptr<Effect> taken = std::move(m_effects[std::size_t(index)]);
+    m_effects.erase(m_effects.begin() + index);
+    taken->setShape(nullptr);
+    effectsChanged();
+    changed();
+    return taken;
 }
 
 // ---- Effect blob ---------------------------------------------------------------------------
@@ -309,7 +325,7 @@ void EffectShape::saveToXml(XmlElement &node) const
 bool EffectShape::applyCommand(const ShapeCommand &command)
 {
     if (command.shapeId == 0 || command.shapeId != shapeId() || command.kind < sckEffectInserted ||
-        command.kind > sckEffectProperty)
+        command.kind > sckEffectExchanged)
         return Shape::applyCommand(command);
     switch (command.kind) {
     case sckEffectInserted: {
@@ -344,6 +360,14 @@ bool EffectShape::applyCommand(const ShapeCommand &command)
             e = effect(index);
         if (e)
             e->setPropertyByName(name.substr(dot + 1), command.value);
+        break;
+    }
+    case sckEffectExchanged: {
+        std::int32_t other = 0;
+        const Effect *a = effectById(command.childId);
+        const Effect *b = parseInt32(command.value, other) ? effectById(std::uint32_t(other)) : nullptr;
+        if (a && b)
+            exchangeEffects(indexOfEffect(a), indexOfEffect(b), true);
         break;
     }
     default:

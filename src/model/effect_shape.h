@@ -14,6 +14,7 @@ enum EffectCommandKind : std::uint8_t {
     sckEffectInserted = 3, // value: index; childId: the effect's id
     sckEffectDeleted = 4,  // propertyName: index; value: class name; snapshot: the effect blob
     sckEffectProperty = 5, // propertyName: "<index>.<name>"; value: old value; childId: the effect's id
+    sckEffectExchanged = 6, // childId and value: the ids of the two effects that traded places
 };
 
 // A shape that carries an ordered list of image effects. Its content is rendered into
@@ -46,7 +47,12 @@ public:
     Effect *insertEffectOfClass(int index, std::string_view className, bool enabled);
     void deleteEffect(int index);
     int removeEffect(Effect *effect);
-    void exchangeEffects(int i, int j);
+    // Swaps two effects. Only a user's reordering is a step of its own (`record`): the
+    // other records find their effects by identity, whatever the order.
+    void exchangeEffects(int i, int j, bool record = false);
+    // Takes an effect out of the list without an undo record (moving effects out of a
+    // shape that no document holds, such as a style being loaded).
+    [[nodiscard]] std::unique_ptr<Effect> extractEffect(int index);
 
     // The two halves of every list or parameter change: the old screen area and the
     // caches of the parent chain go first, then caches, margins and the new area.

@@ -1,6 +1,8 @@
 // The undo and redo lists: recording, grouping, merging, the size cap and replay steps.
 #include "model/undo_stack.h"
 
+#include "model/effect_shape.h"
+
 #include <utility>
 
 namespace vellora {
@@ -26,7 +28,9 @@ void UndoStack::push(ShapeCommand command)
     if (m_redoList.empty() && !m_undoList.empty()) {
         const ShapeCommand &p = m_undoList.back().command;
         const ShapeCommand &c = entry.command;
-        if (c.kind == sckPropertyChange && p.kind == sckPropertyChange && p.shapeId == c.shapeId &&
+        // Shape properties, and effect properties (told apart by the effect's id), merge alike.
+        const bool property = c.kind == sckPropertyChange || c.kind == sckEffectProperty;
+        if (property && p.kind == c.kind && p.shapeId == c.shapeId && p.childId == c.childId &&
             p.propertyName == c.propertyName && (p.value == c.value || m_mergeNext))
             return;
     }

@@ -21,7 +21,7 @@
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/recent_files_menu.h"
-#include "shell/mainwindow/shape_tabs.h"
+#include "shell/effects/effect_panel.h"
 #include "shell/mainwindow/skins.h"
 #include "shell/panels/panel_host.h"
 #include "shell/panels/property_panel.h"
@@ -232,10 +232,28 @@ void MainWindow::buildLayout()
             }
     };
     m_sidePages->addTab(m_shapeTab, tr(" Shape      "));
-    m_effectTab = new EffectTab(m_sidePages);
+    m_effectTab = new EffectPanel(m_sidePages);
     m_effectTab->onChanged = [this] {
         m_view->syncFromModel();
         refreshCommandStates();
+    };
+    m_effectTab->constantText = [this](const char *name, const QString &fallback) {
+        return m_languages ? m_languages->constant(name, fallback) : fallback;
+    };
+    m_effectTab->chooseStyle = [this] { return templateBrowser().choose(BrowserMode::Styles); };
+    m_effectTab->chooseTexture = [this] { return templateBrowser().choose(BrowserMode::Textures); };
+    m_effectTab->choosePicture = [this] {
+        // The registry's filter pairs captions and patterns with '|'; the dialog wants
+        // "caption (patterns)" entries joined by ";;".
+        const QStringList parts = QString::fromStdString(RasterRegistry::global().openFilter()).split(u'|');
+        QStringList filters;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+            filters << parts[i].section(u'(', 0, 0).trimmed() + QStringLiteral(" (") +
+                           QString(parts[i + 1]).replace(u';', u' ') + u')';
+        return QFileDialog::getOpenFileName(this, tr("Open picture"), QString(), filters.join(QStringLiteral(";;")));
+    };
+    m_effectTab->chooseStyleTarget = [this] {
+        return QFileDialog::getSaveFileName(this, tr("Save style..."), QString(), tr("Effect styles (*.vls)"));
     };
     m_sidePages->addTab(m_effectTab, tr("  Effect       "));
     m_layersTab = new QWidget(m_sidePages);

@@ -36,7 +36,7 @@ class LayersPanel;
 class Languages;
 class Skins;
 class PanelHost;
-class EffectTab;
+class EffectPanel;
 class ExportCmykDialog;
 class QtClipboard;
 class RecentFilesMenu;
@@ -262,7 +262,7 @@ private:
     QTabWidget *m_sidePages = nullptr;
     QWidget *m_layersTab = nullptr;
     PanelHost *m_shapeTab = nullptr;
-    EffectTab *m_effectTab = nullptr;
+    EffectPanel *m_effectTab = nullptr;
     QWidget *m_settingsTab = nullptr;
     QTabWidget *m_settingsPages = nullptr;
     LayersPanel *m_layers = nullptr;
