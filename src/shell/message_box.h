@@ -16,6 +16,9 @@ enum class MessageKind { Warning, Error, Information, Confirmation, Custom };
 buildMessageBox(QWidget *parent, const QString &text, MessageKind kind, QMessageBox::StandardButtons buttons,
                 const MessageSet &set, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+// Gives the box's standard buttons the set's captions (and accessible names).
+void captionButtons(QMessageBox &box, const MessageSet &set);
+
 // Shows such a box modally and returns the button chosen (Escape gives Cancel or No when the
 // box has one).
 QMessageBox::StandardButton showMessage(QWidget *parent, const QString &text, MessageKind kind,

@@ -485,6 +485,31 @@ TEST_F(MainWindowFixture, CancelOnTheSaveQuestionKeepsTheWindowOpen)
     EXPECT_TRUE(window->close());
 }
 
+TEST_F(MainWindowFixture, TheSaveQuestionSpeaksTheActiveLanguage)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->setLanguage(window->languages().indexOfId(1031)));
+    window->document().addShape(std::make_unique<RectangleShape>());
+    QString title, yes, no, cancel;
+    // Answered once the box has taken in everything queued when it opened.
+    QTimer::singleShot(50, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            cancel = box->button(QMessageBox::Cancel)->text();
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(title, QStringLiteral("Warnung"));
+    EXPECT_EQ(yes, QStringLiteral("&Ja"));
+    EXPECT_EQ(no, QStringLiteral("&Nein"));
+    EXPECT_EQ(cancel, QStringLiteral("Abbrechen"));
+    answerNextBox(QMessageBox::No);
+    EXPECT_TRUE(window->close());
+}
+
 TEST_F(MainWindowFixture, CommandStatesFollowTheSelection)
 {
     auto window = makeWindow();

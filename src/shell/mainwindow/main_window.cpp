@@ -17,12 +17,13 @@
 #include "shapes/text/text_base_shape.h"
 #include "shell/contacts/contact_panel.h"
 #include "shell/document_view.h"
+#include "shell/effects/effect_panel.h"
 #include "shell/mainwindow/about_dialog.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
 #include "shell/mainwindow/recent_files_menu.h"
-#include "shell/effects/effect_panel.h"
 #include "shell/mainwindow/skins.h"
+#include "shell/message_box.h"
 #include "shell/panels/panel_host.h"
 #include "shell/panels/property_panel.h"
 #include "shell/qt_clipboard.h"
@@ -290,6 +291,13 @@ void MainWindow::buildLayout()
     statusBar()->addWidget(m_status1, 1);
 }
 
+QMessageBox::StandardButton MainWindow::ask(const QString &text, QMessageBox::StandardButtons buttons)
+{
+    // The language file's "warning" number picks the title and the button captions.
+    const QString set = m_languages ? m_languages->constant("warning", QStringLiteral("1")) : QStringLiteral("1");
+    return showMessage(this, text, MessageKind::Warning, buttons, messageSetFromConstant(set.toStdString()));
+}
+
 void MainWindow::releaseDocument()
 {
     // The view goes before the controller and the document it shows, and the document tells
@@ -329,7 +337,7 @@ void MainWindow::install(std::unique_ptr<Document> document)
     m_doc->setClipboard(m_clipboard.get());
     m_doc->setHandleColor(Color(0x0000FF)); // red in the file's blue-green-red order
     m_doc->askYesNo = [this](const std::string &question) {
-        return QMessageBox::question(this, tr("Warning"), fromStd(question)) == QMessageBox::Yes;
+        return ask(fromStd(question), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     m_doc->choosePictureFile = [this](std::string &name) {
         const QString chosen = QFileDialog::getOpenFileName(
@@ -633,8 +641,7 @@ bool MainWindow::querySave()
         name.isEmpty()
             ? tr("Save changes to the card?")
             : m_languages->constant("save", QStringLiteral("Save changes to %s?")).replace(QStringLiteral("%s"), name);
-    const auto answer =
-        QMessageBox::warning(this, tr("Warning"), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer = ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)
         return save();
     return answer == QMessageBox::No;

@@ -8,6 +8,7 @@
 #include "edit/shape_defaults.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 
 #include <functional>
 #include <map>
@@ -185,6 +186,8 @@ private:
     // The "Export CMYK" window (made on first use) on the current page.
     void exportCmyk();
     void showShapeContextMenu(const QPoint &globalPos);
+    // A question in a box whose title and buttons speak the active language.
+    QMessageBox::StandardButton ask(const QString &text, QMessageBox::StandardButtons buttons);
     void refreshSideTabs();
     bool sideTabsEvent(QEvent *event);
     void openLanguageLink(const char *constant, const char *page);

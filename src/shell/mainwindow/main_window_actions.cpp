@@ -443,10 +443,9 @@ void MainWindow::deleteShapes()
 {
     const int count = m_doc->selectionCount();
     if (count >= 2) {
-        const auto answer = QMessageBox::question(this, tr("Warning"),
-                                                  m_languages->constant("deleter", QStringLiteral("Delete %d shapes?"))
-                                                      .replace(QStringLiteral("%d"), QString::number(count)),
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const auto answer = ask(m_languages->constant("deleter", QStringLiteral("Delete %d shapes?"))
+                                    .replace(QStringLiteral("%d"), QString::number(count)),
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer != QMessageBox::Yes)
             return;
     }
