@@ -1,3 +1,4 @@
+#include "cli_args.h"
 #include "cli_command.h"
 #include "sheet_support.h"
 
@@ -38,11 +39,7 @@ int runCalibrate(const std::vector<std::string> &args, std::ostream &out)
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
-        auto value = [&]() -> const std::string & {
-            if (i + 1 >= args.size())
-                throw UsageError{a + " needs a value"};
-            return args[++i];
-        };
+        auto value = [&]() -> const std::string & { return optionValue(args, i); };
         if (a == "--paper")
             paper = value();
         else if (a == "--landscape")

@@ -6,6 +6,13 @@
 
 namespace vellora::cli {
 
+const std::string &optionValue(const std::vector<std::string> &args, std::size_t &i)
+{
+    if (i + 1 >= args.size())
+        throw UsageError{args[i] + " needs a value"};
+    return args[++i];
+}
+
 int parsePage(const std::string &text, int pageCount)
 {
     if (text == "front")

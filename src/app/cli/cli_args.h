@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vellora::cli {
+
+// The value of the option at args[i], which is the next argument: moves i onto it. Throws
+// UsageError when the option is the last argument.
+const std::string &optionValue(const std::vector<std::string> &args, std::size_t &i);
 
 // A page named on the command line: "front" (0), "back" (1) or a number counted from 1.
 // Throws UsageError for anything else or a page the document does not have.

@@ -61,11 +61,7 @@ int runExport(const std::vector<std::string> &args, std::ostream &out)
     CmykExportJob job;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
-        auto value = [&]() -> const std::string & {
-            if (i + 1 >= args.size())
-                throw UsageError{a + " needs a value"};
-            return args[++i];
-        };
+        auto value = [&]() -> const std::string & { return optionValue(args, i); };
         // These describe the CMYK separation and mean nothing without --cmyk.
         if (a == "--rgb-profile" || a == "--cmyk-profile" || a == "--intent" || a == "--bpc" || a == "--quality" ||
             a == "--embed-profile" || a == "--converter")

@@ -18,11 +18,7 @@ int runRender(const std::vector<std::string> &args, std::ostream &out)
     bool transparent = false, grid = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
-        auto value = [&]() -> const std::string & {
-            if (i + 1 >= args.size())
-                throw UsageError{a + " needs a value"};
-            return args[++i];
-        };
+        auto value = [&]() -> const std::string & { return optionValue(args, i); };
         if (a == "--page")
             pageText = value();
         else if (a == "--dpi")

@@ -1,11 +1,12 @@
+#include "cli_args.h"
 #include "cli_command.h"
 #include "sheet_support.h"
 
 #include "model/page.h"
 #include "print/calibration.h"
 #include "print/duplex.h"
-#include "print/pdf_writer.h"
 #include "print/image_export.h"
+#include "print/pdf_writer.h"
 #include "print/sheet_render.h"
 
 #include <algorithm>
@@ -84,11 +85,7 @@ int runSheet(const std::vector<std::string> &args, std::ostream &out)
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
-        auto value = [&]() -> const std::string & {
-            if (i + 1 >= args.size())
-                throw UsageError{a + " needs a value"};
-            return args[++i];
-        };
+        auto value = [&]() -> const std::string & { return optionValue(args, i); };
         if (a == "--layout")
             layoutName = value();
         else if (a == "--cut-marks")
