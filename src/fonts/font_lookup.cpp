@@ -47,15 +47,9 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
-FontMatch match(std::string_view name, std::uint8_t style)
+FontMatch matchFamilies(std::string_view name, const std::string &family, std::string_view standIn,
+                        std::uint8_t style)
 {
-    static const bool ready = FcInit() == FcTrue;
-    if (!ready)
-        fail(name);
-
-    // fontconfig reads names as C strings: anything after an embedded NUL is not part of it.
-    const std::string family(name.substr(0, name.find('\0')));
-    const std::string_view standIn = metricStandIn(family);
     const bool bold = (style & fsfBold) != 0;
     const bool italic = (style & fsfItalic) != 0;
 
@@ -103,6 +97,29 @@ FontMatch match(std::string_view name, std::uint8_t style)
     m.bold = bold;
     m.italic = italic;
     return m;
+}
+
+FontMatch match(std::string_view name, std::uint8_t style)
+{
+    static const bool ready = FcInit() == FcTrue;
+    if (!ready)
+        fail(name);
+
+    // fontconfig reads names as C strings: anything after an embedded NUL is not part of it.
+    const std::string family(name.substr(0, name.find('\0')));
+    const std::string_view standIn = metricStandIn(family);
+    FontMatch m = matchFamilies(name, family, standIn, style);
+    if (standIn.empty() || equalsIgnoreCase(m.family, family))
+        return m;
+    // Without the proprietary face itself, the configuration may alias it to whichever clone
+    // happens to be installed (a printing package brings its own); our stand-in is asked for
+    // by name so a card comes out the same on every machine.
+    const std::string s(standIn);
+    FontMatch own = matchFamilies(name, s, {}, style);
+    if (!equalsIgnoreCase(own.family, s))
+        return m;
+    own.exact = true;
+    return own;
 }
 
 } // namespace

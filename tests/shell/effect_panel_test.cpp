@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,40 @@ TEST_F(EffectPanelFixture, ListsHideTheProofAndAddingGoesBeforeIt)
     doc.undo();
     panel.show(&doc);
     EXPECT_EQ(lines(), (QStringList{"Shadow", "Frame"}));
+}
+
+// The box of adding without a choice speaks the language file's translation set, with a
+// single Yes button.
+TEST_F(EffectPanelFixture, TheNoChoiceBoxUsesTheLanguagesSet)
+{
+    panel.inform = nullptr;
+    panel.constantText = [](const char *name, const QString &fallback) {
+        if (QLatin1String(name) == QLatin1String("warning"))
+            return QStringLiteral("2");
+        if (QLatin1String(name) == QLatin1String("efects"))
+            return QStringLiteral("Bitte zuerst einen Effekt wählen.");
+        return fallback;
+    };
+    QString title, text, yes;
+    int buttons = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            buttons = int(box->buttons().size());
+            if (QAbstractButton *b = box->button(QMessageBox::Yes)) {
+                yes = b->text();
+                b->click();
+            }
+        }
+    });
+    panel.availableList()->setCurrentRow(-1);
+    panel.addChosen();
+    EXPECT_EQ(title, QStringLiteral("Information"));
+    EXPECT_EQ(text, QStringLiteral("Bitte zuerst einen Effekt wählen."));
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(yes, QStringLiteral("&Ja"));
+    EXPECT_EQ(shape->effectCount(), 3);
 }
 
 TEST_F(EffectPanelFixture, TheInlayIsKeptForTheSameKindAndFollowsTheChoice)

@@ -5,6 +5,7 @@
 #include "model/effect_shape.h"
 #include "model/shape.h"
 #include "shell/effects/effect_inlay.h"
+#include "shell/message_box.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -225,7 +226,8 @@ void EffectPanel::addChosen()
         if (inform)
             inform(text);
         else
-            QMessageBox::information(this, tr("Effect"), text, QMessageBox::Yes);
+            showMessage(this, text, MessageKind::Information, QMessageBox::Yes,
+                        messageSetFromConstant(constant("warning", QStringLiteral("1")).toStdString()));
         return;
     }
     if (Effect *added = addListedEffect(*m_shape, availableEffects()[std::size_t(row)].className))
