@@ -89,6 +89,8 @@ public:
     AppSettings &settings() { return m_settings; }
     const CardSetup &card() const { return m_card; }
     PrinterSettings &printer() { return m_printer; }
+    // Writes "printer.ini" now; a failure is reported on the error output and otherwise ignored.
+    void writePrinterFile();
     DisplayUnit displayUnit() const { return m_unit; }
     void setDisplayUnit(DisplayUnit unit);
     void setBleed(float millimetres);
@@ -236,7 +238,6 @@ private:
     void snapSelection();
     void giveCacheColors();
     void readPrinterFile();
-    void writePrinterFile();
 
     AppFolders m_folders;
     AppSettings m_settings;
