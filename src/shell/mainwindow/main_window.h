@@ -59,6 +59,8 @@ public:
     struct Options {
         std::filesystem::path programFolder; // shipped data
         std::filesystem::path documentsFolder;
+        // Told how far start-up has got, 0 to 100, as each phase of building the window ends.
+        std::function<void(int)> onProgress;
     };
     explicit MainWindow(const Options &options, QWidget *parent = nullptr);
     // Writes "printer.ini" and the settings.
