@@ -106,7 +106,8 @@ void AboutDialog::showAtStart()
 {
     show();
     // The window system maps the window in its own time; without this short wait the
-    // phases would paint a splash that is not on screen yet. Only window-system events run.
+    // phases would paint a splash that is not on screen yet. User input waits for the
+    // event loop.
     QElapsedTimer waited;
     waited.start();
     do
