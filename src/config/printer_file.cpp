@@ -39,6 +39,10 @@ std::vector<std::uint8_t> PrinterSettings::toBytes() const
 {
     IniFile block;
     block.setValue("Printer", "Paper", paper);
+    if (paperWidth > 0 && paperHeight > 0) {
+        block.setValue("Printer", "PaperWidth", generalText(paperWidth).view());
+        block.setValue("Printer", "PaperHeight", generalText(paperHeight).view());
+    }
     block.setValue("Printer", "Landscape", landscape ? "1" : "0");
     block.setValue("Printer", "Resolution", intText(resolution).view());
     block.setValue("Printer", "Copies", intText(copies).view());
@@ -101,6 +105,14 @@ PrinterSettings PrinterSettings::fromBytes(const std::vector<std::uint8_t> &byte
     };
     if (const std::string paper = block.value("Printer", "Paper"); !paper.empty() && paper.size() < 64)
         s.paper = paper;
+    // The size is taken only in pairs within a sheet any printer could take.
+    double width = 0, height = 0;
+    if (parseDouble(block.value("Printer", "PaperWidth"), width) &&
+        parseDouble(block.value("Printer", "PaperHeight"), height) && width >= 10 && width <= 2000 && height >= 10 &&
+        height <= 2000) {
+        s.paperWidth = width;
+        s.paperHeight = height;
+    }
     readBool("Landscape", s.landscape);
     readInt("Resolution", s.resolution, 72, 4800);
     readInt("Copies", s.copies, 1, 999);

@@ -19,6 +19,10 @@ struct PrinterSettings {
     std::string driverName = "Vellora";
     std::string portName;
     std::string paper = "A4"; // page size name
+    // The page size in millimetres beside its name, so that a size without a standard name
+    // comes back as it was; 0 when unknown.
+    double paperWidth = 0;
+    double paperHeight = 0;
     bool landscape = false;
     std::int32_t resolution = 600; // dots per inch
     std::int32_t copies = 1;

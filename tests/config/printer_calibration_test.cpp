@@ -63,5 +63,36 @@ TEST(PrinterCalibrationFile, WrongTypesAndOutOfRangeValuesAreIgnored)
     }
 }
 
+TEST(PrinterCalibrationFile, ThePaperSizeIsTakenOnlyAsAPlausiblePair)
+{
+    const struct {
+        const char *block;
+        double width, height;
+    } cases[] = {
+        {"PaperWidth=320\nPaperHeight=450\n", 320, 450},
+        {"PaperWidth=148.5\nPaperHeight=210\n", 148.5, 210},
+        {"PaperWidth=320\n", 0, 0},
+        {"PaperWidth=5\nPaperHeight=450\n", 0, 0},
+        {"PaperWidth=320\nPaperHeight=3000\n", 0, 0},
+        {"PaperWidth=nan\nPaperHeight=450\n", 0, 0},
+        {"PaperWidth=wide\nPaperHeight=450\n", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.block);
+        const PrinterSettings s =
+            PrinterSettings::fromBytes(withBlock(std::string("[Printer]\nPaper=SRA3\n") + c.block), "p");
+        EXPECT_EQ(s.paper, "SRA3");
+        EXPECT_EQ(s.paperWidth, c.width);
+        EXPECT_EQ(s.paperHeight, c.height);
+    }
+    PrinterSettings written;
+    written.paper = "SRA3";
+    written.paperWidth = 320;
+    written.paperHeight = 450;
+    const PrinterSettings back = PrinterSettings::fromBytes(written.toBytes(), "p");
+    EXPECT_EQ(back.paperWidth, 320);
+    EXPECT_EQ(back.paperHeight, 450);
+}
+
 } // namespace
 } // namespace vellora

@@ -106,20 +106,17 @@ int main(int argc, char **argv)
         sigaction(SIGHUP, &sa, nullptr);
     }
 
-    std::unique_ptr<vellora::AboutDialog> splash;
-    if (!quitAfterPaint) {
-        splash = std::make_unique<vellora::AboutDialog>(nullptr, vellora::AboutDialog::Mode::Splash);
-        splash->show();
-        splash->setProgress(20);
-        QApplication::processEvents();
-    }
+    // The splash follows the phases of building the window up to 100. Its timer finishes the
+    // bar only once the event loop runs, so the main window shows and paints at once while
+    // the splash completes on top of it and then closes.
+    vellora::AboutDialog splash(nullptr, vellora::AboutDialog::Mode::Splash);
+    splash.showAtStart();
     vellora::MainWindow::Options options;
     options.programFolder = programFolder();
     options.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    options.onProgress = [&splash](int value) { splash.setProgress(value); };
     vellora::MainWindow window(options);
     app.setLogFile(QString::fromStdString(window.folders().logFile.string()));
-    if (splash)
-        splash->setProgress(100);
 
     if (signalPipe) {
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
@@ -132,7 +129,7 @@ int main(int argc, char **argv)
     }
 
     window.show();
-    splash.reset();
+    splash.raise();
     if (quitAfterPaint) {
         // Quits once the first frame with the card has been painted.
         if (args.size() == 2)

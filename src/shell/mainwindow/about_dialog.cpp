@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vellora {
 
@@ -49,12 +52,18 @@ AboutDialog::AboutDialog(QWidget *parent, Mode mode) : QDialog(parent)
     layout->addWidget(subtitle);
     if (mode == Mode::Splash) {
         setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        // Closing the main window while the bar is still finishing ends the program.
+        setAttribute(Qt::WA_QuitOnClose, false);
         m_progress = new QProgressBar(this);
         m_progress->setObjectName(QStringLiteral("pgb1"));
         m_progress->setAccessibleName(tr("Start-up progress"));
         m_progress->setRange(0, 150);
+        m_progress->setValue(0);
         m_progress->setTextVisible(false);
         layout->addWidget(m_progress);
+        m_finish = new QTimer(this);
+        m_finish->setInterval(30);
+        connect(m_finish, &QTimer::timeout, this, &AboutDialog::finishStep);
         resize(452, 89);
     } else {
         // The web links appear only when the build names the project's site: a link to an
@@ -93,11 +102,46 @@ AboutDialog::AboutDialog(QWidget *parent, Mode mode) : QDialog(parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void AboutDialog::showAtStart()
+{
+    show();
+    // The window system maps the window in its own time; without this short wait the
+    // phases would paint a splash that is not on screen yet. User input waits for the
+    // event loop.
+    QElapsedTimer waited;
+    waited.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 10);
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 200);
+    repaint();
+}
+
 void AboutDialog::setProgress(int value)
 {
-    if (m_progress) {
-        m_progress->setValue(value);
-        m_progress->repaint();
+    if (!m_progress)
+        return;
+    m_progress->setValue(value);
+    // Painted here and now: start-up does not return to the event loop between phases.
+    m_progress->repaint();
+    if (value >= 100 && value < 150 && !m_finish->isActive())
+        m_finish->start();
+}
+
+int AboutDialog::progress() const { return m_progress ? m_progress->value() : -1; }
+
+void AboutDialog::finishStep()
+{
+    if (!m_progress) {
+        m_finish->stop();
+        return;
+    }
+    if (const int value = m_progress->value(); value >= 100 && value < 150)
+        m_progress->setValue(value + 1);
+    if (m_progress->value() >= 150) {
+        m_finish->stop();
+        delete m_progress;
+        m_progress = nullptr;
+        close();
     }
 }
 

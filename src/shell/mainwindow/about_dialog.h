@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QProgressBar;
+class QTimer;
 
 namespace vellora {
 
@@ -19,10 +20,20 @@ class AboutDialog final : public QDialog {
 public:
     enum class Mode { About, Splash };
     explicit AboutDialog(QWidget *parent = nullptr, Mode mode = Mode::About);
+    // Shows the splash and lets the window system put it on screen, so that every phase of
+    // start-up can paint it at once; user input waits for the event loop.
+    void showAtStart();
+    // Sets the bar and paints it at once, running no other event. From 100 on, a timer adds 1
+    // every 30 ms once the event loop runs; at 150 the bar goes and the splash closes.
     void setProgress(int value);
+    // The bar's value; -1 once the bar is gone (or in the About view, which has none).
+    int progress() const;
 
 private:
+    void finishStep();
+
     QProgressBar *m_progress = nullptr;
+    QTimer *m_finish = nullptr;
 };
 
 // The welcome dialog shown when the editor starts without a card: design a new card, or go

@@ -76,6 +76,13 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setAccessibleName(tr("Vellora card designer"));
+    // Start-up runs in five phases of 20 each: folders and managers, the widgets, the
+    // recent files, papers and settings, the contacts, and the start-up state.
+    const auto progress = [&options](int value) {
+        if (options.onProgress)
+            options.onProgress(value);
+    };
+    progress(0);
     m_folders = AppFolders::build(options.programFolder, options.documentsFolder);
     m_languages = std::make_unique<Languages>(m_folders.languages);
     m_settings.language = m_languages->entries().front().name.toStdString();
@@ -85,6 +92,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_settings.hue = m_skins->hue();
     m_settings.saturation = m_skins->saturation();
     readPrinterFile();
+    progress(20);
 
     auto doc = std::make_unique<Document>();
     setupNewDocument(*doc);
@@ -94,11 +102,14 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     buildMenus();
     buildToolBar();
     install(std::move(m_doc));
+    progress(40);
 
     m_recent->load();
     fillVendors();
     registerAndReadSettings();
+    progress(60);
     setupContacts();
+    progress(80);
 
     // Start-up state: no bleed and no bleed frame, the unit from the settings, the standard card.
     m_applyingSettings = true;
@@ -136,6 +147,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     refreshAll();
+    progress(100);
 }
 
 MainWindow::~MainWindow()

@@ -59,6 +59,8 @@ public:
     struct Options {
         std::filesystem::path programFolder; // shipped data
         std::filesystem::path documentsFolder;
+        // Told how far start-up has got, 0 to 100, as each phase of building the window ends.
+        std::function<void(int)> onProgress;
     };
     explicit MainWindow(const Options &options, QWidget *parent = nullptr);
     // Writes "printer.ini" and the settings.
@@ -89,6 +91,8 @@ public:
     AppSettings &settings() { return m_settings; }
     const CardSetup &card() const { return m_card; }
     PrinterSettings &printer() { return m_printer; }
+    // Writes "printer.ini" now; a failure is reported on the error output and otherwise ignored.
+    void writePrinterFile();
     DisplayUnit displayUnit() const { return m_unit; }
     void setDisplayUnit(DisplayUnit unit);
     void setBleed(float millimetres);
@@ -236,7 +240,6 @@ private:
     void snapSelection();
     void giveCacheColors();
     void readPrinterFile();
-    void writePrinterFile();
 
     AppFolders m_folders;
     AppSettings m_settings;

@@ -6,6 +6,7 @@
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/print/print_preview_window.h"
+#include "shell/print/printer_setup.h"
 #include "shell/print/qt_printer_device.h"
 
 #include <QAction>
@@ -42,8 +43,9 @@ void showPrintPreview(MainWindow &window)
     options.noPrinterMessage = lang.constant("print", PrintPreviewWindow::tr("No printer is installed."));
     options.deleteQuestion = lang.constant("deleter", PrintPreviewWindow::tr("Delete this layout?"));
     options.layoutColumnTitle = lang.constant("colname", PrintPreviewWindow::tr("Layout"));
-    // Kept in printer.ini when the main window closes.
+    // Kept in printer.ini as soon as they change, and again when the main window closes.
     options.printer = &window.printer();
+    options.printerChanged = [&window] { window.writePrinterFile(); };
     PrintPreviewWindow preview(window.document(), window.card(), &*papers,
                                QString::fromStdString(window.card().paperModel), options, &window);
     Languages::retranslate(&preview);
@@ -61,9 +63,12 @@ void printCurrentPage(MainWindow &window)
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
+    applyPrinterSettings(window.printer(), printer);
     QPrintDialog dialog(&printer, &window);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    takePrinterSettings(printer, window.printer());
+    window.writePrinterFile();
     printer.setDocName(QStringLiteral("Vellora"));
     try {
         QtPrinterDevice device(printer);

@@ -13,6 +13,7 @@
 #include "shell/document_view.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/print/card_map_widget.h"
+#include "shell/print/printer_setup.h"
 #include "shell/print/qt_printer_device.h"
 
 #include <QApplication>
@@ -672,7 +673,10 @@ void PrintPreviewWindow::print()
     const PaperLayout *layout = currentLayout();
     if (!layout)
         return;
+    // The kept printer with its colour and resolution; the layout decides the paper.
     QPrinter printer(QPrinter::HighResolution);
+    if (m_options.printer)
+        applyPrinterSettings(*m_options.printer, printer);
     setupPrinterForLayout(printer, *layout, m_copies->value(), m_duplex->isChecked(),
                           print::FlipEdge(m_flip->currentIndex() == 1 ? 1 : 0));
     QPrintDialog dialog(&printer, this);
@@ -680,6 +684,11 @@ void PrintPreviewWindow::print()
     dialog.setFromTo(1, m_sides);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (m_options.printer) {
+        takePrinterSettings(printer, *m_options.printer);
+        if (m_options.printerChanged)
+            m_options.printerChanged();
+    }
     int first = 0, last = m_sides - 1;
     if (printer.printRange() == QPrinter::PageRange) {
         first = std::clamp(printer.fromPage() - 1, 0, m_sides - 1);
@@ -802,8 +811,11 @@ void PrintPreviewWindow::calibratePrinter()
             QMessageBox::warning(&dialog, tr("Printer calibration"), QString::fromStdString(*problem));
             return;
         }
-        if (m_options.printer && !printers->currentText().isEmpty())
+        if (m_options.printer && !printers->currentText().isEmpty()) {
             m_options.printer->calibrations[printers->currentText().toStdString()] = c;
+            if (m_options.printerChanged)
+                m_options.printerChanged();
+        }
         dialog.accept();
     });
     Languages::retranslate(&dialog);

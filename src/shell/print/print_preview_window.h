@@ -48,6 +48,9 @@ public:
         // The printer settings: each printer's calibration and the layouts whose backs go
         // behind their fronts. Without them nothing is remembered and nothing is shifted.
         PrinterSettings *printer = nullptr;
+        // Called when the printer settings have changed (a print dialog accepted, a
+        // calibration saved), so that they are kept at once.
+        std::function<void()> printerChanged;
     };
 
     // The card, its bleed, and the layouts of its format from the paper database.
