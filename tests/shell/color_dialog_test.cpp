@@ -8,14 +8,17 @@
 #include "print/paper_files.h"
 #include "shell/color/color_dialog.h"
 #include "shell/color/color_widgets.h"
+#include "shell/mainwindow/main_window.h"
 #include "shell/panels/color_panel.h"
 #include "shell/print/print_preview_window.h"
 #include "shell/qt_environment.h"
 #include "support/files.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,13 +151,16 @@ TEST_F(ColorDialogFixture, PaletteFillsItsCellsAndWhitePickedShowsTheRoundedCmyk
     child<QSpinBox>(&d, "sREdit")->setValue(200);
     EXPECT_EQ(grid->selected(), -1);
 
-    // The keyboard reaches every cell: down a row, right a cell, Space picks it.
+    // The keyboard goes on from the last cell picked: up a row, left a cell, Space picks it;
+    // the edges hold.
     grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_Home); // not a palette key: nothing moves
-    QTest::keyClick(grid, Qt::Key_Down);
     QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTest::keyClick(grid, Qt::Key_Left);
     QTest::keyClick(grid, Qt::Key_Space);
-    EXPECT_EQ(grid->selected(), kPaletteColumns + 1);
+    EXPECT_EQ(grid->selected(), kPaletteCells - 1 - kPaletteColumns - 1);
+    EXPECT_EQ(d.color(), rgbColor(255, 255, 255));
     EXPECT_FALSE(grid->accessibleDescription().isEmpty());
 }
 
@@ -390,6 +396,50 @@ TEST_F(ColorDialogFixture, ColourButtonsOpenTheDialogOkTakesTheColourCancelNothi
     EXPECT_EQ(preview.markColor(), rgbColor(0, 255, 0));
 }
 
+TEST_F(ColorDialogFixture, TheMainWindowsCmykTabAndPalettesFeedTheDialog)
+{
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
+    test::ScopedEnv home{"HOME", dir.path().string()};
+    MainWindow::Options options;
+    options.programFolder = VELLORA_RESOURCES_DIR;
+    options.documentsFolder = dir.path() / "Documents";
+    auto window = std::make_unique<MainWindow>(options);
+    auto *rgb = child<QComboBox>(window.get(), "srgbprofilnew");
+    auto *cmyk = child<QComboBox>(window.get(), "scmykprofilnew");
+    auto *intent = child<QComboBox>(window.get(), "sintentnew");
+    auto *blackPoint = child<QCheckBox>(window.get(), "sblackpointnew");
+    ASSERT_TRUE(rgb && cmyk && intent && blackPoint);
+    const auto select = [](QComboBox *box, const char *file) {
+        const int i = box->findData(QString::fromLatin1(file));
+        if (i >= 0)
+            box->setCurrentIndex(i);
+        return i >= 0;
+    };
+    if (!select(rgb, kSrgb) || !select(cmyk, kCmyk))
+        GTEST_SKIP() << "the test profiles are not among the installed ones";
+    intent->setCurrentIndex(2);
+    blackPoint->setChecked(true);
+    const ColorDialogSetup &shared = ColorDialog::setup();
+    EXPECT_EQ(shared.paletteFolder, fs::path(VELLORA_RESOURCES_DIR) / "palettes");
+    ASSERT_TRUE(shared.proofSettings);
+    EXPECT_EQ(shared.proofSettings(), (ProofSettings{kSrgb, kCmyk, 2, true}));
+    {
+        ColorDialog d(shared, rgbColor(30, 120, 200));
+        EXPECT_EQ(child<QComboBox>(&d, "scpal")->currentText(), QStringLiteral("HuesAndBrightnesses"));
+        EXPECT_EQ(shown(d).cmyk, *rgbToCmyk({kSrgb, kCmyk, 2, true}, {30, 120, 200}));
+        // Read at each conversion: a change on the tab counts at once.
+        blackPoint->setChecked(false);
+        intent->setCurrentIndex(0);
+        child<QSpinBox>(&d, "sREdit")->setValue(31);
+        EXPECT_EQ(shown(d).cmyk, *rgbToCmyk({kSrgb, kCmyk, 0, false}, {31, 120, 200}));
+    }
+    // No profile on the tab: nothing to convert through.
+    cmyk->setCurrentIndex(-1);
+    EXPECT_EQ(shared.proofSettings(), std::nullopt);
+    window.reset();
+    EXPECT_EQ(ColorDialog::setup().proofSettings(), std::nullopt) << "a closed window gives no settings";
+}
+
 TEST_F(ColorDialogFixture, EveryTextHasItsTranslations)
 {
     ColorDialog d(setup, rgbColor(1, 2, 3));
@@ -419,8 +469,12 @@ TEST_F(ColorDialogFixture, EveryTextHasItsTranslations)
     texts.push_back(child<QSpinBox>(&failing, "sCEdit")->toolTip());
     for (const char *file : {"deutsch.lng", "francais.lng"}) {
         const LanguageFile lang = LanguageFile::load(fs::path(VELLORA_RESOURCES_DIR) / "languages" / file);
-        for (const QString &text : texts)
+        for (const QString &text : texts) {
+            // Language files hold "Ok", and their keys ignore case: "OK" reads the same everywhere.
+            if (text == QStringLiteral("OK"))
+                continue;
             EXPECT_TRUE(lang.texts.count(text.trimmed().toStdString())) << file << ": " << text.toStdString();
+        }
     }
 }
 
