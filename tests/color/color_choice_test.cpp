@@ -12,10 +12,10 @@ TEST(ColorChoice, EachSourceLeavesOnlyItsOwnGroupAlone)
         unsigned kept; // the group not refreshed
         bool clearsSelection;
     } cases[] = {
-        {ColorSource::Opening, 0, true},       {ColorSource::Palette, 0, false},
-        {ColorSource::Field, 0, true},         {ColorSource::BrightnessBar, 0, true},
-        {ColorSource::HsvBoxes, cgHsv, true},  {ColorSource::RgbBoxes, cgRgb, true},
-        {ColorSource::HexBox, cgHex, true},    {ColorSource::CmykBoxes, cgCmyk, true},
+        {ColorSource::Opening, 0, true},      {ColorSource::Palette, 0, false},
+        {ColorSource::Field, 0, true},        {ColorSource::BrightnessBar, 0, true},
+        {ColorSource::HsvBoxes, cgHsv, true}, {ColorSource::RgbBoxes, cgRgb, true},
+        {ColorSource::HexBox, cgHex, true},   {ColorSource::CmykBoxes, cgCmyk, true},
     };
     for (const Case &c : cases) {
         const unsigned groups = groupsToRefresh(c.source);
@@ -42,9 +42,9 @@ TEST(ColorChoice, HsvOfTheBoxes)
         RgbValue rgb;
         HsvValue hsv;
     } cases[] = {
-        {{255, 0, 0}, {0, 100, 100}},   {{0, 255, 0}, {120, 100, 100}}, {{0, 0, 255}, {240, 100, 100}},
+        {{255, 0, 0}, {0, 100, 100}},    {{0, 255, 0}, {120, 100, 100}},   {{0, 0, 255}, {240, 100, 100}},
         {{255, 255, 0}, {60, 100, 100}}, {{255, 0, 255}, {300, 100, 100}}, {{0, 0, 0}, {0, 0, 0}},
-        {{255, 255, 255}, {0, 0, 100}}, {{128, 128, 128}, {0, 0, 50}},  {{255, 128, 0}, {30, 100, 100}},
+        {{255, 255, 255}, {0, 0, 100}},  {{128, 128, 128}, {0, 0, 50}},    {{255, 128, 0}, {30, 100, 100}},
         {{51, 102, 153}, {210, 67, 60}},
     };
     for (const Case &c : cases)

@@ -264,8 +264,10 @@ TEST_F(ColorDialogFixture, TheChosenPaletteIsRememberedOnlyThroughOk)
         bool ok;
         const char *opens; // the palette the next dialog shows
     } steps[] = {
-        {nullptr, true, "HuesAndBrightnesses"}, {"Zeta", false, "HuesAndBrightnesses"},
-        {"Zeta", true, "Zeta"},                 {"Alpha", false, "Zeta"},
+        {nullptr, true, "HuesAndBrightnesses"},
+        {"Zeta", false, "HuesAndBrightnesses"},
+        {"Zeta", true, "Zeta"},
+        {"Alpha", false, "Zeta"},
         {"Alpha", true, "Alpha"},
     };
     for (const Step &step : steps) {
@@ -382,7 +384,8 @@ TEST_F(ColorDialogFixture, ColourButtonsOpenTheDialogOkTakesTheColourCancelNothi
     CardSetup cardSetup;
     fs::copy_file(shippedPaperDatabase(), dir.path() / "data2.EDB");
     PaperDatabase papers = PaperDatabase::open(dir.path() / "data2.EDB");
-    PrintPreviewWindow preview(card, cardSetup, &papers, QStringLiteral("Standard 85x55"), PrintPreviewWindow::Options{});
+    PrintPreviewWindow preview(card, cardSetup, &papers, QStringLiteral("Standard 85x55"),
+                               PrintPreviewWindow::Options{});
     auto *markButton = child<QPushButton>(&preview, "btnMarkColor");
     seen = false;
     answerColorDialog(QStringLiteral("00FF00"), false, &seen);
@@ -484,9 +487,10 @@ TEST_F(ColorDialogFixture, EveryControlIsShownWholeAndApart)
     ColorDialog d(setup, rgbColor(51, 102, 153));
     d.show();
     QApplication::processEvents();
-    const char *names[] = {"scpal",  "MainPal", "sColorField", "sBrightnessBar", "sHEdit",  "sSEdit",
-                           "sVEdit", "sREdit",  "sGEdit",      "sBEdit",         "sCEdit",  "sMEdit",
-                           "sYEdit", "sKEdit",  "sEditHex",    "sEditDec",       "sSelectedColor", "sOK", "sCancel"};
+    const char *names[] = {"scpal",    "MainPal",        "sColorField", "sBrightnessBar", "sHEdit",
+                           "sSEdit",   "sVEdit",         "sREdit",      "sGEdit",         "sBEdit",
+                           "sCEdit",   "sMEdit",         "sYEdit",      "sKEdit",         "sEditHex",
+                           "sEditDec", "sSelectedColor", "sOK",         "sCancel"};
     std::vector<QRect> placed;
     for (const char *name : names) {
         QWidget *w = child<QWidget>(&d, name);

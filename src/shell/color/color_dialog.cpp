@@ -34,7 +34,10 @@ QString &remembered()
     return name;
 }
 
-QString swatchStyle(Color c) { return QStringLiteral("QFrame{background:#%1;border:1px solid #404040;}").arg(colorHex(c)); }
+QString swatchStyle(Color c)
+{
+    return QStringLiteral("QFrame{background:#%1;border:1px solid #404040;}").arg(colorHex(c));
+}
 
 // Lowers the busy flag however the update ends.
 class BusyGuard {
@@ -202,8 +205,9 @@ ColorDialog::ColorDialog(const ColorDialogSetup &setup, Color initial, QWidget *
         connect(box, &QSpinBox::valueChanged, this, hsvBoxes);
     const auto rgbBoxes = [this] {
         if (!m_busy)
-            commonUpdate(rgbColor(std::uint32_t(m_r->value()), std::uint32_t(m_g->value()), std::uint32_t(m_b->value())),
-                   ColorSource::RgbBoxes);
+            commonUpdate(
+                rgbColor(std::uint32_t(m_r->value()), std::uint32_t(m_g->value()), std::uint32_t(m_b->value())),
+                ColorSource::RgbBoxes);
     };
     for (QSpinBox *box : {m_r, m_g, m_b})
         connect(box, &QSpinBox::valueChanged, this, rgbBoxes);
@@ -246,8 +250,7 @@ ColorDialog::ColorDialog(const ColorDialogSetup &setup, Color initial, QWidget *
     commonUpdate(resolveColor(initial), ColorSource::Opening);
 }
 
-QSpinBox *ColorDialog::addBox(const char *name, const QString &label, const QString &tip, int maximum,
-                              QWidget *parent)
+QSpinBox *ColorDialog::addBox(const char *name, const QString &label, const QString &tip, int maximum, QWidget *parent)
 {
     auto *box = new QSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));

@@ -41,7 +41,6 @@
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QPointer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +49,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
