@@ -15,6 +15,7 @@
 #include "shapes/picture/crop_bitmap.h"
 #include "shapes/polygon_shape.h"
 #include "shapes/text/text_base_shape.h"
+#include "shell/color/color_dialog.h"
 #include "shell/contacts/contact_panel.h"
 #include "shell/document_view.h"
 #include "shell/effects/effect_panel.h"
@@ -48,6 +49,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -99,6 +101,21 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_doc = std::move(doc);
     buildActions();
     buildLayout();
+    // Every colour button's dialog reads the CMYK tab at each conversion; a window that is
+    // gone has no settings to give.
+    ColorDialog::setSetup({m_folders.program / "palettes", [self = QPointer<MainWindow>(this)] {
+                               std::optional<ProofSettings> settings;
+                               if (!self)
+                                   return settings;
+                               const QString rgb = self->m_rgbProfiles->currentData().toString();
+                               const QString cmyk = self->m_cmykProfiles->currentData().toString();
+                               if (rgb.isEmpty() || cmyk.isEmpty())
+                                   return settings;
+                               settings = ProofSettings{rgb.toStdString(), cmyk.toStdString(),
+                                                        std::max(self->m_intent->currentIndex(), 0),
+                                                        self->m_blackPoint->isChecked()};
+                               return settings;
+                           }});
     buildMenus();
     buildToolBar();
     install(std::move(m_doc));

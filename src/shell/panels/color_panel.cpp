@@ -1,18 +1,13 @@
 #include "shell/panels/color_panel.h"
 
-#include <QColorDialog>
+#include "shell/color/color_dialog.h"
+
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
 namespace vellora {
-
-namespace {
-
-QColor toQColor(Color c) { return QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c))); }
-
-} // namespace
 
 QString colorHex(Color c)
 {
@@ -81,9 +76,8 @@ ColorPanel::ColorPanel(const QString &name, const QString &what, QWidget *parent
     m_field->setFixedHeight(20);
     m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_field, &QToolButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(toQColor(m_color), this, tr("Choose any colour"));
-        if (c.isValid())
-            choose(rgbColor(std::uint32_t(c.red()), std::uint32_t(c.green()), std::uint32_t(c.blue())));
+        if (const auto c = ColorDialog::choose(this, m_color))
+            choose(*c);
     });
     grid->addWidget(m_field, 5, 0, 1, 4);
     m_hex = new QLineEdit(this);

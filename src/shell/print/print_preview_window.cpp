@@ -10,6 +10,7 @@
 #include "raster/image_filer.h"
 #include "raster/raster_registry.h"
 #include "shapes/polygon_shape_kinds.h"
+#include "shell/color/color_dialog.h"
 #include "shell/document_view.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/print/card_map_widget.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -57,12 +57,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
     b->setToolTip(tip);
     b->setAccessibleName(text);
     return b;
-}
-
-QColor qColor(Color c)
-{
-    const Color r = resolveColor(c);
-    return QColor(int(redOf(r)), int(greenOf(r)), int(blueOf(r)));
 }
 
 // Runs a call into the core from a button: an error becomes a message.
@@ -730,10 +724,10 @@ void PrintPreviewWindow::exportAsImage()
 
 void PrintPreviewWindow::chooseMarkColor()
 {
-    const QColor chosen = QColorDialog::getColor(qColor(m_markColor), this, tr("Cut marks"));
-    if (!chosen.isValid())
+    const std::optional<Color> chosen = ColorDialog::choose(this, m_markColor);
+    if (!chosen)
         return;
-    m_markColor = rgbColor(std::uint8_t(chosen.red()), std::uint8_t(chosen.green()), std::uint8_t(chosen.blue()));
+    m_markColor = *chosen;
     invalidate();
 }
 
