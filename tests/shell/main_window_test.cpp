@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <csignal>
 #include <fstream>
 
@@ -73,13 +75,25 @@ struct MainWindowFixture : ::testing::Test {
         QApplication::processEvents();
         return window;
     }
+    // Runs `handle` on the next message box once it shows: under load the box can come
+    // later than any fixed delay.
+    static void onNextBox(std::function<void(QMessageBox &)> handle)
+    {
+        auto *poll = new QTimer;
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [poll, handle = std::move(handle)] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                handle(*box);
+            }
+        });
+        poll->start();
+    }
     // Answers the next message box with `button` as soon as it shows.
     static void answerNextBox(QMessageBox::StandardButton button)
     {
-        QTimer::singleShot(0, [button] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                box->button(button)->click();
-        });
+        onNextBox([button](QMessageBox &box) { box.button(button)->click(); });
     }
 };
 
@@ -489,17 +503,17 @@ TEST_F(MainWindowFixture, TheSaveQuestionSpeaksTheActiveLanguage)
 {
     auto window = makeWindow();
     ASSERT_TRUE(window->setLanguage(window->languages().indexOfId(1031)));
+    // The language change reaches every widget through the event loop, as it does before a
+    // user can next click.
+    QApplication::processEvents();
     window->document().addShape(std::make_unique<RectangleShape>());
     QString title, yes, no, cancel;
-    // Answered once the box has taken in everything queued when it opened.
-    QTimer::singleShot(50, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            yes = box->button(QMessageBox::Yes)->text();
-            no = box->button(QMessageBox::No)->text();
-            cancel = box->button(QMessageBox::Cancel)->text();
-            box->button(QMessageBox::Cancel)->click();
-        }
+    onNextBox([&](QMessageBox &box) {
+        title = box.windowTitle();
+        yes = box.button(QMessageBox::Yes)->text();
+        no = box.button(QMessageBox::No)->text();
+        cancel = box.button(QMessageBox::Cancel)->text();
+        box.button(QMessageBox::Cancel)->click();
     });
     EXPECT_FALSE(window->close());
     EXPECT_EQ(title, QStringLiteral("Warnung"));
