@@ -16,6 +16,8 @@ ViewRenderer::ViewRenderer(Document &document, EditController &controller) : m_d
     // A change of one shape redraws only the area it covered and covers now.
     m_connections.push_back(m_doc.onInvalidate.connectScoped([this](const PixelRect &r) { addDirty(r); }));
     m_connections.push_back(m_doc.onShapeChanged.connectScoped([this](Shape *shape) {
+        if (!shape)
+            shape = m_doc.soleChangedShape();
         if (shape)
             addDirty(shape->screenRect());
         else

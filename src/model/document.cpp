@@ -482,6 +482,7 @@ void Document::shapeChanged(Shape &shape)
     m_modified = true;
     touchModification();
     if (m_updateCount > 0) {
+        m_pendingShape = !m_pendingShapeChanged || m_pendingShape == &shape ? &shape : nullptr;
         m_pendingShapeChanged = true;
         return;
     }
@@ -500,6 +501,8 @@ void Document::selectionChanged(Shape &)
 void Document::shapeRemoved(Shape &shape)
 {
     std::erase(m_deferredDeletes, &shape);
+    if (m_pendingShape == &shape)
+        m_pendingShape = nullptr;
     if (m_focusShape == &shape)
         m_focusShape = nullptr;
     for (Shape *s = m_editedShape; s; s = s->parent())
@@ -524,8 +527,10 @@ void Document::endUpdate()
         throw DocumentError(document_msg::kEndUpdate);
     if (--m_updateCount > 0)
         return;
-    if (std::exchange(m_pendingShapeChanged, false))
+    if (std::exchange(m_pendingShapeChanged, false)) {
         onShapeChanged.emit(nullptr);
+        m_pendingShape = nullptr;
+    }
     if (std::exchange(m_pendingSelection, false))
         onSelectionChanged.emit();
     if (std::exchange(m_pendingFocus, false))

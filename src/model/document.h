@@ -307,6 +307,11 @@ public:
     // Each may have any number of listeners (connect() / disconnect()).
     Signal<> onDocumentChanged, onSelectionChanged, onShapeListChanged;
     Signal<Shape *> onShapeChanged, onFocusShape, onShapeDestroy, onShapeEditClosed;
+    // While onShapeChanged reports the changes of an update bracket without a shape: the one
+    // shape that changed in it, or null when several did (or one of them was removed). A
+    // slider step changes one shape inside its undo record, and a view need only redraw that
+    // shape's area.
+    Shape *soleChangedShape() const { return m_pendingShape; }
     Signal<Page &> onPageChanged;
     Signal<Bitmap32 &, const PixelRect & /*page*/> onPaintBackground, onPaintForeground;
     Signal<ProgressType, int /*count*/, int /*total*/, float /*fraction*/> onProgress;
@@ -442,6 +447,7 @@ private:
 
     int m_busy = 0, m_printing = 0, m_loading = 0, m_updateCount = 0;
     bool m_pendingShapeChanged = false, m_pendingSelection = false, m_pendingFocus = false;
+    Shape *m_pendingShape = nullptr;
     Shape *m_focusShape = nullptr;
     CursorId m_cursor = CursorId::Default;
     std::vector<HitOffset> m_hitOffsets;

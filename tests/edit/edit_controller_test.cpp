@@ -2,14 +2,18 @@
 #include "edit/drag_arithmetic.h"
 #include "edit/edit_controller.h"
 #include "edit/view_renderer.h"
+#include "effects/shadow_frame_effects.h"
 #include "model/clipboard.h"
 #include "model/document.h"
+#include "model/effect_shape.h"
 #include "model/page.h"
 #include "model/vlx_file.h"
 #include "shapes/group_shape.h"
 #include "shapes/lines/line_shape.h"
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/text_shape.h"
+
+#include "frame_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -648,6 +652,44 @@ TEST(DocumentSettings, AMissingPictureIsLocatedByTheHandlerOrByAskingTheUser)
 namespace vellora {
 namespace {
 
+// A step of an effect slider changes one shape inside its undo record: the view redraws
+// that shape's area, not the page, and shows what a fresh drawing shows.
+TEST(ViewRendererTest, AnEffectStepInAnUndoRecordRedrawsOnlyItsShape)
+{
+    Document doc;
+    loadVlxFile(doc, VELLORA_RESOURCES_DIR "/samples/effects-card.vlx");
+    doc.setCurrentPageIndex(0);
+    doc.view().setClientSize(900, 600);
+    doc.view().zoomToWidth();
+    EditController ctl(doc);
+    ViewRenderer renderer(doc, ctl);
+    EffectShape *target = nullptr;
+    ShadowEffect *shadow = nullptr;
+    for (int i = 0; i < doc.shapeCount() && !shadow; ++i)
+        if (auto *s = dynamic_cast<EffectShape *>(doc.shape(i)))
+            if ((shadow = s->findEffect<ShadowEffect>()))
+                target = s;
+    ASSERT_TRUE(shadow);
+    (void)renderer.render();
+    for (const float blur : {2.f, 7.5f, 1.f}) {
+        doc.undoStack().mergeNext();
+        doc.beginUndo();
+        shadow->setBlur(blur);
+        doc.endUndo();
+        EXPECT_FALSE(renderer.isPageStale()) << blur;
+        const Bitmap32 kept = renderer.render();
+        renderer.invalidatePage();
+        EXPECT_EQ(test::pixelsApart(kept, renderer.render()), 0) << blur;
+    }
+    // Two shapes changed in one record leave no single area: the page is drawn again.
+    Shape *other = doc.shape(0) == target ? doc.shape(1) : doc.shape(0);
+    doc.beginUndo();
+    shadow->setBlur(3.f);
+    other->setMasterAlpha(other->masterAlpha() == 200 ? 201 : 200);
+    doc.endUndo();
+    EXPECT_TRUE(renderer.isPageStale());
+}
+
 TEST(ViewRendererTest, AFrameAfterADragEqualsAFreshRendering)
 {
     Document doc;
@@ -672,11 +714,7 @@ TEST(ViewRendererTest, AFrameAfterADragEqualsAFreshRendering)
     renderer.invalidatePage();
     const Bitmap32 &fresh = renderer.render();
     ASSERT_EQ(kept.width(), fresh.width());
-    int differing = 0;
-    for (int y = 0; y < kept.height(); ++y)
-        for (int x = 0; x < kept.width(); ++x)
-            differing += kept.pixel(x, y) != fresh.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(test::pixelsApart(kept, fresh), 0);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "shapes/text/text_shape.h"
 #include "support/temp_dir.h"
 
+#include "frame_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -269,19 +271,7 @@ TEST_F(PanelFixture, IncrementalFramesEqualFreshOnes)
         const Bitmap32 &full = fresh.render();
         ASSERT_EQ(kept.width(), full.width());
         ASSERT_EQ(kept.height(), full.height());
-        // Anti-aliased edges drawn from a clip of their own may round a few levels apart;
-        // a handle or outline left behind differs by far more.
-        int differing = 0;
-        for (int y = 0; y < full.height(); ++y)
-            for (int x = 0; x < full.width(); ++x) {
-                const Color32 p = kept.pixel(x, y), q = full.pixel(x, y);
-                for (int shift = 0; shift < 32; shift += 8)
-                    if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 8) {
-                        ++differing;
-                        break;
-                    }
-            }
-        EXPECT_EQ(differing, 0) << step;
+        EXPECT_EQ(test::pixelsApart(kept, full), 0) << step;
     };
     Shape *a = doc.shape(doc.shapeCount() - 1);
     Shape *b = doc.shape(3);
