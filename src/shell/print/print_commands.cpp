@@ -51,6 +51,17 @@ void showPrintPreview(MainWindow &window)
     window.settings().parserColor = std::int32_t(colorValue(preview.markColor()));
 }
 
+void printPageOn(QPrinter &printer, Document &doc, int index, const PrinterSettings *settings)
+{
+    printer.setDocName(QStringLiteral("Vellora"));
+    QtPrinterDevice device(printer);
+    // The card's first page is its front, the second its back: each takes its side's shift.
+    device.calibrateFor(settings, index);
+    print::PageOutput output(doc);
+    output.printQuality = pqHigh;
+    output.printPage(device, index);
+}
+
 void printCurrentPage(MainWindow &window)
 {
     Document &doc = window.document();
@@ -64,12 +75,8 @@ void printCurrentPage(MainWindow &window)
     QPrintDialog dialog(&printer, &window);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    printer.setDocName(QStringLiteral("Vellora"));
     try {
-        QtPrinterDevice device(printer);
-        print::PageOutput output(doc);
-        output.printQuality = pqHigh;
-        output.printPage(device, doc.currentPageIndex());
+        printPageOn(printer, doc, doc.currentPageIndex(), &window.printer());
     } catch (const std::exception &e) {
         QMessageBox::warning(&window, PrintPreviewWindow::tr("Print preview"), QString::fromUtf8(e.what()));
     }
