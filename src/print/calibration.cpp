@@ -95,6 +95,20 @@ void applyCalibration(SheetPicture &picture, DocPoint offset, double scale)
         frame.rect = box(frame.rect);
 }
 
+AffineTransform::Matrix calibrationMatrix(const PrinterCalibration &calibration, int side, double pxPerMm,
+                                          DocPoint printableOrigin)
+{
+    // To the paper's corner, scaled there, shifted, and back into the printable area.
+    const DocPoint offset = calibration.offset(side % 2);
+    const double s = calibration.scale;
+    AffineTransform::Matrix m;
+    m.m11 = s;
+    m.m22 = s;
+    m.dx = offset.x * pxPerMm + (s - 1) * printableOrigin.x;
+    m.dy = offset.y * pxPerMm + (s - 1) * printableOrigin.y;
+    return m;
+}
+
 SheetPicture calibrationSheet(SheetSize paper, int side, float dpm)
 {
     SheetPicture sheet;

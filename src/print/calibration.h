@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "gfx/transform.h"
 #include "print/sheet_layout.h"
 #include "print/sheet_render.h"
 
@@ -49,6 +50,13 @@ inline constexpr double kCalibrationRuler = 150;
 // Moves and scales everything on a sheet for a printer: the scale about the top-left
 // corner of the paper, then the shift.
 void applyCalibration(SheetPicture &picture, DocPoint offset, double scale = 1);
+
+// The same correction for a printer that takes pixels of its printable area, which starts
+// `printableOrigin` device pixels into the paper: the matrix from the pixels a page is
+// output in to the pixels that reach the paper, for side `side` (even front, odd back) at
+// pxPerMm device pixels per millimetre. Every printed page goes through it.
+[[nodiscard]] AffineTransform::Matrix calibrationMatrix(const PrinterCalibration &calibration, int side,
+                                                        double pxPerMm, DocPoint printableOrigin);
 
 // One side of the calibration sheet for a paper (side 0 front, 1 back): a crosshair near
 // each corner with fine rulers along the edges it is read against, and a long ruler.

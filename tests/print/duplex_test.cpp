@@ -155,6 +155,47 @@ TEST(PrinterCalibration, MovesAndScalesEverythingOnASheet)
     EXPECT_FLOAT_EQ(scaled.cards[0].box.width(), 85.85f);
 }
 
+// A printer takes pixels of its printable area: the matrix there must land every point
+// where the sheet correction puts it on the paper, for each side and any margin.
+TEST(PrinterCalibration, PrinterPixelsLandWhereTheSheetCorrectionPutsThem)
+{
+    const PrinterCalibration c{{1.5f, -2}, {-0.75f, 3}, 1.01};
+    struct Case {
+        int side;
+        double pxPerMm;
+        DocPoint origin; // printable area's corner in device pixels
+        DocPoint expectedShift;
+    };
+    const Case cases[] = {
+        {0, 600 / 25.4, {0, 0}, c.front},
+        {1, 600 / 25.4, {0, 0}, c.back},
+        {0, 300 / 25.4, {50, 71}, c.front},
+        {1, 150 / 25.4, {25, 12}, c.back},
+        {2, 300 / 25.4, {50, 71}, c.front}, // sides alternate through a job
+        {3, 300 / 25.4, {50, 71}, c.back},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << k.side << " at " << k.pxPerMm);
+        const AffineTransform::Matrix m = calibrationMatrix(c, k.side, k.pxPerMm, k.origin);
+        EXPECT_EQ(m.m12, 0);
+        EXPECT_EQ(m.m21, 0);
+        for (const DocPoint paper : {DocPoint{0, 0}, DocPoint{20, 20}, DocPoint{105, 148.5f}, DocPoint{210, 297}}) {
+            SheetPicture picture;
+            picture.lines.push_back({paper, paper, 0.1f, rgbColor(0, 0, 0)});
+            applyCalibration(picture, k.expectedShift, c.scale);
+            const DocPoint want = picture.lines[0].from;
+            // The point in printable-area pixels, through the matrix, back on the paper.
+            const double qx = paper.x * k.pxPerMm - k.origin.x, qy = paper.y * k.pxPerMm - k.origin.y;
+            const double px = m.m11 * qx + m.dx + k.origin.x, py = m.m22 * qy + m.dy + k.origin.y;
+            EXPECT_NEAR(px / k.pxPerMm, want.x, 1e-4);
+            EXPECT_NEAR(py / k.pxPerMm, want.y, 1e-4);
+        }
+    }
+    // No calibration: the pixels go through untouched.
+    const AffineTransform::Matrix none = calibrationMatrix({}, 1, 600 / 25.4, {50, 71});
+    EXPECT_EQ(none, AffineTransform::Matrix{});
+}
+
 TEST(PrinterCalibration, SheetHasCrosshairsOnBothSides)
 {
     for (int side : {0, 1}) {

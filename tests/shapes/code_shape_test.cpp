@@ -117,6 +117,56 @@ TEST(CodeShape, ContentAtTheCapacityLimitStillScansAndOneMoreIsRefused)
     EXPECT_NE(ean.code->lastError().find("EAN-13"), std::string::npos);
 }
 
+// A code filled to the brim at the lowest level cannot take a higher one: the level is
+// refused with the encoder's reason, and the code drawn, filed and undone stays the good one.
+TEST(CodeShape, ALevelTheContentNoLongerFitsIsRefusedAndTheCodeStays)
+{
+    test::TempDir dir;
+    for (const Symbology s : {Symbology::QrCode, Symbology::Aztec}) {
+        SCOPED_TRACE(std::string(symbologyInfo(s).name));
+        Card card(s, "x", 5, 5, 40, 40);
+        card.code->setErrorLevel(1);
+        ASSERT_EQ(card.code->errorLevel(), 1);
+        const std::string full = "x" + std::string(std::size_t(remainingCapacity(s, "x", 1)), 'x');
+        card.code->setContent(full);
+        ASSERT_EQ(card.code->content(), full) << card.code->lastError();
+        const CodeModules good = card.code->modules();
+        ASSERT_FALSE(good.isEmpty());
+
+        for (const int raised : {2, 4}) {
+            card.code->setErrorLevel(raised);
+            EXPECT_EQ(card.code->errorLevel(), 1) << raised;
+            EXPECT_NE(card.code->lastError().find("too long"), std::string::npos) << card.code->lastError();
+            EXPECT_EQ(card.code->modules(), good) << raised;
+        }
+        if (s == Symbology::QrCode) { // the readers on hand take QR codes
+            EXPECT_EQ(scan(card.doc.renderPage(0, kDpm300, dtPrinter), s, dir), full);
+        }
+
+        // Filed after the refusal: the good modules travel with the card and still count.
+        XmlDocument xml = XmlDocument::withRoot("Shape");
+        XmlElement node = xml.root();
+        card.code->saveToXml(node);
+        EXPECT_TRUE(node.child("Modules"));
+        EXPECT_EQ(node.readInt("ErrorLevel", 0), 1);
+        CodeShape copy;
+        copy.loadFromXml(node);
+        EXPECT_EQ(copy.errorLevel(), 1);
+        EXPECT_TRUE(copy.lastError().empty());
+        EXPECT_EQ(copy.modules(), good);
+
+        // The refused level left no undo step: undoing takes back the content.
+        card.doc.undo();
+        EXPECT_EQ(card.code->content(), "x");
+        EXPECT_EQ(card.code->errorLevel(), 1);
+        // A level the content fits in is taken and clears the reason.
+        card.code->setErrorLevel(4);
+        EXPECT_EQ(card.code->errorLevel(), 4);
+        EXPECT_TRUE(card.code->lastError().empty());
+        EXPECT_NE(card.code->modules(), good);
+    }
+}
+
 // Every pixel of the code is the ground or the ink: no module edge is smeared across pixels.
 TEST(CodeShape, ModulesLandOnWholeDevicePixels)
 {

@@ -10,12 +10,15 @@
 #include "shell/contacts/import_mapping_dialog.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/qt_environment.h"
+#include "shell/templates/card_creator_dialog.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QTabBar>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -333,6 +336,128 @@ TEST_F(MainWindowContacts, ACardWithLinksOpenedWhileConnectedShowsTheCurrentReco
     ASSERT_EQ(front->childCount(), 2);
     EXPECT_EQ(static_cast<PolygonText *>(front->child(0))->text(), u"Zoë Brandt");
     EXPECT_EQ(static_cast<PolygonText *>(front->child(1))->text(), u"Typesetter");
+}
+
+// The texts of the linked shapes of a page naming that edit.
+std::vector<std::u16string> linkedTexts(Document &doc, int page, const char *edit)
+{
+    std::vector<std::u16string> out;
+    Page &p = *doc.page(page);
+    p.ensureLoaded();
+    for (int i = 0; i < p.childCount(); ++i)
+        if (auto *t = dynamic_cast<PolygonText *>(p.child(i)); t && t->tag() == 1 && t->name() == edit)
+            out.push_back(t->text());
+    return out;
+}
+
+// What the user typed in the creator is the card: finishing leaves the records disconnected
+// whatever they were, so no record overwrites it; connecting afterwards fills from the record.
+TEST_F(MainWindowContacts, FinishingTheCreatorKeepsTheTypedTextsAndLeavesTheRecordsDisconnected)
+{
+    for (const bool connectedBefore : {true, false}) {
+        SCOPED_TRACE(connectedBefore ? "connected before" : "disconnected before");
+        auto window = makeWindow();
+        ContactPanel &contacts = *window->contacts();
+        if (contacts.table()->records().empty())
+            contacts.table()->importRecords({contact("Acme", "Zoë Brandt", "Typesetter"), contact("Beta", "Ivo")});
+        contacts.first();
+        contacts.setConnected(connectedBefore);
+
+        CardCreatorDialog &creator = window->cardCreator();
+        creator.start(window->card());
+        creator.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(creator.loadTemplate(QStringLiteral(VELLORA_RESOURCES_DIR "/templates/Corporate/Navy Band.vlx")));
+        creator.next();
+        ASSERT_TRUE(creator.choosePaper(QStringLiteral("Standard 85x55")));
+        creator.next();
+        ASSERT_EQ(creator.steps().current(), 2);
+        creator.edit(6)->clear();
+        QTest::keyClicks(creator.edit(6), QStringLiteral("Ada Lovelace"));
+        creator.next();
+        creator.findChild<QPushButton *>(QStringLiteral("btnFinish"))->click();
+        QApplication::processEvents();
+
+        Document &doc = window->document();
+        const int side = doc.currentPageIndex();
+        const std::vector<std::u16string> typed = linkedTexts(doc, side, "sDBEdit6");
+        ASSERT_FALSE(typed.empty());
+        for (const std::u16string &t : typed)
+            EXPECT_EQ(t, u"Ada Lovelace");
+        EXPECT_FALSE(contacts.isConnected());
+        EXPECT_FALSE(contacts.findChild<QLineEdit *>(QStringLiteral("sEdit1"))->isEnabled());
+        contacts.next();
+        for (const std::u16string &t : linkedTexts(doc, side, "sDBEdit6"))
+            EXPECT_EQ(t, u"Ada Lovelace");
+
+        contacts.first();
+        contacts.setConnected(true);
+        for (const std::u16string &t : linkedTexts(doc, side, "sDBEdit6"))
+            EXPECT_EQ(t, u"Zoë Brandt");
+    }
+}
+
+// Turning the card over, by the side tabs or the Front and Back commands, shows the other
+// side's linked texts with the current record.
+TEST_F(MainWindowContacts, SwitchingSidesRefillsTheLinkedTextsOfTheSideShown)
+{
+    const fs::path card = dir.path() / "two-sided.vlx";
+    {
+        Document doc;
+        doc.setPageCount(2);
+        doc.setCurrentPageIndex(0);
+        addLinkedText(doc, "sDBEdit6", u"Front name");
+        doc.setCurrentPageIndex(1);
+        addLinkedText(doc, "sDBEdit6", u"Back name");
+        addLinkedText(doc, "sDBEdit7", u"Back position");
+        doc.setCurrentPageIndex(0);
+        saveVlxFile(doc, card);
+    }
+    struct Way {
+        const char *name;
+        std::function<void(MainWindow &, int)> toSide;
+    };
+    const Way ways[] = {
+        {"side tabs",
+         [](MainWindow &w, int side) {
+             auto *tabs = w.findChild<QTabBar *>(QStringLiteral("tbSides"));
+             ASSERT_NE(tabs, nullptr);
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(side).center());
+         }},
+        {"Front and Back",
+         [](MainWindow &w, int side) { w.action(side == 1 ? "acPageNext" : "acPagePrev")->trigger(); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        auto window = makeWindow();
+        ContactPanel &contacts = *window->contacts();
+        if (contacts.table()->records().empty())
+            contacts.table()->importRecords({contact("Acme", "Zoë Brandt", "Typesetter"), contact("Beta", "Ivo", "Cook")});
+        contacts.first();
+        contacts.setConnected(true);
+        ASSERT_TRUE(window->openDocumentFile(QString::fromStdString(card.string())));
+        Document &doc = window->document();
+        EXPECT_EQ(linkedTexts(doc, 0, "sDBEdit6"), std::vector<std::u16string>{u"Zoë Brandt"});
+
+        // The record moves while the front shows; the back follows when it is turned to.
+        contacts.next();
+        EXPECT_EQ(linkedTexts(doc, 0, "sDBEdit6"), std::vector<std::u16string>{u"Ivo"});
+        way.toSide(*window, 1);
+        ASSERT_EQ(doc.currentPageIndex(), 1);
+        EXPECT_EQ(linkedTexts(doc, 1, "sDBEdit6"), std::vector<std::u16string>{u"Ivo"});
+        EXPECT_EQ(linkedTexts(doc, 1, "sDBEdit7"), std::vector<std::u16string>{u"Cook"});
+
+        contacts.first();
+        way.toSide(*window, 0);
+        ASSERT_EQ(doc.currentPageIndex(), 0);
+        EXPECT_EQ(linkedTexts(doc, 0, "sDBEdit6"), std::vector<std::u16string>{u"Zoë Brandt"});
+
+        // Disconnected, turning over changes no text.
+        contacts.setConnected(false);
+        contacts.next();
+        way.toSide(*window, 1);
+        EXPECT_EQ(linkedTexts(doc, 1, "sDBEdit6"), std::vector<std::u16string>{u"Zoë Brandt"});
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "shapes/polygon_shape_kinds.h"
 #include "shapes/text/polygon_text.h"
 #include "shell/print/card_map_widget.h"
+#include "shell/print/print_commands.h"
 #include "shell/print/print_preview_window.h"
 #include "shell/qt_environment.h"
 #include "support/cli_runner.h"
@@ -234,6 +235,61 @@ TEST_F(PrintPreviewFixture, APrinterCalibrationMovesThePrintedSheet)
     const double pxPerMm = 150 / 25.4;
     EXPECT_NEAR(moved.first - plain.first, 3 * pxPerMm, 1.0);
     EXPECT_NEAR(moved.second - plain.second, -2 * pxPerMm, 1.0);
+}
+
+// "Print current page" goes through the same calibration as the sheets: each card side
+// takes its own shift, and a printer without an entry prints unshifted.
+TEST_F(PrintPreviewFixture, PrintingTheCurrentPageIsCalibratedForItsSide)
+{
+    // A mark well inside each side, so no shift pushes it off the paper.
+    Document sides;
+    sides.setDefaultPageWidth(85);
+    sides.setDefaultPageHeight(55);
+    sides.setPageCount(2);
+    for (int page = 0; page < 2; ++page) {
+        sides.setCurrentPageIndex(page);
+        auto mark = std::make_unique<RectangleShape>();
+        mark->setBounds(page == 0 ? 30 : 45, 20, 10, 12);
+        mark->setFillColor(rgbColor(30, 60, 150));
+        mark->setUseOutline(false);
+        sides.addShape(std::move(mark));
+    }
+    sides.setCurrentPageIndex(0);
+
+    PrinterSettings settings;
+    const auto printTo = [&](const std::string &name, int index, const PrinterSettings *with) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(150);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(dir.file(name + ".pdf")));
+        printPageOn(printer, sides, index, with);
+        const test::CliRun raster = test::runProgram(
+            "/usr/bin/pdftoppm", {"-r", "150", "-png", "-singlefile", dir.file(name + ".pdf"), dir.file(name)});
+        EXPECT_EQ(raster.status, 0) << raster.err;
+        return bandCentre(test::loadPng(dir.file(name + ".png")));
+    };
+    QPrinter probe(QPrinter::HighResolution);
+    probe.setOutputFormat(QPrinter::PdfFormat);
+    settings.calibrations["another printer"] = {{-6, 6}, {-6, 6}, 1};
+    const double pxPerMm = 150 / 25.4;
+    struct Case {
+        int page;
+        DocPoint shift;
+    };
+    const DocPoint front{3, -2}, backShift{-1.5f, 4};
+    for (const Case &c : {Case{0, front}, Case{1, backShift}}) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page);
+        const auto plain = printTo("plain", c.page, nullptr);
+        ASSERT_GT(plain.first, 0);
+        settings.calibrations.erase(probe.printerName().toStdString());
+        const auto other = printTo("other", c.page, &settings);
+        EXPECT_NEAR(other.first, plain.first, 0.5);
+        EXPECT_NEAR(other.second, plain.second, 0.5);
+        settings.calibrations[probe.printerName().toStdString()] = {front, backShift, 1};
+        const auto moved = printTo("moved", c.page, &settings);
+        EXPECT_NEAR(moved.first - plain.first, c.shift.x * pxPerMm, 1.0);
+        EXPECT_NEAR(moved.second - plain.second, c.shift.y * pxPerMm, 1.0);
+    }
 }
 
 } // namespace

@@ -551,6 +551,29 @@ TEST_F(PanelTest, TheCodeCapacityFollowsTheLevelAndLevelsShowOnlyWhereTheSymbolo
     EXPECT_FALSE(level->isVisibleTo(host.panel()));
 }
 
+TEST_F(PanelTest, ALevelTheFullCodeCannotTakeIsRefusedWithAMessageAndTheListGoesBack)
+{
+    // Large enough that the densest code's modules stay scannable: the refusal is the only message.
+    auto &code = add<CodeShape>(5, 5, 70, 70);
+    code.setErrorLevel(1);
+    code.setContent("x" + std::string(std::size_t(remainingCapacity(Symbology::QrCode, "x", 1)), 'x'));
+    ASSERT_TRUE(code.lastError().empty());
+    const CodeModules good = code.modules();
+    PropertyPanel &panel = show({&code}, &code);
+    auto *level = control<QComboBox>("cbErrorLevel");
+    auto *message = control<QLabel>("lbCodeMessage");
+    EXPECT_FALSE(message->isVisibleTo(&panel));
+
+    level->setCurrentIndex(3);
+    Q_EMIT level->activated(3);
+    EXPECT_EQ(code.errorLevel(), 1);
+    EXPECT_EQ(code.modules(), good);
+    EXPECT_EQ(level->currentIndex(), 0);
+    EXPECT_TRUE(message->isVisibleTo(&panel));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("too long"))) << message->text().toStdString();
+    EXPECT_TRUE(message->text().contains(QStringLiteral("last valid code")));
+}
+
 TEST_F(PanelTest, AContactModeBuildsTheCodeFromTheConnectedRecord)
 {
     host.fieldText = [](const QString &edit) -> std::optional<QString> {

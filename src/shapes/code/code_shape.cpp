@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace vellora {
 
@@ -96,12 +97,7 @@ void CodeShape::setContent(std::string_view value)
     }
     recordProperty("CodeText");
     m_content = std::string(value);
-    m_modules = trial.modules;
-    m_encoded = true;
-    m_lastError.clear();
-    markCacheStale();
-    refresh();
-    changed();
+    takeEncoding(trial.modules);
 }
 
 void CodeShape::setContentMode(CodeContentMode value)
@@ -118,9 +114,16 @@ void CodeShape::setErrorLevel(int value)
     value = std::clamp(value, 0, 4);
     if (value == m_errorLevel)
         return;
+    // More correction holds less: a level the content no longer fits in is refused like
+    // content that does not fit, so the card never loses a code that was readable.
+    const CodeEncoding trial = encodeCode(m_symbology, m_content, value);
+    if (!trial.ok()) {
+        m_lastError = trial.error;
+        return;
+    }
     recordProperty("ErrorLevel");
     m_errorLevel = value;
-    codeChanged();
+    takeEncoding(trial.modules);
 }
 
 void CodeShape::setQuietZone(int value)
@@ -178,6 +181,16 @@ const CodeModules &CodeShape::modules()
     if (!m_encoded)
         encode();
     return m_modules;
+}
+
+void CodeShape::takeEncoding(CodeModules modules)
+{
+    m_modules = std::move(modules);
+    m_encoded = true;
+    m_lastError.clear();
+    markCacheStale();
+    refresh();
+    changed();
 }
 
 void CodeShape::codeChanged()
@@ -299,7 +312,8 @@ std::uint64_t CodeShape::modulesKey() const
 void CodeShape::saveModules(const Shape &shape, XmlElement &node)
 {
     const auto &self = static_cast<const CodeShape &>(shape);
-    if (!self.m_encoded || self.m_modules.isEmpty() || !self.m_lastError.empty())
+    // A refused change leaves an error beside modules that still match the key: they are filed.
+    if (!self.m_encoded || self.m_modules.isEmpty())
         return;
     const CodeModules &m = self.m_modules;
     std::vector<std::uint8_t> bits((m.dark.size() + 7) / 8, 0);

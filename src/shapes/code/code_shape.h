@@ -40,6 +40,7 @@ public:
     CodeContentMode contentMode() const { return m_contentMode; }
     void setContentMode(CodeContentMode value);
     int errorLevel() const { return m_errorLevel; }
+    // Refuses (keeping the current level) a level the content does not fit in.
     void setErrorLevel(int value);
     // The light margin in modules as set; the drawn one never goes below the symbology's.
     int quietZone() const { return m_quietZone; }
@@ -74,6 +75,8 @@ public:
 private:
     void encode();
     void codeChanged();
+    // Shows a trial encoding that succeeded, after its setting was taken.
+    void takeEncoding(CodeModules modules);
     std::uint64_t modulesKey() const;
     static void saveModules(const Shape &shape, XmlElement &node);
     static void loadModules(Shape &shape, const XmlElement &node);

@@ -855,6 +855,9 @@ void MainWindow::showCardCreator()
 void MainWindow::adoptCard(std::unique_ptr<Document> document, const CardSetup &card)
 {
     m_controller->endInteraction();
+    // The creator's card carries what the user typed for its linked texts: the records are
+    // disconnected first, so no record overwrites it (connecting again fills them).
+    m_contacts->setConnected(false);
     m_card = card;
     install(std::move(document));
     m_fileName.clear();

@@ -69,7 +69,8 @@ public:
     // Reads a document file; a file that fails leaves the current card and returns false.
     // As a new card it keeps no file name and stays out of the recent files.
     bool openDocumentFile(const QString &path, bool asNewCard = false);
-    // Makes a card built elsewhere (the card creator's) the unnamed, unsaved card.
+    // Makes a card built elsewhere (the card creator's) the unnamed, unsaved card, with the
+    // contact records disconnected so its typed texts stay.
     void adoptCard(std::unique_ptr<Document> document, const CardSetup &card);
     // The template browser and the card creator, made on first use and kept.
     TemplateBrowser &templateBrowser();

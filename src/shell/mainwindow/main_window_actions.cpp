@@ -9,6 +9,7 @@
 #include "model/document.h"
 #include "model/effect_shape.h"
 #include "model/page.h"
+#include "shell/contacts/contact_panel.h"
 #include "shell/document_view.h"
 #include "shell/export/export_cmyk_dialog.h"
 #include "shell/mainwindow/about_dialog.h"
@@ -474,6 +475,8 @@ void MainWindow::changeSide(int step)
         m_doc->setModified(false);
         m_doc->setDocumentModified(false);
     }
+    // The side now shown follows the current record, as the shown side does when the record moves.
+    m_contacts->refreshLinkedShapes();
     refreshAll();
 }
 

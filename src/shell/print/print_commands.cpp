@@ -53,6 +53,17 @@ void showPrintPreview(MainWindow &window)
     window.settings().parserColor = std::int32_t(colorValue(preview.markColor()));
 }
 
+void printPageOn(QPrinter &printer, Document &doc, int index, const PrinterSettings *settings)
+{
+    printer.setDocName(QStringLiteral("Vellora"));
+    QtPrinterDevice device(printer);
+    // The card's first page is its front, the second its back: each takes its side's shift.
+    device.calibrateFor(settings, index);
+    print::PageOutput output(doc);
+    output.printQuality = pqHigh;
+    output.printPage(device, index);
+}
+
 void printCurrentPage(MainWindow &window)
 {
     Document &doc = window.document();
@@ -69,12 +80,8 @@ void printCurrentPage(MainWindow &window)
         return;
     takePrinterSettings(printer, window.printer());
     window.writePrinterFile();
-    printer.setDocName(QStringLiteral("Vellora"));
     try {
-        QtPrinterDevice device(printer);
-        print::PageOutput output(doc);
-        output.printQuality = pqHigh;
-        output.printPage(device, doc.currentPageIndex());
+        printPageOn(printer, doc, doc.currentPageIndex(), &window.printer());
     } catch (const std::exception &e) {
         QMessageBox::warning(&window, PrintPreviewWindow::tr("Print preview"), QString::fromUtf8(e.what()));
     }

@@ -620,8 +620,7 @@ void PrintPreviewWindow::printSheets(QPrinter &printer, int first, int last)
                           print::FlipEdge(m_flip->currentIndex() == 1 ? 1 : 0));
     printer.setDocName(QStringLiteral("Vellora"));
     QtPrinterDevice device(printer);
-    if (m_options.printer)
-        device.setCalibration(m_options.printer->calibration(printer.printerName().toStdString()), first);
+    device.calibrateFor(m_options.printer, first);
     // The outlines are a guide on screen, never on paper.
     showBackOutlines(false);
     struct Restore {

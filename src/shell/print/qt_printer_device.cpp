@@ -33,6 +33,12 @@ void QtPrinterDevice::setCalibration(const print::PrinterCalibration &calibratio
         placePage();
 }
 
+void QtPrinterDevice::calibrateFor(const PrinterSettings *settings, int firstSide)
+{
+    setCalibration(settings ? settings->calibration(m_printer.printerName().toStdString()) : print::PrinterCalibration{},
+                   firstSide);
+}
+
 void QtPrinterDevice::placePage()
 {
     if (m_calibration.isIdentity()) {
@@ -40,14 +46,10 @@ void QtPrinterDevice::placePage()
         return;
     }
     // Bands arrive in printable-area pixels; the scale is about the paper's corner.
-    const double pxPerMm = m_printer.resolution() / 25.4;
-    const DocPoint offset = m_calibration.offset(m_side % 2);
-    const QPointF physical(physicalOffsetX(), physicalOffsetY());
-    QTransform t;
-    t.translate(offset.x * pxPerMm - physical.x(), offset.y * pxPerMm - physical.y());
-    t.scale(m_calibration.scale, m_calibration.scale);
-    t.translate(physical.x(), physical.y());
-    m_painter->setTransform(t);
+    const AffineTransform::Matrix m =
+        print::calibrationMatrix(m_calibration, m_side, m_printer.resolution() / 25.4,
+                                 {float(physicalOffsetX()), float(physicalOffsetY())});
+    m_painter->setTransform(QTransform(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy));
 }
 
 void QtPrinterDevice::newPage()

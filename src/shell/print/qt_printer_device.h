@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/printer_file.h"
 #include "print/band_output.h"
 #include "print/calibration.h"
 #include "print/duplex.h"
@@ -32,6 +33,8 @@ public:
     // Shifts and scales every page for this printer's calibration; the job's first page is
     // side firstSide (0 front, 1 back) and the sides alternate from there.
     void setCalibration(const print::PrinterCalibration &calibration, int firstSide);
+    // The calibration the settings keep for this device's printer (none without settings).
+    void calibrateFor(const PrinterSettings *settings, int firstSide);
 
 private:
     void placePage();
