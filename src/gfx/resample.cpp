@@ -2,6 +2,8 @@
 
 #include "gfx/blend.h"
 
+#include "base/row_bands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -214,63 +216,73 @@ void stretchTransfer(Bitmap32 &dst, const PixelRect &dstRect, const PixelRect &d
             off += std::size_t(cx.count[std::size_t(i)]);
         }
     }
-    for (int r = 0; r < rows; ++r) {
-        const Color32 *srow = src.scanLine(rowLo + r);
-        std::int32_t *m = mid.data() + std::size_t(r) * std::size_t(outW) * 4;
-        for (int i = 0; i < outW; ++i) {
-            const int *w = cx.weights.data() + wOffset[std::size_t(i)];
-            const Color32 *p = srow + cx.start[std::size_t(i)];
-            std::int32_t a = 0, rr = 0, g = 0, b = 0;
-            const int taps = cx.count[std::size_t(i)];
-            for (int k = 0; k < taps; ++k) {
-                const Color32 c = p[k];
-                const std::int32_t wk = w[k];
-                a += std::int32_t(c >> 24) * wk;
-                rr += std::int32_t((c >> 16) & 0xFF) * wk;
-                g += std::int32_t((c >> 8) & 0xFF) * wk;
-                b += std::int32_t(c & 0xFF) * wk;
+    auto horizontal = [&](int fromRow, int toRow) {
+        for (int r = fromRow; r < toRow; ++r) {
+            const Color32 *srow = src.scanLine(rowLo + r);
+            std::int32_t *m = mid.data() + std::size_t(r) * std::size_t(outW) * 4;
+            for (int i = 0; i < outW; ++i) {
+                const int *w = cx.weights.data() + wOffset[std::size_t(i)];
+                const Color32 *p = srow + cx.start[std::size_t(i)];
+                std::int32_t a = 0, rr = 0, g = 0, b = 0;
+                const int taps = cx.count[std::size_t(i)];
+                for (int k = 0; k < taps; ++k) {
+                    const Color32 c = p[k];
+                    const std::int32_t wk = w[k];
+                    a += std::int32_t(c >> 24) * wk;
+                    rr += std::int32_t((c >> 16) & 0xFF) * wk;
+                    g += std::int32_t((c >> 8) & 0xFF) * wk;
+                    b += std::int32_t(c & 0xFF) * wk;
+                }
+                constexpr int shift = kWeightBits - kMidBits;
+                constexpr std::int32_t half = 1 << (shift - 1);
+                m[0] = (a + half) >> shift;
+                m[1] = (rr + half) >> shift;
+                m[2] = (g + half) >> shift;
+                m[3] = (b + half) >> shift;
+                m += 4;
             }
-            constexpr int shift = kWeightBits - kMidBits;
-            constexpr std::int32_t half = 1 << (shift - 1);
-            m[0] = (a + half) >> shift;
-            m[1] = (rr + half) >> shift;
-            m[2] = (g + half) >> shift;
-            m[3] = (b + half) >> shift;
-            m += 4;
         }
-    }
+    };
+    // Both passes work on rows alone: big pictures are cut into bands of rows done side by
+    // side, which changes no pixel.
+    forEachRowBand(rows, std::int64_t(rows) * outW * cx.maxTaps / 2, horizontal);
 
     // Vertical pass into one output row, then onto the destination.
-    std::vector<Color32> line(static_cast<std::size_t>(outW));
-    std::size_t yOff = 0;
-    for (int j = 0; j < outH; ++j) {
-        const int taps = cy.count[std::size_t(j)];
-        const int *w = cy.weights.data() + yOff;
-        yOff += std::size_t(taps);
-        const std::int32_t *base = mid.data() + std::size_t(cy.start[std::size_t(j)] - rowLo) * std::size_t(outW) * 4;
-        for (int i = 0; i < outW; ++i) {
-            std::int32_t acc[4] = {0, 0, 0, 0};
-            const std::int32_t *m = base + std::size_t(i) * 4;
-            for (int k = 0; k < taps; ++k) {
-                const std::int32_t wk = w[k];
-                acc[0] += m[0] * wk;
-                acc[1] += m[1] * wk;
-                acc[2] += m[2] * wk;
-                acc[3] += m[3] * wk;
-                m += std::size_t(outW) * 4;
+    std::vector<std::size_t> yOffset(static_cast<std::size_t>(outH) + 1, 0);
+    for (int j = 0; j < outH; ++j)
+        yOffset[std::size_t(j) + 1] = yOffset[std::size_t(j)] + std::size_t(cy.count[std::size_t(j)]);
+    auto vertical = [&](int fromRow, int toRow) {
+        std::vector<Color32> line(static_cast<std::size_t>(outW));
+        for (int j = fromRow; j < toRow; ++j) {
+            const int taps = cy.count[std::size_t(j)];
+            const int *w = cy.weights.data() + yOffset[std::size_t(j)];
+            const std::int32_t *base =
+                mid.data() + std::size_t(cy.start[std::size_t(j)] - rowLo) * std::size_t(outW) * 4;
+            for (int i = 0; i < outW; ++i) {
+                std::int32_t acc[4] = {0, 0, 0, 0};
+                const std::int32_t *m = base + std::size_t(i) * 4;
+                for (int k = 0; k < taps; ++k) {
+                    const std::int32_t wk = w[k];
+                    acc[0] += m[0] * wk;
+                    acc[1] += m[1] * wk;
+                    acc[2] += m[2] * wk;
+                    acc[3] += m[3] * wk;
+                    m += std::size_t(outW) * 4;
+                }
+                constexpr int shift = kWeightBits + kMidBits;
+                constexpr std::int32_t half = 1 << (shift - 1);
+                line[std::size_t(i)] = (clampByte((acc[0] + half) >> shift) << 24) |
+                                       (clampByte((acc[1] + half) >> shift) << 16) |
+                                       (clampByte((acc[2] + half) >> shift) << 8) | clampByte((acc[3] + half) >> shift);
             }
-            constexpr int shift = kWeightBits + kMidBits;
-            constexpr std::int32_t half = 1 << (shift - 1);
-            line[std::size_t(i)] = (clampByte((acc[0] + half) >> shift) << 24) |
-                                   (clampByte((acc[1] + half) >> shift) << 16) |
-                                   (clampByte((acc[2] + half) >> shift) << 8) | clampByte((acc[3] + half) >> shift);
+            Color32 *d = dst.scanLine(vis.top + j) + vis.left;
+            if (drawMode == dmOpaque)
+                std::memcpy(d, line.data(), sizeof(Color32) * std::size_t(outW));
+            else
+                combineLine(line.data(), d, outW, masterAlpha, combineMode);
         }
-        Color32 *d = dst.scanLine(vis.top + j) + vis.left;
-        if (drawMode == dmOpaque)
-            std::memcpy(d, line.data(), sizeof(Color32) * std::size_t(outW));
-        else
-            combineLine(line.data(), d, outW, masterAlpha, combineMode);
-    }
+    };
+    forEachRowBand(outH, std::int64_t(outH) * outW * cy.maxTaps / 2, vertical);
 }
 
 } // namespace vellora
