@@ -1,5 +1,6 @@
 #include "raster/png_format.h"
 
+#include "gfx/cpu_features.h"
 #include "raster/raster_error.h"
 #include "raster/raster_io.h"
 #include "raster/rle_deflate.h"
@@ -22,6 +23,11 @@
 #include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELLORA_X86_KERNELS 1
+#endif
 
 // Reading goes through libpng, which leaves a failing call through longjmp to png_jmpbuf.
 // The functions that call it after setjmp keep no object with a destructor; the C++ side
@@ -188,6 +194,43 @@ void filterRowRgb(const Color32 *src, std::size_t width, std::uint8_t *dst)
     }
 }
 
+#if VELLORA_X86_KERNELS
+// The same four pixels at a time: each minus the one before in one byte-wise subtraction,
+// then one byte shuffle drops alpha and puts red first. Sixteen bytes are stored for every
+// twelve, so the buffer holds four bytes more than the row.
+__attribute__((target("ssse3"))) void filterRowRgbSsse3(const Color32 *src, std::size_t width, std::uint8_t *dst)
+{
+    dst[0] = kFilterSub;
+    std::uint8_t *out = dst + 1;
+    const std::uint32_t first = swapRedBlue(src[0]);
+    std::memcpy(out, &first, 4);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t x = 1;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x - 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * x), _mm_shuffle_epi8(_mm_sub_epi8(here, before), order));
+    }
+    for (; x < width; ++x) {
+        const std::uint32_t d = swapRedBlue(subtractBytes(src[x], src[x - 1]));
+        std::memcpy(out + 3 * x, &d, 4);
+    }
+}
+#endif
+
+using FilterRow = void (*)(const Color32 *, std::size_t, std::uint8_t *);
+
+FilterRow rowFilter(bool rgb)
+{
+    if (!rgb)
+        return filterRow;
+#if VELLORA_X86_KERNELS
+    if (vectorLevel() >= VectorLevel::Avx2)
+        return filterRowRgbSsse3;
+#endif
+    return filterRowRgb;
+}
+
 bool isOpaque(const Bitmap32 &bitmap)
 {
     for (int y = 0; y < bitmap.height(); ++y) {
@@ -205,9 +248,9 @@ struct Band {
     int firstRow = 0;
     int endRow = 0;
     bool last = false;
-    bool rgb = false; // no pixel is transparent: three bytes a pixel
+    bool rgb = false;               // no pixel is transparent: three bytes a pixel
     std::vector<std::uint8_t> data; // raw deflate output
-    std::uint32_t adler = 1; // of the band's filtered bytes
+    std::uint32_t adler = 1;        // of the band's filtered bytes
     std::size_t filteredBytes = 0;
     std::exception_ptr failure;
 };
@@ -220,13 +263,13 @@ void deflateBand(const Bitmap32 &bitmap, Band &band)
     band.filteredBytes = rowBytes * rows;
 
     RleDeflater deflater;
+    const FilterRow filter = rowFilter(band.rgb);
     const std::size_t chunkRows = std::max<std::size_t>(1, kFilterChunkBytes / rowBytes);
     std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[chunkRows * rowBytes + 8]);
     for (std::size_t row = 0; row < rows;) {
         const std::size_t count = std::min(chunkRows, rows - row);
         for (std::size_t i = 0; i < count; ++i)
-            (band.rgb ? filterRowRgb : filterRow)(bitmap.scanLine(band.firstRow + int(row + i)), width,
-                                                  filtered.get() + i * rowBytes);
+            filter(bitmap.scanLine(band.firstRow + int(row + i)), width, filtered.get() + i * rowBytes);
         row += count;
         const std::size_t bytes = count * rowBytes;
         band.adler = std::uint32_t(libdeflate_adler32(band.adler, filtered.get(), bytes));
@@ -335,11 +378,11 @@ void writePng(std::ostream &out, const Bitmap32 &bitmap)
     std::uint8_t header[13];
     putBigEndian(header, std::uint32_t(bitmap.width()));
     putBigEndian(header + 4, std::uint32_t(bitmap.height()));
-    header[8] = 8;  // bits per sample
+    header[8] = 8;           // bits per sample
     header[9] = rgb ? 2 : 6; // RGB or RGBA
-    header[10] = 0; // deflate
-    header[11] = 0; // adaptive filtering
-    header[12] = 0; // not interlaced
+    header[10] = 0;          // deflate
+    header[11] = 0;          // adaptive filtering
+    header[12] = 0;          // not interlaced
     chunks.write("IHDR", {{header, sizeof header}});
 
     // zlib header: deflate with a 32 KiB window, fastest compression (the check bits make

@@ -8,6 +8,10 @@
 #include <queue>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vellora {
 
 namespace {
@@ -160,6 +164,26 @@ inline std::size_t countRepeats(const std::uint8_t *data, std::size_t size, std:
 
 RleDeflater::RleDeflater() = default;
 
+// Where the first run worth a match starts in [from, size): a byte followed by three more
+// of its kind (from >= 1, the byte before from being its first). Near the end, where fewer
+// than 18 bytes are left, the scan stops early and the caller goes on byte by byte.
+static inline std::size_t nextRun(const std::uint8_t *data, std::size_t from, std::size_t size)
+{
+    std::size_t j = from;
+#if defined(__SSE2__)
+    auto load = [data](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at)); };
+    for (; j + 18 <= size; j += 16) {
+        const __m128i before = load(j - 1), here = load(j), next = load(j + 1), last = load(j + 2);
+        const __m128i run = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(here, before), _mm_cmpeq_epi8(next, here)),
+                                          _mm_cmpeq_epi8(last, next));
+        const unsigned found = unsigned(_mm_movemask_epi8(run));
+        if (found != 0)
+            return j + unsigned(std::countr_zero(found));
+    }
+#endif
+    return j;
+}
+
 void RleDeflater::add(const std::uint8_t *data, std::size_t size)
 {
     std::size_t i = 0;
@@ -178,9 +202,28 @@ void RleDeflater::add(const std::uint8_t *data, std::size_t size)
         }
         if (m_run > 0)
             endRun();
-        token(data[i]);
-        m_prev = data[i];
-        ++i;
+        // Bytes up to the next run long enough for a match are literals, however many.
+        const std::size_t end = nextRun(data, i + 1, size);
+        literals(data + i, end - i);
+        m_prev = data[end - 1];
+        i = end;
+    }
+}
+
+void RleDeflater::literals(const std::uint8_t *bytes, std::size_t count)
+{
+    while (count > 0) {
+        const std::size_t take = std::min(count, kBlockTokens - m_tokenCount);
+        std::uint16_t *out = m_tokens + m_tokenCount;
+        for (std::size_t k = 0; k < take; ++k)
+            out[k] = bytes[k];
+        for (std::size_t k = 0; k < take; ++k)
+            ++m_histogram[bytes[k]];
+        m_tokenCount += take;
+        bytes += take;
+        count -= take;
+        if (m_tokenCount == kBlockTokens)
+            flushBlock(false);
     }
 }
 
@@ -365,8 +408,29 @@ void RleDeflater::flushBlock(bool last)
         table[kMatchBase + length] = {std::uint32_t(codes[lc.symbol]) | (std::uint32_t(lc.extra) << n),
                                       n + lc.extraBits + 1};
     }
-    for (std::size_t i = 0; i < m_tokenCount; ++i)
-        putBits(table[m_tokens[i]].bits, table[m_tokens[i]].count);
+    // The hot loop keeps the bit buffer in registers: stores through a byte pointer could
+    // otherwise alias the members and force them back to memory on every token.
+    {
+        std::uint64_t bits = m_bits;
+        unsigned count = m_bitCount;
+        std::uint8_t *out = m_out.data() + m_size;
+        const std::uint16_t *tokens = m_tokens;
+        for (std::size_t i = 0, n = m_tokenCount; i < n; ++i) {
+            const Bits b = table[tokens[i]];
+            bits |= std::uint64_t(b.bits) << count;
+            count += b.count;
+            if (count >= 32) {
+                const auto word = std::uint32_t(bits);
+                std::memcpy(out, &word, 4);
+                out += 4;
+                bits >>= 32;
+                count -= 32;
+            }
+        }
+        m_bits = bits;
+        m_bitCount = count;
+        m_size = std::size_t(out - m_out.data());
+    }
     putBits(codes[kEndOfBlock], lengths[kEndOfBlock]);
 
     m_tokenCount = 0;

@@ -47,6 +47,7 @@ private:
         if (m_tokenCount == kBlockTokens)
             flushBlock(false);
     }
+    void literals(const std::uint8_t *bytes, std::size_t count);
     void endRun();
     void flushBlock(bool last);
     void reserve(std::size_t bytes);
