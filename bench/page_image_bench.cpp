@@ -3,7 +3,7 @@
 #include "app/builtins.h"
 #include "model/document.h"
 #include "model/vlx_file.h"
-#include "print/page_image.h"
+#include "print/image_export.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +23,8 @@ void BM_ExportTextCard(benchmark::State &state)
     const std::string out =
         (std::filesystem::temp_directory_path() / ("vellora-export-" + std::to_string(::getpid()) + ".jpg")).string();
     for (auto _ : state) {
-        const Bitmap32 image = renderPageImage(doc, 0, dpi);
-        writePageImage(image, out);
+        const Bitmap32 image = renderPageForExport(doc, 0, dpi);
+        writeExportImage(out, image, dpi);
     }
     std::filesystem::remove(out);
 }
