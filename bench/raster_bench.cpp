@@ -5,11 +5,15 @@
 #include "raster/hck_image.h"
 #include "raster/jpeg_format.h"
 #include "raster/png_format.h"
+#include "raster/rle_deflate.h"
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <sstream>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -106,6 +110,70 @@ void BM_PngEncodeDrawnCard(benchmark::State &state)
     state.counters["bytes"] = double(size);
 }
 BENCHMARK(BM_PngEncodeDrawnCard)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The run-only deflate encoder against zlib at level 9 with its run-length strategy (what
+// the PNG writer used before), on the same bytes: the drawn card's rows Sub-filtered as RGB.
+const std::vector<std::uint8_t> &filteredCard()
+{
+    static const std::vector<std::uint8_t> bytes = [] {
+        Bitmap32 b(2008, 1299, kWhite32);
+        b.fillRect({0, 0, 2008, 180}, 0xFF1A3D6Bu);
+        for (int x = 120; x < 1900; x += 37)
+            b.fillRect({x, 500, x + 9, 560 + (x % 50)}, 0xFF202020u);
+        const Bitmap32 &p = photo();
+        for (int y = 700; y < 1200; ++y)
+            for (int x = 1200; x < 1900; ++x)
+                b.scanLine(y)[x] = p.pixel(x, y);
+        std::vector<std::uint8_t> out;
+        for (int y = 0; y < b.height(); ++y) {
+            out.push_back(1);
+            const Color32 *row = b.scanLine(y);
+            for (int x = 0; x < b.width(); ++x)
+                for (int c = 16; c >= 0; c -= 8)
+                    out.push_back(std::uint8_t((row[x] >> c) - (x > 0 ? row[x - 1] >> c : 0)));
+        }
+        return out;
+    }();
+    return bytes;
+}
+
+void BM_RleDeflate(benchmark::State &state)
+{
+    const std::vector<std::uint8_t> &in = filteredCard();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        RleDeflater deflater;
+        deflater.add(in.data(), in.size());
+        deflater.finish(true);
+        size = deflater.size();
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["bytes"] = double(size);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(in.size()));
+}
+BENCHMARK(BM_RleDeflate)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibRleDeflate(benchmark::State &state)
+{
+    const std::vector<std::uint8_t> &in = filteredCard();
+    std::vector<std::uint8_t> out(compressBound(uLong(in.size())));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_RLE);
+        z.next_in = const_cast<Bytef *>(in.data());
+        z.avail_in = uInt(in.size());
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FINISH);
+        size = z.total_out;
+        deflateEnd(&z);
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["bytes"] = double(size);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(in.size()));
+}
+BENCHMARK(BM_ZlibRleDeflate)->Unit(benchmark::kMillisecond);
 
 void BM_PngDecode(benchmark::State &state)
 {

@@ -2,9 +2,20 @@
 
 #include "gfx/blend.h"
 
+#include "base/row_bands.h"
+#include "gfx/cpu_features.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELLORA_X86_KERNELS 1
+#endif
+
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -119,6 +130,120 @@ Contributions buildContributions(StretchFilter filter, int dstLen, double srcFro
 
 inline std::uint32_t clampByte(std::int32_t v) { return std::uint32_t(std::clamp(v, 0, 255)); }
 
+constexpr int kMidShift = kWeightBits - kMidBits;
+constexpr int kOutShift = kWeightBits + kMidBits;
+
+// One source row through the horizontal taps: four channels a pixel, in memory order
+// (blue, green, red, alpha), kMidBits of fraction.
+void reduceRow(const Color32 *srow, const Contributions &cx, const std::size_t *wOffset, int outW, std::int32_t *m,
+               bool weightsFit16)
+{
+    constexpr std::int32_t half = 1 << (kMidShift - 1);
+    int i = 0;
+#if VELLORA_X86_KERNELS
+    // Two taps at once: the channels of both pixels interleaved as 16-bit values and
+    // multiplied by the two weights with their products summed (pmaddwd), exact in 32 bits.
+    if (weightsFit16) {
+        const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi32(half);
+        for (; i < outW; ++i, m += 4) {
+            const int *w = cx.weights.data() + wOffset[i];
+            const Color32 *p = srow + cx.start[std::size_t(i)];
+            const int taps = cx.count[std::size_t(i)];
+            __m128i acc = zero;
+            int k = 0;
+            for (; k + 2 <= taps; k += 2) {
+                const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + k)), zero);
+                const __m128i pairs = _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));
+                const auto both = int((std::uint32_t(w[k + 1]) << 16) | (std::uint32_t(w[k]) & 0xFFFFu));
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs, _mm_set1_epi32(both)));
+            }
+            if (k < taps) {
+                const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p[k])), zero);
+                const __m128i lone = _mm_unpacklo_epi16(wide, zero);
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(lone, _mm_set1_epi32(int(std::uint32_t(w[k]) & 0xFFFFu))));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(m), _mm_srai_epi32(_mm_add_epi32(acc, round), kMidShift));
+        }
+    }
+#else
+    (void)weightsFit16;
+#endif
+    for (; i < outW; ++i, m += 4) {
+        const int *w = cx.weights.data() + wOffset[i];
+        const Color32 *p = srow + cx.start[std::size_t(i)];
+        std::int32_t a = 0, r = 0, g = 0, b = 0;
+        const int taps = cx.count[std::size_t(i)];
+        for (int k = 0; k < taps; ++k) {
+            const Color32 c = p[k];
+            const std::int32_t wk = w[k];
+            a += std::int32_t(c >> 24) * wk;
+            r += std::int32_t((c >> 16) & 0xFF) * wk;
+            g += std::int32_t((c >> 8) & 0xFF) * wk;
+            b += std::int32_t(c & 0xFF) * wk;
+        }
+        m[0] = (b + half) >> kMidShift;
+        m[1] = (g + half) >> kMidShift;
+        m[2] = (r + half) >> kMidShift;
+        m[3] = (a + half) >> kMidShift;
+    }
+}
+
+// The vertical taps over whole rows of n values; written plainly so the compiler makes
+// vector code of it, once for the baseline and once for AVX2 (32-bit multiplies).
+[[gnu::always_inline]] inline void sumRowsPlain(std::int32_t *sum, const std::int32_t *const *rows, const int *w,
+                                                int taps, std::size_t n)
+{
+    const std::int32_t w0 = w[0];
+    const std::int32_t *m0 = rows[0];
+    for (std::size_t j = 0; j < n; ++j)
+        sum[j] = m0[j] * w0;
+    for (int k = 1; k < taps; ++k) {
+        const std::int32_t wk = w[k];
+        const std::int32_t *m = rows[k];
+        for (std::size_t j = 0; j < n; ++j)
+            sum[j] += m[j] * wk;
+    }
+}
+
+void sumRowsBaseline(std::int32_t *sum, const std::int32_t *const *rows, const int *w, int taps, std::size_t n)
+{
+    sumRowsPlain(sum, rows, w, taps, n);
+}
+
+#if VELLORA_X86_KERNELS
+__attribute__((target("avx2"))) void sumRowsAvx2(std::int32_t *sum, const std::int32_t *const *rows, const int *w,
+                                                 int taps, std::size_t n)
+{
+    sumRowsPlain(sum, rows, w, taps, n);
+}
+#endif
+
+// Rounds the sums of a row to bytes, clamped, as pixels.
+void packRow(const std::int32_t *sum, int outW, Color32 *line)
+{
+    constexpr std::int32_t half = 1 << (kOutShift - 1);
+    int i = 0;
+#if VELLORA_X86_KERNELS
+    // Saturating packs clamp exactly as clampByte: the shifted sums are far inside 16 bits.
+    const __m128i round = _mm_set1_epi32(half);
+    auto at = [&](int k) {
+        return _mm_srai_epi32(_mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(sum + k)), round),
+                              kOutShift);
+    };
+    for (; i + 4 <= outW; i += 4) {
+        const std::size_t k = std::size_t(i) * 4;
+        const __m128i lo = _mm_packs_epi32(at(int(k)), at(int(k + 4)));
+        const __m128i hi = _mm_packs_epi32(at(int(k + 8)), at(int(k + 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(line + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < outW; ++i) {
+        const std::int32_t *a = sum + std::size_t(i) * 4;
+        line[i] = (clampByte((a[3] + half) >> kOutShift) << 24) | (clampByte((a[2] + half) >> kOutShift) << 16) |
+                  (clampByte((a[1] + half) >> kOutShift) << 8) | clampByte((a[0] + half) >> kOutShift);
+    }
+}
+
 } // namespace
 
 double stretchKernelRadius(StretchFilter filter)
@@ -195,17 +320,8 @@ void stretchTransfer(Bitmap32 &dst, const PixelRect &dstRect, const PixelRect &d
     const int outW = vis.width();
     const int outH = vis.height();
 
-    // Source rows the vertical pass needs.
-    int rowLo = srcClamp.bottom, rowHi = srcClamp.top - 1;
-    for (int j = 0; j < outH; ++j) {
-        rowLo = std::min(rowLo, cy.start[j]);
-        rowHi = std::max(rowHi, cy.start[j] + cy.count[j] - 1);
-    }
-    const int rows = rowHi - rowLo + 1;
-
-    // Horizontal pass: every needed source row reduced to the visible destination columns,
-    // four channels of signed fixed point per pixel.
-    std::vector<std::int32_t> mid(std::size_t(rows) * std::size_t(outW) * 4);
+    // Horizontal pass: a source row reduced to the visible destination columns, four
+    // channels of signed fixed point per pixel.
     std::vector<std::size_t> wOffset(static_cast<std::size_t>(outW));
     {
         std::size_t off = 0;
@@ -214,63 +330,63 @@ void stretchTransfer(Bitmap32 &dst, const PixelRect &dstRect, const PixelRect &d
             off += std::size_t(cx.count[std::size_t(i)]);
         }
     }
-    for (int r = 0; r < rows; ++r) {
-        const Color32 *srow = src.scanLine(rowLo + r);
-        std::int32_t *m = mid.data() + std::size_t(r) * std::size_t(outW) * 4;
-        for (int i = 0; i < outW; ++i) {
-            const int *w = cx.weights.data() + wOffset[std::size_t(i)];
-            const Color32 *p = srow + cx.start[std::size_t(i)];
-            std::int32_t a = 0, rr = 0, g = 0, b = 0;
-            const int taps = cx.count[std::size_t(i)];
-            for (int k = 0; k < taps; ++k) {
-                const Color32 c = p[k];
-                const std::int32_t wk = w[k];
-                a += std::int32_t(c >> 24) * wk;
-                rr += std::int32_t((c >> 16) & 0xFF) * wk;
-                g += std::int32_t((c >> 8) & 0xFF) * wk;
-                b += std::int32_t(c & 0xFF) * wk;
-            }
-            constexpr int shift = kWeightBits - kMidBits;
-            constexpr std::int32_t half = 1 << (shift - 1);
-            m[0] = (a + half) >> shift;
-            m[1] = (rr + half) >> shift;
-            m[2] = (g + half) >> shift;
-            m[3] = (b + half) >> shift;
-            m += 4;
-        }
-    }
+    const std::size_t midRow = std::size_t(outW) * 4;
+    const bool weightsFit16 =
+        std::all_of(cx.weights.begin(), cx.weights.end(), [](int w) { return w >= INT16_MIN && w <= INT16_MAX; });
+    auto horizontal = [&](int sourceRow, std::int32_t *m) {
+        reduceRow(src.scanLine(sourceRow), cx, wOffset.data(), outW, m, weightsFit16);
+    };
+#if VELLORA_X86_KERNELS
+    const auto sumRows = vectorLevel() >= VectorLevel::Avx2 ? sumRowsAvx2 : sumRowsBaseline;
+#else
+    const auto sumRows = sumRowsBaseline;
+#endif
 
-    // Vertical pass into one output row, then onto the destination.
-    std::vector<Color32> line(static_cast<std::size_t>(outW));
-    std::size_t yOff = 0;
-    for (int j = 0; j < outH; ++j) {
-        const int taps = cy.count[std::size_t(j)];
-        const int *w = cy.weights.data() + yOff;
-        yOff += std::size_t(taps);
-        const std::int32_t *base = mid.data() + std::size_t(cy.start[std::size_t(j)] - rowLo) * std::size_t(outW) * 4;
-        for (int i = 0; i < outW; ++i) {
-            std::int32_t acc[4] = {0, 0, 0, 0};
-            const std::int32_t *m = base + std::size_t(i) * 4;
-            for (int k = 0; k < taps; ++k) {
-                const std::int32_t wk = w[k];
-                acc[0] += m[0] * wk;
-                acc[1] += m[1] * wk;
-                acc[2] += m[2] * wk;
-                acc[3] += m[3] * wk;
-                m += std::size_t(outW) * 4;
-            }
-            constexpr int shift = kWeightBits + kMidBits;
-            constexpr std::int32_t half = 1 << (shift - 1);
-            line[std::size_t(i)] = (clampByte((acc[0] + half) >> shift) << 24) |
-                                   (clampByte((acc[1] + half) >> shift) << 16) |
-                                   (clampByte((acc[2] + half) >> shift) << 8) | clampByte((acc[3] + half) >> shift);
+    // Vertical pass into one output row, then onto the destination. The source rows reduced
+    // by the horizontal pass are kept in a ring of as many rows as the most taps, each row
+    // in slot row % ring: the rows of one output row are consecutive, so they never share a
+    // slot. The taps are summed a whole row at a time, which the compiler turns into vector
+    // code; integer sums are the same in any order.
+    std::vector<std::size_t> yOffset(static_cast<std::size_t>(outH) + 1, 0);
+    for (int j = 0; j < outH; ++j)
+        yOffset[std::size_t(j) + 1] = yOffset[std::size_t(j)] + std::size_t(cy.count[std::size_t(j)]);
+    const int ring = std::max(1, cy.maxTaps);
+    auto rowsOf = [&](int fromRow, int toRow) {
+        std::unique_ptr<std::int32_t[]> mid(new std::int32_t[std::size_t(ring) * midRow]);
+        std::vector<int> slotRow(std::size_t(ring), INT_MIN);
+        std::vector<Color32> line(static_cast<std::size_t>(outW));
+        std::vector<std::int32_t> acc(midRow);
+        std::vector<const std::int32_t *> rows(static_cast<std::size_t>(ring));
+        for (int j = fromRow; j < toRow; ++j) {
+            const int taps = cy.count[std::size_t(j)];
+            const int first = cy.start[std::size_t(j)];
+            const int *w = cy.weights.data() + yOffset[std::size_t(j)];
+            auto midRowOf = [&](int k) {
+                const int row = first + k;
+                const auto slot = std::size_t(row % ring);
+                std::int32_t *m = mid.get() + slot * midRow;
+                if (slotRow[slot] != row) {
+                    horizontal(row, m);
+                    slotRow[slot] = row;
+                }
+                return m;
+            };
+            for (int k = 0; k < taps; ++k)
+                rows[std::size_t(k)] = midRowOf(k);
+            sumRows(acc.data(), rows.data(), w, taps, midRow);
+            packRow(acc.data(), outW, line.data());
+            Color32 *d = dst.scanLine(vis.top + j) + vis.left;
+            if (drawMode == dmOpaque)
+                std::memcpy(d, line.data(), sizeof(Color32) * std::size_t(outW));
+            else
+                combineLine(line.data(), d, outW, masterAlpha, combineMode);
         }
-        Color32 *d = dst.scanLine(vis.top + j) + vis.left;
-        if (drawMode == dmOpaque)
-            std::memcpy(d, line.data(), sizeof(Color32) * std::size_t(outW));
-        else
-            combineLine(line.data(), d, outW, masterAlpha, combineMode);
-    }
+    };
+    // Output rows depend on nothing but the source: big pictures are cut into bands of rows
+    // done side by side, which changes no pixel.
+    const std::int64_t sourceRows = std::int64_t(srcClamp.height()) * outH / std::max(1, dstH) + 1;
+    const std::int64_t work = std::int64_t(outW) * (std::int64_t(outH) * cy.maxTaps + sourceRows * cx.maxTaps);
+    forEachRowBand(outH, work / 2, rowsOf);
 }
 
 } // namespace vellora

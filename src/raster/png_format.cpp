@@ -1,7 +1,9 @@
 #include "raster/png_format.h"
 
+#include "gfx/cpu_features.h"
 #include "raster/raster_error.h"
 #include "raster/raster_io.h"
+#include "raster/rle_deflate.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,6 +23,11 @@
 #include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELLORA_X86_KERNELS 1
+#endif
 
 // Reading goes through libpng, which leaves a failing call through longjmp to png_jmpbuf.
 // The functions that call it after setjmp keep no object with a destructor; the C++ side
@@ -116,11 +123,12 @@ bool readPixels(Reader *r, png_bytepp rows)
 }
 
 // Writing: the rows are filtered with Sub (each byte minus the same byte of the pixel to its
-// left, colours reordered to R, G, B, A) and deflated at level 9 with the run-length strategy,
-// which suits drawn cards: long runs of one colour become zero runs after filtering. Large
-// pictures are cut into bands of rows deflated side by side; every band but the last ends
-// with a full flush (byte-aligned, no reference into the band after it), so the bands
-// joined in order are one valid zlib stream, and each band becomes its own IDAT chunk.
+// left, colours reordered to R, G, B, A) and deflated by RleDeflater, which looks only for
+// runs of one byte: that suits drawn cards, whose long runs of one colour become zero runs
+// after filtering, at a fraction of zlib's cost. Large pictures are cut into bands of rows
+// deflated side by side; every band but the last ends byte-aligned with no reference into
+// the band after it, so the bands joined in order are one valid zlib stream, and each band
+// becomes its own IDAT chunk.
 
 static_assert(std::endian::native == std::endian::little, "Color32 is read as B, G, R, A bytes");
 
@@ -133,16 +141,21 @@ constexpr std::size_t kFilterChunkBytes = std::size_t(256) << 10;
 // IDAT payloads stay far below the 2^31 - 1 a chunk may hold.
 constexpr std::size_t kMaxChunkData = std::size_t(1) << 30;
 
-// Byte-wise a - b of four bytes at once, no borrow crossing from one byte into the next.
-inline std::uint32_t subtractBytes(std::uint32_t a, std::uint32_t b)
+// Byte-wise a - b of four (or eight) bytes at once, no borrow crossing from one byte into
+// the next.
+template <typename Word>
+inline Word subtractBytes(Word a, Word b)
 {
-    return ((a | 0x80808080u) - (b & 0x7F7F7F7Fu)) ^ ((a ^ ~b) & 0x80808080u);
+    constexpr Word high = Word(0x8080808080808080ull), low = Word(0x7F7F7F7F7F7F7F7Full);
+    return ((a | high) - (b & low)) ^ ((a ^ ~b) & high);
 }
 
-// B, G, R, A in a little-endian word to R, G, B, A.
-inline std::uint32_t swapRedBlue(std::uint32_t v)
+// B, G, R, A in little-endian words to R, G, B, A.
+template <typename Word>
+inline Word swapRedBlue(Word v)
 {
-    return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    constexpr Word keep = Word(0xFF00FF00FF00FF00ull), blue = Word(0x000000FF000000FFull);
+    return (v & keep) | ((v >> 16) & blue) | ((v & blue) << 16);
 }
 
 void filterRow(const Color32 *src, std::size_t width, std::uint8_t *dst)
@@ -158,18 +171,64 @@ void filterRow(const Color32 *src, std::size_t width, std::uint8_t *dst)
 }
 
 // The same for a picture without transparency, written as R, G, B: a quarter fewer bytes
-// to deflate and to store. Each pixel's word is written whole and the next one overwrites
-// its fourth byte, so the buffer holds one byte more than the row.
+// to deflate and to store. Two pixels are filtered at once in one 64-bit word and written
+// as eight bytes, of which the next pair overwrites the last two, so the buffer holds two
+// bytes more than the row.
 void filterRowRgb(const Color32 *src, std::size_t width, std::uint8_t *dst)
+{
+    dst[0] = kFilterSub;
+    std::uint8_t *out = dst + 1;
+    std::uint64_t left = 0; // the pixel before the pair; nothing before the first
+    std::size_t x = 0;
+    for (; x + 2 <= width; x += 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, src + x, 8);
+        const std::uint64_t d = swapRedBlue(subtractBytes(pair, (pair << 32) | left));
+        left = pair >> 32;
+        const std::uint64_t packed = (d & 0xFFFFFFu) | ((d >> 8) & 0xFFFFFF000000u);
+        std::memcpy(out + 3 * x, &packed, 8);
+    }
+    if (x < width) {
+        const std::uint32_t d = swapRedBlue(subtractBytes(std::uint32_t(src[x]), std::uint32_t(left)));
+        std::memcpy(out + 3 * x, &d, 4);
+    }
+}
+
+#if VELLORA_X86_KERNELS
+// The same four pixels at a time: each minus the one before in one byte-wise subtraction,
+// then one byte shuffle drops alpha and puts red first. Sixteen bytes are stored for every
+// twelve, so the buffer holds four bytes more than the row.
+__attribute__((target("ssse3"))) void filterRowRgbSsse3(const Color32 *src, std::size_t width, std::uint8_t *dst)
 {
     dst[0] = kFilterSub;
     std::uint8_t *out = dst + 1;
     const std::uint32_t first = swapRedBlue(src[0]);
     std::memcpy(out, &first, 4);
-    for (std::size_t x = 1; x < width; ++x) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t x = 1;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x - 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 3 * x), _mm_shuffle_epi8(_mm_sub_epi8(here, before), order));
+    }
+    for (; x < width; ++x) {
         const std::uint32_t d = swapRedBlue(subtractBytes(src[x], src[x - 1]));
         std::memcpy(out + 3 * x, &d, 4);
     }
+}
+#endif
+
+using FilterRow = void (*)(const Color32 *, std::size_t, std::uint8_t *);
+
+FilterRow rowFilter(bool rgb)
+{
+    if (!rgb)
+        return filterRow;
+#if VELLORA_X86_KERNELS
+    if (vectorLevel() >= VectorLevel::Avx2)
+        return filterRowRgbSsse3;
+#endif
+    return filterRowRgb;
 }
 
 bool isOpaque(const Bitmap32 &bitmap)
@@ -189,10 +248,9 @@ struct Band {
     int firstRow = 0;
     int endRow = 0;
     bool last = false;
-    bool rgb = false; // no pixel is transparent: three bytes a pixel
-    std::unique_ptr<std::uint8_t[]> data; // raw deflate output
-    std::size_t size = 0;
-    std::uint32_t adler = 1; // of the band's filtered bytes
+    bool rgb = false;               // no pixel is transparent: three bytes a pixel
+    std::vector<std::uint8_t> data; // raw deflate output
+    std::uint32_t adler = 1;        // of the band's filtered bytes
     std::size_t filteredBytes = 0;
     std::exception_ptr failure;
 };
@@ -204,54 +262,21 @@ void deflateBand(const Bitmap32 &bitmap, Band &band)
     const std::size_t rows = std::size_t(band.endRow - band.firstRow);
     band.filteredBytes = rowBytes * rows;
 
-    z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
-        throw RasterError(raster_msg::kUnableToCompress);
-    struct End {
-        z_stream *z;
-        ~End() { deflateEnd(z); }
-    } end{&z};
-
-    // Room for the worst case; pages that are never written are never touched.
-    std::size_t capacity = deflateBound(&z, uLong(band.filteredBytes)) + 64;
-    band.data.reset(new std::uint8_t[capacity]);
-    band.size = 0;
-
+    RleDeflater deflater;
+    const FilterRow filter = rowFilter(band.rgb);
     const std::size_t chunkRows = std::max<std::size_t>(1, kFilterChunkBytes / rowBytes);
-    std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[chunkRows * rowBytes + 1]);
+    std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[chunkRows * rowBytes + 8]);
     for (std::size_t row = 0; row < rows;) {
         const std::size_t count = std::min(chunkRows, rows - row);
         for (std::size_t i = 0; i < count; ++i)
-            (band.rgb ? filterRowRgb : filterRow)(bitmap.scanLine(band.firstRow + int(row + i)), width,
-                                                  filtered.get() + i * rowBytes);
+            filter(bitmap.scanLine(band.firstRow + int(row + i)), width, filtered.get() + i * rowBytes);
         row += count;
         const std::size_t bytes = count * rowBytes;
         band.adler = std::uint32_t(libdeflate_adler32(band.adler, filtered.get(), bytes));
-        const int flush = row < rows ? Z_NO_FLUSH : (band.last ? Z_FINISH : Z_FULL_FLUSH);
-        z.next_in = filtered.get();
-        z.avail_in = uInt(bytes);
-        for (;;) {
-            if (band.size == capacity) {
-                const std::size_t grown = capacity * 2;
-                std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[grown]);
-                std::memcpy(bigger.get(), band.data.get(), band.size);
-                band.data = std::move(bigger);
-                capacity = grown;
-            }
-            const std::size_t room = std::min<std::size_t>(capacity - band.size, UINT32_MAX);
-            z.next_out = band.data.get() + band.size;
-            z.avail_out = uInt(room);
-            const int status = deflate(&z, flush);
-            band.size += room - z.avail_out;
-            if (status == Z_STREAM_END)
-                break;
-            if (status != Z_OK && status != Z_BUF_ERROR)
-                throw RasterError(raster_msg::kUnableToCompress);
-            // Done with this chunk once deflate has taken all of it and had room to spare.
-            if (z.avail_in == 0 && z.avail_out != 0)
-                break;
-        }
+        deflater.add(filtered.get(), bytes);
     }
+    deflater.finish(band.last);
+    band.data = deflater.take();
 }
 
 void putBigEndian(std::uint8_t *out, std::uint32_t v)
@@ -353,26 +378,26 @@ void writePng(std::ostream &out, const Bitmap32 &bitmap)
     std::uint8_t header[13];
     putBigEndian(header, std::uint32_t(bitmap.width()));
     putBigEndian(header + 4, std::uint32_t(bitmap.height()));
-    header[8] = 8;  // bits per sample
+    header[8] = 8;           // bits per sample
     header[9] = rgb ? 2 : 6; // RGB or RGBA
-    header[10] = 0; // deflate
-    header[11] = 0; // adaptive filtering
-    header[12] = 0; // not interlaced
+    header[10] = 0;          // deflate
+    header[11] = 0;          // adaptive filtering
+    header[12] = 0;          // not interlaced
     chunks.write("IHDR", {{header, sizeof header}});
 
-    // zlib header: deflate with a 32 KiB window, maximum compression (the check bits make
-    // 0x78DA a multiple of 31).
-    static constexpr std::uint8_t kZlibHeader[2] = {0x78, 0xDA};
+    // zlib header: deflate with a 32 KiB window, fastest compression (the check bits make
+    // 0x7801 a multiple of 31).
+    static constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};
     std::uint8_t trailer[4];
     putBigEndian(trailer, adler);
     for (unsigned i = 0; i < count; ++i) {
         const Band &band = bands[i];
-        for (std::size_t offset = 0; offset < band.size || offset == 0; offset += kMaxChunkData) {
-            const std::size_t size = std::min(kMaxChunkData, band.size - offset);
+        for (std::size_t offset = 0; offset < band.data.size() || offset == 0; offset += kMaxChunkData) {
+            const std::size_t size = std::min(kMaxChunkData, band.data.size() - offset);
             const bool first = i == 0 && offset == 0;
-            const bool last = band.last && offset + size == band.size;
+            const bool last = band.last && offset + size == band.data.size();
             chunks.write("IDAT", {{kZlibHeader, std::size_t(first ? 2 : 0)},
-                                  {band.data.get() + offset, size},
+                                  {band.data.data() + offset, size},
                                   {trailer, std::size_t(last ? 4 : 0)}});
         }
     }

@@ -1,7 +1,11 @@
+#include "gfx/cpu_features.h"
 #include "gfx/resample.h"
+
+#include "support/raster_pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -121,4 +125,37 @@ TEST(Stretch, ClipsToTheDestinationAndCombinesWithMasterAlpha)
     EXPECT_EQ(dst.pixel(1, 1), 0xFFFFFFFFu);
     EXPECT_NEAR(double(redOf(dst.pixel(3, 3))), 127.0, 1.0);
     EXPECT_EQ(alphaOf(dst.pixel(3, 3)), 255u);
+}
+
+// Large pictures are drawn in bands of rows side by side, from a ring of reduced source
+// rows, with vector kernels: the pixels must be those of the same picture drawn a strip at
+// a time (small strips go in one band) and those of the baseline kernels, for every
+// filter, enlarging and reducing, with negative lobes and transparency.
+TEST(Stretch, LargePicturesDrawTheSameInBandsStripsAndAtEveryVectorLevel)
+{
+    const Bitmap32 src = test::photoLike(700, 520, 11, true);
+    const Bitmap32 paper = test::photoLike(1500, 1100, 12);
+    const struct {
+        PixelRect target;
+        DrawMode mode;
+    } cases[] = {{{-30, 10, 1470, 1090}, dmOpaque}, {{100, 60, 400, 290}, dmBlend}, {{5, 0, 1500, 1100}, dmBlend}};
+    for (const StretchFilter f : kAllFilters)
+        for (const auto &c : cases) {
+            auto draw = [&](const PixelRect &clip) {
+                Bitmap32 dst = paper;
+                stretchTransfer(dst, c.target, clip, src, src.boundsRect(), f, c.mode, cmMerge, 200);
+                return dst;
+            };
+            const Bitmap32 whole = draw(paper.boundsRect());
+            Bitmap32 strips = paper;
+            for (int y = 0; y < paper.height(); y += 37) {
+                const PixelRect strip{0, y, paper.width(), std::min(y + 37, paper.height())};
+                const Bitmap32 part = draw(strip);
+                for (int row = strip.top; row < strip.bottom; ++row)
+                    std::copy_n(part.scanLine(row), paper.width(), strips.scanLine(row));
+            }
+            EXPECT_TRUE(test::samePixels(whole, strips)) << "filter " << int(f) << " mode " << int(c.mode);
+            const ScopedCpuLevelCap cap(VectorLevel::Baseline);
+            EXPECT_TRUE(test::samePixels(whole, draw(paper.boundsRect()))) << "filter " << int(f);
+        }
 }

@@ -1,3 +1,4 @@
+#include "gfx/cpu_features.h"
 #include "raster/gif_format.h"
 #include "raster/image_filer.h"
 #include "raster/j2k_image.h"
@@ -61,6 +62,9 @@ TEST(RasterPng, WrittenPicturesOfEveryShapeReadBackExactly)
                 opaque = opaque && (c.picture.pixel(x, y) >> 24) == 0xFF;
         ASSERT_GT(bytes.size(), 25u);
         EXPECT_EQ(int(std::uint8_t(bytes[25])), opaque ? 2 : 6) << c.name;
+        // The processor-specific row filters write what the plain ones write.
+        const ScopedCpuLevelCap baseline(VectorLevel::Baseline);
+        EXPECT_EQ(test::encodeWith(png, c.picture), bytes) << c.name;
     }
 }
 
