@@ -1,5 +1,6 @@
 #!/bin/sh
-# Time from process start to the first painted main window with a card open, beside the CLI
+# Time from process start to the first painted main window with a card open (the editor ends
+# at once after that paint, without taking its windows apart), beside the CLI
 # rendering the same card at screen resolution as a whole process. Runs each RUNS times and
 # prints the medians and their ratio (goal: the editor within 3x the CLI).
 # Usage: bench/startup.sh [BUILD_DIR] [CARD] [RUNS]

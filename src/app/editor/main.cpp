@@ -135,7 +135,12 @@ int main(int argc, char **argv)
         if (args.size() == 2)
             (void)window.openDocumentFile(args.at(1));
         window.view()->viewport()->repaint();
-        QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+        // The measure ends at the first painted window: once the loop has painted it, the
+        // process ends without taking the windows apart (nothing was changed to be saved).
+        QTimer::singleShot(0, &app, [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
         return QApplication::exec();
     }
     // Work kept at the end of the last session comes first; a card given on the command line

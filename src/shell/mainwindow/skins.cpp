@@ -98,7 +98,10 @@ bool Skins::apply()
     IniFile ini;
     if (!ini.load(m_folder / (m_active.toStdString() + ".skin")) || !ini.hasSection("Palette"))
         return false;
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Setting the style, palette or sheet polishes every widget again, the costliest part of
+    // start-up: what is already in place is left alone.
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStringLiteral("Fusion"));
     QPalette palette = QApplication::style()->standardPalette();
     for (const Role &r : kRoles) {
         const QColor c(QString::fromStdString(ini.value("Palette", r.key)));
@@ -136,8 +139,10 @@ bool Skins::apply()
         }
         sheet = out + sheet.mid(last);
     }
-    QApplication::setPalette(palette);
-    qApp->setStyleSheet(sheet);
+    if (palette != QApplication::palette())
+        QApplication::setPalette(palette);
+    if (sheet != qApp->styleSheet())
+        qApp->setStyleSheet(sheet);
     return true;
 }
 
