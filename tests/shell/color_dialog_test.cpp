@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -412,6 +413,10 @@ TEST_F(ColorDialogFixture, TheMainWindowsCmykTabAndPalettesFeedTheDialog)
     auto *intent = child<QComboBox>(window.get(), "sintentnew");
     auto *blackPoint = child<QCheckBox>(window.get(), "sblackpointnew");
     ASSERT_TRUE(rgb && cmyk && intent && blackPoint);
+    // Showing the CMYK tab lists the profiles.
+    auto *pages = child<QTabWidget>(window.get(), "tcpaper");
+    ASSERT_TRUE(pages);
+    pages->setCurrentWidget(child<QWidget>(window.get(), "tsCMYK"));
     const auto select = [](QComboBox *box, const char *file) {
         const int i = box->findData(QString::fromLatin1(file));
         if (i >= 0)

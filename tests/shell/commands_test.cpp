@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -552,6 +553,11 @@ TEST_F(CommandsFixture, TheCmykPreviewGivesEveryShapeAProofAndTakesItAway)
     auto *cmyk = window->findChild<QComboBox *>(QStringLiteral("scmykprofilnew"));
     auto *intent = window->findChild<QComboBox *>(QStringLiteral("sintentnew"));
     ASSERT_TRUE(preview && rgb && cmyk && intent);
+    // The profile folders are scanned when the lists are first needed: showing the tab.
+    EXPECT_EQ(rgb->count(), 0);
+    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("tcpaper"));
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsCMYK")));
     if (rgb->count() == 0 || cmyk->count() == 0)
         GTEST_SKIP() << "no RGB or CMYK profiles installed";
     RectangleShape &a = addRect("A", 5, 5, 10, 10);

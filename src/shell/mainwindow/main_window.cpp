@@ -107,6 +107,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
                                std::optional<ProofSettings> settings;
                                if (!self)
                                    return settings;
+                               self->ensureProfileLists();
                                const QString rgb = self->m_rgbProfiles->currentData().toString();
                                const QString cmyk = self->m_cmykProfiles->currentData().toString();
                                if (rgb.isEmpty() || cmyk.isEmpty())

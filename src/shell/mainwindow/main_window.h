@@ -201,6 +201,7 @@ private:
     void buildExportMenu(QMenu *menu, bool withCmyk);
     QWidget *buildCmykTab();
     void fillProfileLists();
+    void ensureProfileLists();
     QString chooseFile(const QString &title, const QString &folder, const QString &filter, bool save);
     bool readPictureInto(CropBitmap &frame, const QString &path);
     void addPictureCommand();
@@ -252,6 +253,7 @@ private:
     bool m_rebuildingPage = false;
     bool m_shapeJustAdded = false;
     bool m_closing = false;
+    bool m_profilesListed = false;
     QString m_lastAlign = QStringLiteral("acAlignLft");
     PolygonStyle m_polygonStyle;
 

@@ -332,7 +332,7 @@ QWidget *MainWindow::buildCmykTab()
     m_cmykProgress->setToolTip(tr("Preview progress"));
     m_cmykProgress->setVisible(false);
     form->addRow(m_cmykProgress);
-    fillProfileLists();
+    // The profile folders are scanned when the lists are first needed, not at start-up.
 
     const auto changed = [this] {
         if (!m_applyingSettings && m_cmykPreview->isChecked())
@@ -349,8 +349,15 @@ QWidget *MainWindow::buildCmykTab()
     return tab;
 }
 
+void MainWindow::ensureProfileLists()
+{
+    if (!m_profilesListed)
+        fillProfileLists();
+}
+
 void MainWindow::fillProfileLists()
 {
+    m_profilesListed = true;
     const std::vector<ProfileEntry> all = scanProfiles();
     const auto fill = [&all](QComboBox *box, ProfileSpace space, std::uint32_t mask) {
         box->clear();
@@ -392,6 +399,7 @@ void MainWindow::addCmykProofEffect(Shape &shape)
     auto *effects = dynamic_cast<EffectShape *>(&shape);
     if (!effects)
         return;
+    ensureProfileLists();
     auto proof = std::make_unique<CMYKEffect>();
     configureProof(*proof, std::to_string(std::max(m_intent->currentIndex(), 0)),
                    m_rgbProfiles->currentData().toString().toStdString(),
@@ -405,11 +413,20 @@ void MainWindow::applyCmykPreview(bool addMissing)
     if (!m_doc || !m_doc->currentPage())
         return;
     const bool on = m_cmykPreview->isChecked();
+    const int count = m_doc->shapeCount();
+    // A card without proofs, with the preview off, needs no profiles: loading one does not
+    // scan the profile folders.
+    bool proofs = on;
+    for (int i = 0; i < count && !proofs; ++i)
+        if (const auto *shape = dynamic_cast<const EffectShape *>(m_doc->shape(i)))
+            for (int e = 0; e < shape->effectCount() && !proofs; ++e)
+                proofs = dynamic_cast<const CMYKEffect *>(shape->effect(e)) != nullptr;
+    if (proofs)
+        ensureProfileLists();
     const std::string intent = std::to_string(std::max(m_intent->currentIndex(), 0));
     const std::string rgb = m_rgbProfiles->currentData().toString().toStdString();
     const std::string cmyk = m_cmykProfiles->currentData().toString().toStdString();
     const bool blackPoint = m_blackPoint->isChecked();
-    const int count = m_doc->shapeCount();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_cmykProgress->setRange(0, std::max(3 * count, 1));
     m_cmykProgress->setValue(0);

@@ -194,6 +194,10 @@ QWidget *MainWindow::buildSettingsTab()
     pages->addTab(program, tr("Program settings"));
     m_cmykTab = buildCmykTab();
     pages->addTab(m_cmykTab, tr("CMYK"));
+    connect(pages, &QTabWidget::currentChanged, this, [this] {
+        if (m_settingsPages->currentWidget() == m_cmykTab)
+            ensureProfileLists();
+    });
 
     connect(m_multiSelect, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!m_applyingSettings && i >= 0) {
