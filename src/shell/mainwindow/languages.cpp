@@ -110,6 +110,14 @@ bool Languages::activate(int index)
             return false;
         }
     }
+    // From English to English the windows already show the texts they were built with: going
+    // through every widget would change nothing (and is a good part of start-up). Leaving
+    // English, those texts are kept first, before a translator is in place (installing it tells
+    // the widgets the language changed, and some then translate their own texts).
+    const bool wasEnglish = !m_translator;
+    if (wasEnglish && file)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            retranslate(w);
     if (m_translator)
         QCoreApplication::removeTranslator(m_translator.get());
     m_translator.reset();
@@ -119,8 +127,9 @@ bool Languages::activate(int index)
         m_translator = std::make_unique<LanguageTranslator>(*m_file);
         QCoreApplication::installTranslator(m_translator.get());
     }
-    for (QWidget *w : QApplication::topLevelWidgets())
-        retranslate(w);
+    if (m_file || !wasEnglish)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            retranslate(w);
     return true;
 }
 
