@@ -35,6 +35,7 @@ class DocumentView;
 class EditController;
 class LayersPanel;
 class Languages;
+class PaperDatabase;
 class Skins;
 class PanelHost;
 class EffectPanel;
@@ -214,7 +215,8 @@ private:
     // main_window_settings.cpp
     QWidget *buildSettingsTab();
     void fillVendors();
-    void fillPapers(const QString &vendor);
+    // With the database already open, it is used rather than opened again.
+    void fillPapers(const QString &vendor, PaperDatabase *open = nullptr);
     void applyPaper(const QString &format);
     void updateSizeLabel();
     void registerAndReadSettings();

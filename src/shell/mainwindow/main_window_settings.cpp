@@ -257,21 +257,25 @@ void MainWindow::fillVendors()
 {
     m_applyingSettings = true;
     m_vendors->clear();
-    if (auto papers = openUserPapers(m_folders))
+    auto papers = openUserPapers(m_folders);
+    if (papers)
         for (const std::string &v : papers->vendors())
             m_vendors->addItem(QString::fromStdString(v));
     const int standard = m_vendors->findText(QStringLiteral("Standard"));
     m_vendors->setCurrentIndex(standard >= 0 ? standard : 0);
     m_applyingSettings = false;
-    fillPapers(m_vendors->currentText());
+    fillPapers(m_vendors->currentText(), papers ? &*papers : nullptr);
 }
 
-void MainWindow::fillPapers(const QString &vendor)
+void MainWindow::fillPapers(const QString &vendor, PaperDatabase *open)
 {
     const bool was = m_applyingSettings;
     m_applyingSettings = true;
     m_papers->clear();
-    if (auto papers = openUserPapers(m_folders))
+    std::optional<PaperDatabase> opened;
+    if (!open && (opened = openUserPapers(m_folders)))
+        open = &*opened;
+    if (PaperDatabase *papers = open)
         for (const PaperFormat &f : papers->formats(vendor.toStdString()))
             m_papers->addItem(QString::fromStdString(f.name), QString::fromStdString(f.description));
     m_papers->setCurrentIndex(-1);
