@@ -546,6 +546,49 @@ TEST_F(CommandsFixture, SettingsControlsChangeTheDocumentAndIgnoreWhatIsOutOfRan
     }
 }
 
+TEST_F(CommandsFixture, ACardOpenedWithProofsListsTheProfilesForThem)
+{
+    const auto proofOf = [](Document &d) -> CMYKEffect * {
+        for (int i = 0; i < d.shapeCount(); ++i)
+            if (auto *s = dynamic_cast<EffectShape *>(d.shape(i)))
+                for (int e = 0; e < s->effectCount(); ++e)
+                    if (auto *p = dynamic_cast<CMYKEffect *>(s->effect(e)))
+                        return p;
+        return nullptr;
+    };
+    auto *rgb = window->findChild<QComboBox *>(QStringLiteral("srgbprofilnew"));
+    auto *cmyk = window->findChild<QComboBox *>(QStringLiteral("scmykprofilnew"));
+    ASSERT_TRUE(rgb && cmyk);
+    window->findChild<QTabWidget *>(QStringLiteral("tcpaper"))
+        ->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsCMYK")));
+    if (rgb->count() == 0 || cmyk->count() == 0)
+        GTEST_SKIP() << "no RGB or CMYK profiles installed";
+    addRect("A", 5, 5, 10, 10);
+    auto *preview = window->findChild<QCheckBox *>(QStringLiteral("chkCMYK"));
+    preview->setChecked(true);
+    preview->setChecked(false);
+    const QString card = QString::fromStdString((dir.path() / "proofs.vlx").string());
+    ASSERT_TRUE(window->saveDocumentFile(card));
+
+    // A new window has scanned no profile folder yet: opening the card gives its proof the
+    // listed profiles, as the preview would.
+    window.reset();
+    MainWindow::Options options;
+    options.programFolder = VELLORA_RESOURCES_DIR;
+    options.documentsFolder = dir.path() / "Documents";
+    window = std::make_unique<MainWindow>(options);
+    rgb = window->findChild<QComboBox *>(QStringLiteral("srgbprofilnew"));
+    cmyk = window->findChild<QComboBox *>(QStringLiteral("scmykprofilnew"));
+    EXPECT_EQ(rgb->count(), 0);
+    ASSERT_TRUE(window->openDocumentFile(card));
+    CMYKEffect *proof = proofOf(doc());
+    ASSERT_NE(proof, nullptr);
+    EXPECT_FALSE(proof->isEnabled());
+    EXPECT_FALSE(proof->sourceProfile().empty());
+    EXPECT_EQ(proof->sourceProfile(), rgb->currentData().toString().toStdString());
+    EXPECT_EQ(proof->destinationProfile(), cmyk->currentData().toString().toStdString());
+}
+
 TEST_F(CommandsFixture, TheCmykPreviewGivesEveryShapeAProofAndTakesItAway)
 {
     auto *preview = window->findChild<QCheckBox *>(QStringLiteral("chkCMYK"));
