@@ -652,17 +652,26 @@ TEST(DocumentSettings, AMissingPictureIsLocatedByTheHandlerOrByAskingTheUser)
 namespace vellora {
 namespace {
 
+// A sample card shown 900 × 600 at its width, with its view renderer.
+struct ViewRendererTest : ::testing::Test {
+    void open(const char *sample)
+    {
+        loadVlxFile(doc, std::string(VELLORA_RESOURCES_DIR "/samples/") + sample);
+        doc.setCurrentPageIndex(0);
+        doc.view().setClientSize(900, 600);
+        doc.view().zoomToWidth();
+        (void)renderer.render();
+    }
+    Document doc;
+    EditController ctl{doc};
+    ViewRenderer renderer{doc, ctl};
+};
+
 // A step of an effect slider changes one shape inside its undo record: the view redraws
 // that shape's area, not the page, and shows what a fresh drawing shows.
-TEST(ViewRendererTest, AnEffectStepInAnUndoRecordRedrawsOnlyItsShape)
+TEST_F(ViewRendererTest, AnEffectStepInAnUndoRecordRedrawsOnlyItsShape)
 {
-    Document doc;
-    loadVlxFile(doc, VELLORA_RESOURCES_DIR "/samples/effects-card.vlx");
-    doc.setCurrentPageIndex(0);
-    doc.view().setClientSize(900, 600);
-    doc.view().zoomToWidth();
-    EditController ctl(doc);
-    ViewRenderer renderer(doc, ctl);
+    open("effects-card.vlx");
     EffectShape *target = nullptr;
     ShadowEffect *shadow = nullptr;
     for (int i = 0; i < doc.shapeCount() && !shadow; ++i)
@@ -670,7 +679,6 @@ TEST(ViewRendererTest, AnEffectStepInAnUndoRecordRedrawsOnlyItsShape)
             if ((shadow = s->findEffect<ShadowEffect>()))
                 target = s;
     ASSERT_TRUE(shadow);
-    (void)renderer.render();
     for (const float blur : {2.f, 7.5f, 1.f}) {
         doc.undoStack().mergeNext();
         doc.beginUndo();
@@ -690,16 +698,9 @@ TEST(ViewRendererTest, AnEffectStepInAnUndoRecordRedrawsOnlyItsShape)
     EXPECT_TRUE(renderer.isPageStale());
 }
 
-TEST(ViewRendererTest, AFrameAfterADragEqualsAFreshRendering)
+TEST_F(ViewRendererTest, AFrameAfterADragEqualsAFreshRendering)
 {
-    Document doc;
-    loadVlxFile(doc, VELLORA_RESOURCES_DIR "/samples/text-card.vlx");
-    doc.setCurrentPageIndex(0);
-    doc.view().setClientSize(900, 600);
-    doc.view().zoomToWidth();
-    EditController ctl(doc);
-    ViewRenderer renderer(doc, ctl);
-    (void)renderer.render();
+    open("text-card.vlx");
     // Drag the card's background (it covers the whole card) part of the way and let go.
     const WindowPoint p = doc.docToScreen(doc.currentPage()->localToParent({3, 45}));
     ctl.mouseDown(MouseButton::Left, 0, p);
