@@ -1,6 +1,7 @@
 #include "app/samples/photo_card.h"
 
 #include "app/background_library.h"
+#include "app/samples/shipped_files.h"
 #include "model/document.h"
 #include "model/page.h"
 #include "shapes/picture/bitmap_shape.h"
@@ -38,12 +39,12 @@ T &placeText(Document &doc, const char *name, float left, float top, const char1
     return s;
 }
 
-ExposedMetafile &addClipart(Document &doc, const std::string &file, const char *name, float left, float top,
-                            float width, float height)
+ExposedMetafile &addClipart(Document &doc, const std::string &resourcesDir, const std::string &file, const char *name,
+                            float left, float top, float width, float height)
 {
     auto &art = add(doc, std::make_unique<ExposedMetafile>());
     art.setName(name);
-    art.resource().loadFromFile(file);
+    loadShipped(art.resource(), resourcesDir, file);
     art.setBounds(left, top, width, height);
     return art;
 }
@@ -63,7 +64,7 @@ void buildPhotoCard(Document &doc, const std::string &resourcesDir, const std::s
 
     auto &background = add(doc, std::make_unique<BitmapShape>());
     background.setName("tlo");
-    background.resource().loadFromFile(backgrounds + "texture-paper.jpg");
+    loadShipped(background.resource(), resourcesDir, backgrounds + "texture-paper.jpg");
     background.setBounds(0, 0, kPhotoCardWidth, kPhotoCardHeight);
 
     auto band = std::make_unique<RectangleShape>();
@@ -78,7 +79,7 @@ void buildPhotoCard(Document &doc, const std::string &resourcesDir, const std::s
     photo.setName("photo");
     photo.setAdaptAspectToImage(false);
     photo.setBounds(4, 4, 34, 26);
-    photo.resource().loadFromFile(photoFile);
+    loadShipped(photo.resource(), resourcesDir, photoFile);
     photo.setCropRect({1150, 420, 2950, 1797});
 
     // A second picture in a picture frame, fitted to the picture's aspect.
@@ -88,7 +89,7 @@ void buildPhotoCard(Document &doc, const std::string &resourcesDir, const std::s
     const Bitmap32 picture = backgroundPieces()[6].make(360, 180); // the coral dots
     frame.resource().setBitmapNamed(&picture, ".png");
 
-    auto &logo = addClipart(doc, cliparts + "logos/mountain.emf", "logo", 66, 4, 15, 15);
+    auto &logo = addClipart(doc, resourcesDir, cliparts + "logos/mountain.emf", "logo", 66, 4, 15, 15);
     logo.setBrush({ink, 0});
     logo.setOverrideBrush(true);
 
@@ -103,7 +104,7 @@ void buildPhotoCard(Document &doc, const std::string &resourcesDir, const std::s
                  {"contact/location.emf", u"2 Quay Street, Kestrel Bay"}};
     float y = 34;
     for (const auto &line : lines) {
-        addClipart(doc, cliparts + line.file, "icon", 46, y, 3, 3);
+        addClipart(doc, resourcesDir, cliparts + line.file, "icon", 46, y, 3, 3);
         placeText<TextShape>(doc, "contact", 50.5f, y - 0.1f, line.text, 2.3f, ink);
         y += 4.6f;
     }

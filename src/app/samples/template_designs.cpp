@@ -1,6 +1,7 @@
 #include "app/samples/template_designs.h"
 
 #include "app/background_library.h"
+#include "app/samples/shipped_files.h"
 #include "base/utf16.h"
 #include "effects/gradient_effect.h"
 #include "effects/shadow_frame_effects.h"
@@ -266,7 +267,7 @@ public:
         ExposedMetafile &shape = *owned;
         shape.setName("logo");
         m_doc.addShape(std::move(owned));
-        shape.resource().loadFromFile(m_resources + "/cliparts/" + file);
+        loadShipped(shape.resource(), m_resources, m_resources + "/cliparts/" + file);
         if (stretch)
             shape.setPreserveAspect(false);
         shape.setBounds(l, t, w, h);

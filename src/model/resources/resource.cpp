@@ -81,6 +81,12 @@ std::string Resource::fileName() const
     return m_fileName;
 }
 
+void Resource::setFileName(const std::string &name)
+{
+    Guard guard(*this);
+    m_fileName = name;
+}
+
 bool Resource::isBitmapModified() const
 {
     Guard guard(*this);

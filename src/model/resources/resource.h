@@ -81,6 +81,10 @@ public:
     std::string archiveName() const;
     void setArchiveName(const std::string &name);
     std::string fileName() const;
+    // Names where the data came from, without reading anything: the generators of shipped
+    // content record names relative to the resources folder, so the files they make do not
+    // depend on the folder they were made in.
+    void setFileName(const std::string &name);
     // FileName := ext when it is empty, else FileName with its extension replaced.
     void setFileExtension(const std::string &ext);
 
