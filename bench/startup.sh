@@ -1,35 +1,33 @@
 #!/bin/sh
 # Time from process start to the first painted main window with a card open (the editor ends
-# at once after that paint, without taking its windows apart), beside the CLI
-# rendering the same card at screen resolution as a whole process. Runs each RUNS times and
-# prints the medians and their ratio (goal: the editor within 3x the CLI).
+# at once after that paint, without taking its windows apart), beside the CLI rendering the
+# same card at screen resolution as a whole process. hyperfine starts both directly, without
+# a shell in between, alternating RUNS timed runs after a warm-up, and the means and their
+# ratio are printed (goal: the editor within 3x the CLI).
 # Usage: bench/startup.sh [BUILD_DIR] [CARD] [RUNS]
 set -eu
 build=${1:-build}
 card=${2:-resources/samples/text-card.vlx}
-runs=${3:-7}
+runs=${3:-30}
+command -v hyperfine >/dev/null || { echo "hyperfine is not installed: scripts/install-deps.sh or apt-get install hyperfine"; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$out/config" HOME="$out"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-clock() { date +%s%N; }
-
-# One warm-up each, so both start from a filled file cache and the first start's
-# paper-database copy is not counted.
-"$build/vellora" --quit-after-paint "$card" >/dev/null 2>&1
-"$build/vellora-cli" render "$card" --dpi 96 -o "$out/card.png" >/dev/null
-
-i=0
-while [ $i -lt "$runs" ]; do
-    t0=$(clock); "$build/vellora" --quit-after-paint "$card" >/dev/null 2>&1; t1=$(clock)
-    echo $(( (t1 - t0) / 1000000 )) >>"$out/editor"
-    t0=$(clock); "$build/vellora-cli" render "$card" --dpi 96 -o "$out/card.png" >/dev/null; t1=$(clock)
-    echo $(( (t1 - t0) / 1000000 )) >>"$out/cli"
-    i=$((i + 1))
-done
-editor=$(median <"$out/editor")
-cli=$(median <"$out/cli")
-echo "editor, start to first painted card: ${editor} ms (median of $runs)"
-echo "cli, render at 96 dpi:               ${cli} ms (median of $runs)"
-awk -v e="$editor" -v c="$cli" 'BEGIN { printf "ratio: %.2fx (goal: at most 3x)\n", (c > 0 ? e / c : 0) }'
+# The warm-up runs fill the file cache, and the editor's first start copies the paper
+# database, which is not counted.
+hyperfine -N --warmup 3 --runs "$runs" --export-json "$out/times.json" \
+    --command-name editor "$build/vellora --quit-after-paint $card" \
+    --command-name cli "$build/vellora-cli render $card --dpi 96 -o $out/card.png" >/dev/null
+python3 - "$out/times.json" "$runs" <<'EOF'
+import json, statistics, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+def ms(name):
+    t = results[name]["times"]
+    return statistics.mean(t) * 1000, statistics.stdev(t) * 1000, statistics.median(t) * 1000
+e, es, em = ms("editor")
+c, cs, cm = ms("cli")
+print(f"editor, start to first painted card: {e:.1f} ± {es:.1f} ms (median {em:.1f}, {sys.argv[2]} runs)")
+print(f"cli, render at 96 dpi:               {c:.1f} ± {cs:.1f} ms (median {cm:.1f})")
+print(f"ratio: {e / c:.2f}x (goal: at most 3x)")
+EOF

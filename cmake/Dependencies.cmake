@@ -40,7 +40,9 @@ endif()
 # where Debian ships them (with what their pkg-config files list for static links), so it
 # maps a handful of shared libraries instead of twenty-seven; every other target keeps the
 # shared ones. The layers name their libraries through VELLORA_LIB_<NAME>, which picks one
-# or the other for the program being linked.
+# or the other for the program being linked. The property is ALL for every library, or
+# PRIVATE for those Qt does not load itself: the editor maps Qt's font and PNG libraries
+# anyway, and a second, static copy of fontconfig would read its configuration twice.
 # Sanitizer builds keep the shared runtime their interceptors expect.
 if(VELLORA_SANITIZE)
   set(VELLORA_STATIC_CLI_DEFAULT OFF)
@@ -50,6 +52,7 @@ endif()
 option(VELLORA_STATIC_CLI "Link vellora-cli to the static archives of its libraries where available"
        ${VELLORA_STATIC_CLI_DEFAULT})
 function(vellora_library var shared module)
+  set(linked_by_qt ${ARGN})
   set(VELLORA_LIB_${var} ${shared} PARENT_SCOPE)
   if(NOT VELLORA_STATIC_CLI)
     return()
@@ -75,17 +78,21 @@ function(vellora_library var shared module)
   target_link_libraries(vellora_static_${var} INTERFACE ${items} Threads::Threads m)
   target_include_directories(vellora_static_${var} SYSTEM INTERFACE
     $<TARGET_PROPERTY:${shared},INTERFACE_INCLUDE_DIRECTORIES>)
-  set(VELLORA_LIB_${var}
-      "$<IF:$<BOOL:$<TARGET_PROPERTY:VELLORA_STATIC_LIBS>>,vellora_static_${var},${shared}>" PARENT_SCOPE)
+  if(linked_by_qt)
+    set(static_when "$<STREQUAL:$<TARGET_PROPERTY:VELLORA_STATIC_LIBS>,ALL>")
+  else()
+    set(static_when "$<IN_LIST:$<TARGET_PROPERTY:VELLORA_STATIC_LIBS>,ALL;PRIVATE>")
+  endif()
+  set(VELLORA_LIB_${var} "$<IF:${static_when},vellora_static_${var},${shared}>" PARENT_SCOPE)
 endfunction()
-vellora_library(ZLIB ZLIB::ZLIB zlib)
-vellora_library(PNG PNG::PNG libpng)
+vellora_library(ZLIB ZLIB::ZLIB zlib LINKED_BY_QT)
+vellora_library(PNG PNG::PNG libpng LINKED_BY_QT)
 vellora_library(JPEG JPEG::JPEG libjpeg)
 vellora_library(GIF GIF::GIF libgif)
 vellora_library(SQLITE SQLite::SQLite3 sqlite3)
 vellora_library(PUGIXML PkgConfig::PUGIXML pugixml)
-vellora_library(FREETYPE PkgConfig::FREETYPE freetype2)
-vellora_library(FONTCONFIG PkgConfig::FONTCONFIG fontconfig)
+vellora_library(FREETYPE PkgConfig::FREETYPE freetype2 LINKED_BY_QT)
+vellora_library(FONTCONFIG PkgConfig::FONTCONFIG fontconfig LINKED_BY_QT)
 vellora_library(FRIBIDI PkgConfig::FRIBIDI fribidi)
 vellora_library(LIBDEFLATE PkgConfig::LIBDEFLATE libdeflate)
 set(VELLORA_OPTIONAL_RASTER_LIBS_CHOSEN)

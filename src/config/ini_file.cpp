@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <system_error>
+#include <unordered_set>
 
 namespace vellora {
 
@@ -72,6 +73,10 @@ void IniFile::parse(std::string_view text)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     Section *current = nullptr;
+    // The keys each section already has, folded to lower case: language files hold about a
+    // thousand entries, too many to compare each new one with all before it.
+    std::vector<std::unordered_set<std::string>> seen;
+    std::string folded;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = trimAsciiSpace(text.substr(0, end));
@@ -88,6 +93,7 @@ void IniFile::parse(std::string_view text)
             if (!current) {
                 m_sections.push_back({std::string(name), {}});
                 current = &m_sections.back();
+                seen.emplace_back();
             }
             continue;
         }
@@ -97,9 +103,12 @@ void IniFile::parse(std::string_view text)
         const std::string_view key = trimAsciiSpace(line.substr(0, eq));
         if (key.empty())
             continue;
-        const bool known = std::any_of(current->entries.begin(), current->entries.end(),
-                                       [&](const Entry &e) { return equalNoCase(e.key, key); });
-        if (!known)
+        folded.assign(key);
+        for (char &c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        // The first of two equal keys holds.
+        if (seen[std::size_t(current - m_sections.data())].insert(folded).second)
             current->entries.push_back({std::string(key), std::string(trimAsciiSpace(line.substr(eq + 1)))});
     }
 }

@@ -408,15 +408,15 @@ TEST_F(ColorDialogFixture, TheMainWindowsCmykTabAndPalettesFeedTheDialog)
     options.programFolder = VELLORA_RESOURCES_DIR;
     options.documentsFolder = dir.path() / "Documents";
     auto window = std::make_unique<MainWindow>(options);
+    // Showing the CMYK tab builds it and lists the profiles.
+    auto *pages = child<QTabWidget>(window.get(), "tcpaper");
+    ASSERT_TRUE(pages);
+    pages->setCurrentWidget(child<QWidget>(window.get(), "tsCMYK"));
     auto *rgb = child<QComboBox>(window.get(), "srgbprofilnew");
     auto *cmyk = child<QComboBox>(window.get(), "scmykprofilnew");
     auto *intent = child<QComboBox>(window.get(), "sintentnew");
     auto *blackPoint = child<QCheckBox>(window.get(), "sblackpointnew");
     ASSERT_TRUE(rgb && cmyk && intent && blackPoint);
-    // Showing the CMYK tab lists the profiles.
-    auto *pages = child<QTabWidget>(window.get(), "tcpaper");
-    ASSERT_TRUE(pages);
-    pages->setCurrentWidget(child<QWidget>(window.get(), "tsCMYK"));
     const auto select = [](QComboBox *box, const char *file) {
         const int i = box->findData(QString::fromLatin1(file));
         if (i >= 0)

@@ -510,6 +510,10 @@ TEST_F(CommandsFixture, SidesChangeOnlyWhereThereIsASide)
 
 TEST_F(CommandsFixture, SettingsControlsChangeTheDocumentAndIgnoreWhatIsOutOfRange)
 {
+    // The page is built when first shown, with what the document holds.
+    EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("cbMultiSelect")), nullptr);
+    window->findChild<QTabWidget *>(QStringLiteral("tcpaper"))
+        ->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsProgram")));
     auto *multi = window->findChild<QComboBox *>(QStringLiteral("cbMultiSelect"));
     auto *performance = window->findChild<QComboBox *>(QStringLiteral("cbPerformance"));
     auto *resample = window->findChild<QComboBox *>(QStringLiteral("cbResample"));
@@ -556,11 +560,11 @@ TEST_F(CommandsFixture, ACardOpenedWithProofsListsTheProfilesForThem)
                         return p;
         return nullptr;
     };
+    window->findChild<QTabWidget *>(QStringLiteral("tcpaper"))
+        ->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsCMYK")));
     auto *rgb = window->findChild<QComboBox *>(QStringLiteral("srgbprofilnew"));
     auto *cmyk = window->findChild<QComboBox *>(QStringLiteral("scmykprofilnew"));
     ASSERT_TRUE(rgb && cmyk);
-    window->findChild<QTabWidget *>(QStringLiteral("tcpaper"))
-        ->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsCMYK")));
     if (rgb->count() == 0 || cmyk->count() == 0)
         GTEST_SKIP() << "no RGB or CMYK profiles installed";
     addRect("A", 5, 5, 10, 10);
@@ -570,17 +574,18 @@ TEST_F(CommandsFixture, ACardOpenedWithProofsListsTheProfilesForThem)
     const QString card = QString::fromStdString((dir.path() / "proofs.vlx").string());
     ASSERT_TRUE(window->saveDocumentFile(card));
 
-    // A new window has scanned no profile folder yet: opening the card gives its proof the
-    // listed profiles, as the preview would.
+    // A new window has neither built the CMYK page nor scanned a profile folder yet: opening
+    // the card gives its proof the listed profiles, as the preview would.
     window.reset();
     MainWindow::Options options;
     options.programFolder = VELLORA_RESOURCES_DIR;
     options.documentsFolder = dir.path() / "Documents";
     window = std::make_unique<MainWindow>(options);
+    EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("srgbprofilnew")), nullptr);
+    ASSERT_TRUE(window->openDocumentFile(card));
     rgb = window->findChild<QComboBox *>(QStringLiteral("srgbprofilnew"));
     cmyk = window->findChild<QComboBox *>(QStringLiteral("scmykprofilnew"));
-    EXPECT_EQ(rgb->count(), 0);
-    ASSERT_TRUE(window->openDocumentFile(card));
+    ASSERT_TRUE(rgb && cmyk);
     CMYKEffect *proof = proofOf(doc());
     ASSERT_NE(proof, nullptr);
     EXPECT_FALSE(proof->isEnabled());
@@ -591,16 +596,16 @@ TEST_F(CommandsFixture, ACardOpenedWithProofsListsTheProfilesForThem)
 
 TEST_F(CommandsFixture, TheCmykPreviewGivesEveryShapeAProofAndTakesItAway)
 {
+    // The page and its profile lists are made when first needed: showing the tab.
+    EXPECT_EQ(window->findChild<QCheckBox *>(QStringLiteral("chkCMYK")), nullptr);
+    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("tcpaper"));
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsCMYK")));
     auto *preview = window->findChild<QCheckBox *>(QStringLiteral("chkCMYK"));
     auto *rgb = window->findChild<QComboBox *>(QStringLiteral("srgbprofilnew"));
     auto *cmyk = window->findChild<QComboBox *>(QStringLiteral("scmykprofilnew"));
     auto *intent = window->findChild<QComboBox *>(QStringLiteral("sintentnew"));
     ASSERT_TRUE(preview && rgb && cmyk && intent);
-    // The profile folders are scanned when the lists are first needed: showing the tab.
-    EXPECT_EQ(rgb->count(), 0);
-    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("tcpaper"));
-    ASSERT_NE(pages, nullptr);
-    pages->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsCMYK")));
     if (rgb->count() == 0 || cmyk->count() == 0)
         GTEST_SKIP() << "no RGB or CMYK profiles installed";
     RectangleShape &a = addRect("A", 5, 5, 10, 10);

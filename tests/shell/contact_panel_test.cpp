@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QTabWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QComboBox>
@@ -305,8 +306,11 @@ TEST_F(MainWindowContacts, TheWindowHasTheTableTheDatabaseMenuAndConnectsAtStart
         EXPECT_TRUE(window->findChild<QAction *>(QStringLiteral("acDatabaseExport")));
         EXPECT_TRUE(window->findChild<QAction *>(QStringLiteral("acDatabaseImport")));
         ASSERT_NE(window->autoNumberDialog(), nullptr);
+        window->findChild<QTabWidget *>(QStringLiteral("tcpaper"))
+            ->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsProgram")));
         auto *box = window->findChild<QCheckBox *>(QStringLiteral("schdb"));
         ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isChecked());
         box->setChecked(true);
         EXPECT_TRUE(window->contacts()->isConnected());
         window->contacts()->table()->importRecords({contact("Acme", "Zoe", "Clerk")});

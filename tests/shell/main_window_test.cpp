@@ -659,11 +659,19 @@ TEST_F(MainWindowFixture, SwitchingLanguageChangesTheCaptionsAndBackRestoresThem
     EXPECT_EQ(languages.constant("SAVE", QString()), QStringLiteral("Änderungen an %s speichern?"));
     auto *vendors = window->findChild<QComboBox *>(QStringLiteral("cbbDefaultPageSize"));
     EXPECT_EQ(vendors->currentText(), QStringLiteral("Standard"));
+    // A page first shown now speaks German, and English again after the switch back.
+    window->findChild<QTabWidget *>(QStringLiteral("tcpaper"))
+        ->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tsProgram")));
+    auto *saveSettings = window->findChild<QPushButton *>(QStringLiteral("btnSaveSettings"));
+    ASSERT_NE(saveSettings, nullptr);
+    EXPECT_EQ(saveSettings->text(), QStringLiteral("Einstellungen speichern"));
+    EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("cbLanguage"))->currentIndex(), german);
 
     ASSERT_TRUE(window->setLanguage(0));
     EXPECT_EQ(window->action("acFileNew")->text(), QStringLiteral("New"));
     EXPECT_EQ(file->title(), QStringLiteral("&File"));
     EXPECT_EQ(pages->tabText(settingsTab), QStringLiteral(" Settings "));
+    EXPECT_EQ(saveSettings->text(), QStringLiteral("Save settings"));
 
     // The choice is kept for the next start.
     ASSERT_TRUE(window->setLanguage(languages.indexOfId(1036)));
@@ -676,6 +684,10 @@ TEST_F(MainWindowFixture, SwitchingLanguageChangesTheCaptionsAndBackRestoresThem
 TEST_F(MainWindowFixture, EveryShippedLanguageTranslatesEveryCaptionAndHint)
 {
     auto window = makeWindow();
+    // The settings pages out of sight are built when first shown.
+    auto *settingsPages = window->findChild<QTabWidget *>(QStringLiteral("tcpaper"));
+    for (int i = 0; i < settingsPages->count(); ++i)
+        settingsPages->setCurrentIndex(i);
     window->findChild<QTabWidget *>(QStringLiteral("pcEdit"))->setCurrentIndex(0);
     std::vector<QString> texts;
     for (QObject *o : window->findChildren<QObject *>()) {

@@ -34,8 +34,14 @@ AboutDialog::AboutDialog(QWidget *parent, Mode mode) : QDialog(parent)
     setWindowTitle(QStringLiteral("Vellora"));
     setAccessibleName(mode == Mode::About ? tr("About Vellora") : tr("Vellora is starting"));
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("<span style='font-size:22pt;font-weight:600'>Vellora</span>"), this);
+    // Plain text in a large font: a rich-text label would lay out a whole text document at
+    // every paint of the splash's bar.
+    auto *title = new QLabel(QStringLiteral("Vellora"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(22);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
     auto *version = new QLabel(QStringLiteral("3.91"), this);
     version->setObjectName(QStringLiteral("lblVersion"));
     version->setToolTip(tr("Version"));

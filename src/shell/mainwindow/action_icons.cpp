@@ -1,11 +1,16 @@
 #include "shell/mainwindow/action_icons.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace vellora {
 
@@ -178,6 +183,27 @@ const std::map<QString, Draw> &drawings()
              p.drawLine(QPointF(6.5, 9.5), QPointF(12.5, 9.5));
              p.drawLine(QPointF(9.5, 6.5), QPointF(9.5, 12.5));
          }},
+        {QStringLiteral("clearText"),
+         [](QPainter &p, const QColor &ink, const QColor &) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(ink);
+             p.drawEllipse(QRectF(4, 4, 16, 16));
+             p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(9, 9), QPointF(15, 15));
+             p.drawLine(QPointF(15, 9), QPointF(9, 15));
+         }},
+        {QStringLiteral("extendRight"),
+         [](QPainter &p, const QColor &ink, const QColor &) {
+             p.setPen(QPen(ink, 1.6));
+             p.drawPolyline(QPolygonF({QPointF(7, 7), QPointF(12, 12), QPointF(7, 17)}));
+             p.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(17, 12), QPointF(12, 17)}));
+         }},
+        {QStringLiteral("extendDown"),
+         [](QPainter &p, const QColor &ink, const QColor &) {
+             p.setPen(QPen(ink, 1.6));
+             p.drawPolyline(QPolygonF({QPointF(7, 7), QPointF(12, 12), QPointF(17, 7)}));
+             p.drawPolyline(QPolygonF({QPointF(7, 12), QPointF(12, 17), QPointF(17, 12)}));
+         }},
         {QStringLiteral("acZoomMinus"),
          [](QPainter &p, const QColor &ink, const QColor &) {
              p.setPen(QPen(ink, 1.8));
@@ -191,24 +217,72 @@ const std::map<QString, Draw> &drawings()
 
 } // namespace
 
+namespace {
+
+// Draws the picture at whatever size is asked, when it is first asked: most commands'
+// pictures are never shown during a session, and the window shows its first frame sooner
+// without painting them all.
+class DrawnIconEngine final : public QIconEngine {
+public:
+    DrawnIconEngine(const Draw &draw, const QColor &ink, const QColor &accent)
+        : m_draw(draw), m_ink(ink), m_accent(accent)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = pixmap(rect.size() * dpr, mode, state);
+        pm.setDevicePixelRatio(dpr);
+        painter->drawPixmap(rect, pm);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (size.isEmpty())
+            return {};
+        const Key key{size.width(), size.height(), int(mode), int(state)};
+        if (const auto it = m_cache.find(key); it != m_cache.end())
+            return it->second;
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size.width() / 24.0, size.height() / 24.0);
+        p.setPen(QPen(m_ink, 1));
+        m_draw(p, m_ink, m_accent);
+        p.end();
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            pm = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+        }
+        // A handful of sizes per picture are ever asked for.
+        if (m_cache.size() < 16)
+            m_cache.emplace(key, pm);
+        return pm;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(24, 24), QSize(48, 48)}; }
+    QIconEngine *clone() const override { return new DrawnIconEngine(m_draw, m_ink, m_accent); }
+    QString key() const override { return QStringLiteral("VelloraDrawnIcon"); }
+
+private:
+    using Key = std::tuple<int, int, int, int>;
+    const Draw &m_draw;
+    QColor m_ink, m_accent;
+    std::map<Key, QPixmap> m_cache;
+};
+
+} // namespace
+
 QIcon actionIcon(const QString &actionName, const QColor &ink, const QColor &accent)
 {
     const auto it = drawings().find(actionName);
     if (it == drawings().end())
         return {};
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pm(24 * scale, 24 * scale);
-        pm.setDevicePixelRatio(scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ink, 1));
-        it->second(p, ink, accent);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    return QIcon(new DrawnIconEngine(it->second, ink, accent));
 }
 
 } // namespace vellora

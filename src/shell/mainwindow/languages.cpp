@@ -22,9 +22,10 @@ class LanguageTranslator final : public QTranslator {
 public:
     explicit LanguageTranslator(const LanguageFile &file) : m_file(file) {}
     bool isEmpty() const override { return false; }
+    void setSuspended(bool suspended) { m_suspended = suspended; }
     QString translate(const char *, const char *sourceText, const char * = nullptr, int = -1) const override
     {
-        if (!sourceText)
+        if (!sourceText || m_suspended)
             return {};
         // INI keys cannot keep blanks at their ends: they are looked up trimmed and put back.
         const std::string source(sourceText);
@@ -40,6 +41,7 @@ public:
 
 private:
     const LanguageFile &m_file;
+    bool m_suspended = false;
 };
 
 namespace {
@@ -142,6 +144,23 @@ QString Languages::constant(const char *name, const QString &fallback) const
         c = char(std::tolower(static_cast<unsigned char>(c)));
     const auto it = m_file->constants.find(key);
     return it == m_file->constants.end() ? fallback : QString::fromStdString(it->second);
+}
+
+void Languages::buildInEnglish(QWidget *root, const std::function<void()> &build)
+{
+    if (!m_translator) {
+        build();
+        return;
+    }
+    m_translator->setSuspended(true);
+    try {
+        build();
+    } catch (...) {
+        m_translator->setSuspended(false);
+        throw;
+    }
+    m_translator->setSuspended(false);
+    retranslate(root);
 }
 
 void Languages::retranslate(QWidget *root)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     // Puts every caption, hint and title of the widget and its children through the active
     // translation, starting each time from the text the widget was built with.
     static void retranslate(QWidget *root);
+
+    // Runs `build`, which makes the children of `root` with English texts, then translates
+    // them: a part of a window made while another language is active keeps English as the
+    // text it was built with, as if it had been made at start-up.
+    void buildInEnglish(QWidget *root, const std::function<void()> &build);
 
 private:
     std::vector<Entry> m_entries;

@@ -90,6 +90,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_settings.language = m_languages->entries().front().name.toStdString();
     m_settings.language2 = LanguageFile::kEnglishId;
     m_skins = std::make_unique<Skins>(m_folders.skins);
+    Skins::installStyle();
     m_settings.themes = "Office2007";
     m_settings.hue = m_skins->hue();
     m_settings.saturation = m_skins->saturation();
@@ -536,12 +537,7 @@ void MainWindow::refreshPanels()
         return;
     m_shapeTab->refresh(m_doc.get(), m_unit);
     m_effectTab->show(m_doc.get());
-    m_applyingSettings = true;
-    m_gridSize->setValue(m_doc->defaultGridSize());
-    m_multiSelect->setCurrentIndex(int(m_doc->multiSelectMethod()));
-    m_performance->setCurrentIndex(int(m_doc->performance()));
-    m_resample->setCurrentIndex(std::clamp(int(m_doc->quality()), 0, 3));
-    m_applyingSettings = false;
+    syncProgramPage();
 }
 
 void MainWindow::refreshAll()
@@ -631,7 +627,8 @@ bool MainWindow::setSkin(const QString &name)
     paintActionIcons();
     const bool was = m_applyingSettings;
     m_applyingSettings = true;
-    m_themeList->setCurrentIndex(m_themeList->findText(name));
+    if (m_themeList)
+        m_themeList->setCurrentIndex(m_themeList->findText(name));
     m_applyingSettings = was;
     return true;
 }
@@ -645,7 +642,8 @@ bool MainWindow::setLanguage(int index)
     m_settings.language2 = e.id;
     const bool was = m_applyingSettings;
     m_applyingSettings = true;
-    m_languageList->setCurrentIndex(index);
+    if (m_languageList)
+        m_languageList->setCurrentIndex(index);
     m_applyingSettings = was;
     // The help is in English; the Polish edition has none to offer.
     action("acHelpContents")->setVisible(e.id != 1045);

@@ -200,7 +200,8 @@ private:
 
     // main_window_commands.cpp
     void buildExportMenu(QMenu *menu, bool withCmyk);
-    QWidget *buildCmykTab();
+    void buildCmykPage(QWidget *tab);
+    void ensureCmykPage();
     void fillProfileLists();
     void ensureProfileLists();
     QString chooseFile(const QString &title, const QString &folder, const QString &filter, bool save);
@@ -214,6 +215,11 @@ private:
 
     // main_window_settings.cpp
     QWidget *buildSettingsTab();
+    // The Program settings and CMYK pages are out of sight at start-up: they are built when
+    // first shown or needed.
+    void buildProgramPage(QWidget *program);
+    void ensureProgramPage();
+    void syncProgramPage();
     void fillVendors();
     // With the database already open, it is used rather than opened again.
     void fillPapers(const QString &vendor, PaperDatabase *open = nullptr);
@@ -305,6 +311,7 @@ private:
     QComboBox *m_multiSelect = nullptr;
     QComboBox *m_performance = nullptr;
     QComboBox *m_resample = nullptr;
+    QWidget *m_programPage = nullptr;
     QDoubleSpinBox *m_gridSize = nullptr;
 
     // CMYK tab

@@ -16,6 +16,7 @@
 #include "shapes/polygon_shape_kinds.h"
 #include "shell/document_view.h"
 #include "shell/export/page_image_export.h"
+#include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/qt_pictures.h"
 
@@ -294,10 +295,8 @@ bool MainWindow::exportPageImage(int dpi, const QString &path)
 
 // ---- The CMYK preview -------------------------------------------------------------------------
 
-QWidget *MainWindow::buildCmykTab()
+void MainWindow::buildCmykPage(QWidget *tab)
 {
-    auto *tab = new QWidget(this);
-    tab->setObjectName(QStringLiteral("tsCMYK"));
     auto *form = new QFormLayout(tab);
     m_cmykPreview = new QCheckBox(tr("CMYK"), tab);
     m_cmykPreview->setObjectName(QStringLiteral("chkCMYK"));
@@ -346,11 +345,17 @@ QWidget *MainWindow::buildCmykTab()
     connect(m_cmykProfiles, &QComboBox::currentIndexChanged, this, changed);
     connect(m_intent, &QComboBox::currentIndexChanged, this, changed);
     connect(m_blackPoint, &QCheckBox::toggled, this, changed);
-    return tab;
+}
+
+void MainWindow::ensureCmykPage()
+{
+    if (!m_cmykPreview)
+        m_languages->buildInEnglish(m_cmykTab, [this] { buildCmykPage(m_cmykTab); });
 }
 
 void MainWindow::ensureProfileLists()
 {
+    ensureCmykPage();
     if (!m_profilesListed)
         fillProfileLists();
 }
@@ -412,7 +417,7 @@ void MainWindow::applyCmykPreview(bool addMissing)
 {
     if (!m_doc || !m_doc->currentPage())
         return;
-    const bool on = m_cmykPreview->isChecked();
+    const bool on = m_cmykPreview && m_cmykPreview->isChecked();
     const int count = m_doc->shapeCount();
     // A card without proofs, with the preview off, needs no profiles: loading one does not
     // scan the profile folders.
@@ -421,8 +426,9 @@ void MainWindow::applyCmykPreview(bool addMissing)
         if (const auto *shape = dynamic_cast<const EffectShape *>(m_doc->shape(i)))
             for (int e = 0; e < shape->effectCount() && !proofs; ++e)
                 proofs = dynamic_cast<const CMYKEffect *>(shape->effect(e)) != nullptr;
-    if (proofs)
-        ensureProfileLists();
+    if (!proofs)
+        return;
+    ensureProfileLists();
     const std::string intent = std::to_string(std::max(m_intent->currentIndex(), 0));
     const std::string rgb = m_rgbProfiles->currentData().toString().toStdString();
     const std::string cmyk = m_cmykProfiles->currentData().toString().toStdString();

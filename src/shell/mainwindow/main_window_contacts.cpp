@@ -57,20 +57,6 @@ void MainWindow::setupContacts()
     if (!m_contacts->openTable(m_folders.data / std::string(data::kContactFile)))
         QTimer::singleShot(0, this, [this] { QMessageBox::warning(this, tr("Contacts"), m_contacts->lastError()); });
 
-    // The box on the Program settings tab connects now and at every start.
-    if (QWidget *program = findChild<QWidget *>(QStringLiteral("tsProgram"))) {
-        m_connectAtStart = new QCheckBox(tr("Default connect to database "), program);
-        m_connectAtStart->setObjectName(QStringLiteral("schdb"));
-        m_connectAtStart->setToolTip(tr("Connect the contact records when Vellora starts"));
-        m_connectAtStart->setAccessibleName(tr("Default connect to database "));
-        if (auto *form = qobject_cast<QFormLayout *>(program->layout()))
-            form->insertRow(std::max(0, form->rowCount() - 1), m_connectAtStart);
-        m_connectAtStart->setChecked(m_settings.connectDb);
-        connect(m_connectAtStart, &QCheckBox::toggled, this, [this](bool on) {
-            if (!m_applyingSettings)
-                m_contacts->setConnected(on);
-        });
-    }
     m_contacts->setConnected(m_settings.connectDb);
     buildDatabaseMenu();
 }

@@ -1,8 +1,9 @@
-// The Settings tab: the display unit, the card's paper and bleed (Project settings) and the
-// editor's own settings (Program settings).
+// The Settings tab: the display unit, the card's paper and bleed (Project settings), the
+// editor's own settings (Program settings) and the CMYK preview.
 #include "model/document.h"
 #include "print/paper_database.h"
 #include "print/paper_files.h"
+#include "shell/contacts/contact_panel.h"
 #include "shell/document_view.h"
 #include "shell/paper_access.h"
 #include "shell/mainwindow/languages.h"
@@ -120,9 +121,23 @@ QWidget *MainWindow::buildSettingsTab()
             setShowBleed(on);
     });
 
-    // Program settings: how the editor works.
-    auto *program = new QWidget(pages);
-    program->setObjectName(QStringLiteral("tsProgram"));
+    m_programPage = new QWidget(pages);
+    m_programPage->setObjectName(QStringLiteral("tsProgram"));
+    pages->addTab(m_programPage, tr("Program settings"));
+    m_cmykTab = new QWidget(pages);
+    m_cmykTab->setObjectName(QStringLiteral("tsCMYK"));
+    pages->addTab(m_cmykTab, tr("CMYK"));
+    connect(pages, &QTabWidget::currentChanged, this, [this] {
+        if (m_settingsPages->currentWidget() == m_programPage)
+            ensureProgramPage();
+        else if (m_settingsPages->currentWidget() == m_cmykTab)
+            ensureProfileLists();
+    });
+    return tab;
+}
+
+void MainWindow::buildProgramPage(QWidget *program)
+{
     auto *pform = new QFormLayout(program);
     const auto combo = [program](const char *name, const QString &tip, const QStringList &items) {
         auto *c = new QComboBox(program);
@@ -187,17 +202,20 @@ QWidget *MainWindow::buildSettingsTab()
         if (!m_applyingSettings && index >= 0)
             (void)setSkin(m_themeList->itemText(index));
     });
+    m_connectAtStart = new QCheckBox(tr("Default connect to database "), program);
+    m_connectAtStart->setObjectName(QStringLiteral("schdb"));
+    m_connectAtStart->setToolTip(tr("Connect the contact records when Vellora starts"));
+    m_connectAtStart->setAccessibleName(tr("Default connect to database "));
+    m_connectAtStart->setChecked(m_settings.connectDb);
+    pform->addRow(m_connectAtStart);
+    connect(m_connectAtStart, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_applyingSettings)
+            m_contacts->setConnected(on);
+    });
     auto *save = new QPushButton(tr("Save settings"), program);
     save->setObjectName(QStringLiteral("btnSaveSettings"));
     save->setToolTip(tr("Keep these settings for the next start"));
     pform->addRow(save);
-    pages->addTab(program, tr("Program settings"));
-    m_cmykTab = buildCmykTab();
-    pages->addTab(m_cmykTab, tr("CMYK"));
-    connect(pages, &QTabWidget::currentChanged, this, [this] {
-        if (m_settingsPages->currentWidget() == m_cmykTab)
-            ensureProfileLists();
-    });
 
     connect(m_multiSelect, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!m_applyingSettings && i >= 0) {
@@ -219,6 +237,8 @@ QWidget *MainWindow::buildSettingsTab()
         }
     });
     // The check boxes mirror the View menu's actions.
+    showGrid->setChecked(action("acHelpersGrid")->isChecked());
+    snapGrid->setChecked(action("acSnapToGrid")->isChecked());
     connect(showGrid, &QCheckBox::clicked, this, [this](bool on) {
         if (action("acHelpersGrid")->isChecked() != on)
             action("acHelpersGrid")->trigger();
@@ -250,7 +270,30 @@ QWidget *MainWindow::buildSettingsTab()
         if (writeSettings())
             showStatusText(tr("Settings saved"));
     });
-    return tab;
+}
+
+void MainWindow::ensureProgramPage()
+{
+    if (m_multiSelect)
+        return;
+    m_languages->buildInEnglish(m_programPage, [this] { buildProgramPage(m_programPage); });
+    syncProgramPage();
+}
+
+// The page shows what the document and the managers hold.
+void MainWindow::syncProgramPage()
+{
+    if (!m_multiSelect || !m_doc)
+        return;
+    const bool was = m_applyingSettings;
+    m_applyingSettings = true;
+    m_gridSize->setValue(m_doc->defaultGridSize());
+    m_multiSelect->setCurrentIndex(int(m_doc->multiSelectMethod()));
+    m_performance->setCurrentIndex(int(m_doc->performance()));
+    m_resample->setCurrentIndex(std::clamp(int(m_doc->quality()), 0, 3));
+    m_languageList->setCurrentIndex(m_languages->active());
+    m_themeList->setCurrentIndex(m_themeList->findText(QString::fromStdString(m_settings.themes)));
+    m_applyingSettings = was;
 }
 
 void MainWindow::fillVendors()

@@ -1,13 +1,18 @@
 #include "shell/mainwindow/skins.h"
 
 #include "config/ini_file.h"
+#include "shell/mainwindow/action_icons.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -42,7 +47,41 @@ constexpr Role kRoles[] = {
 // Style sheets larger than this are no skin of ours.
 constexpr qint64 kMaxSheetSize = 256 * 1024;
 
+// Fusion, with the few standard icons that the main window's widgets ask for while they are
+// built drawn by us: Fusion's own are picture files, and reading the first of them loads
+// every image-format plugin there is, a cost start-up need not pay.
+class SkinStyle : public QProxyStyle {
+public:
+    SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const QPalette palette = widget ? widget->palette() : QApplication::palette();
+        const QColor ink = palette.color(QPalette::WindowText);
+        switch (which) {
+        case SP_ToolBarHorizontalExtensionButton:
+            return actionIcon(QStringLiteral("extendRight"), ink, {});
+        case SP_ToolBarVerticalExtensionButton:
+            return actionIcon(QStringLiteral("extendDown"), ink, {});
+        case SP_LineEditClearButton:
+            return actionIcon(QStringLiteral("clearText"), palette.color(QPalette::Mid), {});
+        default:
+            return QProxyStyle::standardIcon(which, option, widget);
+        }
+    }
+};
+
 } // namespace
+
+void Skins::installStyle()
+{
+    // The style in place stays while it lives: replacing it would polish every widget again.
+    static QPointer<QStyle> installed;
+    if (!installed) {
+        installed = new SkinStyle;
+        QApplication::setStyle(installed);
+    }
+}
 
 Skins::Skins(std::filesystem::path folder) : m_folder(std::move(folder))
 {
@@ -100,8 +139,7 @@ bool Skins::apply()
         return false;
     // Setting the style, palette or sheet polishes every widget again, the costliest part of
     // start-up: what is already in place is left alone.
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStringLiteral("Fusion"));
+    installStyle();
     QPalette palette = QApplication::style()->standardPalette();
     for (const Role &r : kRoles) {
         const QColor c(QString::fromStdString(ini.value("Palette", r.key)));

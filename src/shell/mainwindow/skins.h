@@ -28,6 +28,10 @@ public:
     void setHue(int degrees);
     void setSaturation(int amount);
 
+    // Our Fusion-based style for the whole application, installed once; the widgets built
+    // after it need not be polished again when the skin is applied.
+    static void installStyle();
+
     // One colour through the hue and saturation shift.
     [[nodiscard]] static QColor shifted(const QColor &colour, int hue, int saturation);
 
