@@ -96,10 +96,19 @@ void Table::loadCurrent()
     m_record.assign(m_fields.size(), Value{});
     if (eof())
         return;
-    std::string columns;
-    for (const FieldDef &field : m_fields)
-        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(field.name);
-    Statement query(*m_connection, "SELECT " + columns + " FROM " + quoteIdentifier(m_name) + " WHERE rowid = ?1");
+    if (!m_rowQuery) {
+        std::string columns;
+        for (const FieldDef &field : m_fields)
+            columns += (columns.empty() ? "" : ", ") + quoteIdentifier(field.name);
+        m_rowQuery = std::make_shared<Statement>(*m_connection, "SELECT " + columns + " FROM " +
+                                                                     quoteIdentifier(m_name) + " WHERE rowid = ?1");
+    }
+    Statement &query = *m_rowQuery;
+    // Reset at once, whatever happens: a statement left mid-way keeps a read transaction open.
+    struct Done {
+        Statement &query;
+        ~Done() { query.reset(); }
+    } done{query};
     query.bind(1, m_rows[m_current]);
     if (!query.step())
         throw DatabaseError("Record deleted in table " + m_name);

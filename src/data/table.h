@@ -89,6 +89,10 @@ private:
     bool m_filterNoCase = true;
     int m_orderField = -1;
 
+    // The query that reads one record, prepared once: walking a table record by record
+    // would otherwise compile the same statement for every step.
+    std::shared_ptr<class Statement> m_rowQuery;
+
     std::vector<std::int64_t> m_rows;
     std::size_t m_current = 0;
     std::vector<Value> m_record;

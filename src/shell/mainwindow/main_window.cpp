@@ -742,7 +742,9 @@ void MainWindow::afterLoad()
     const int vendor = m_vendors->findText(fromStd(m_card.paperVendor));
     if (vendor >= 0)
         m_vendors->setCurrentIndex(vendor);
-    fillPapers(m_vendors->currentText());
+    // The list in place is kept when it is the vendor's already.
+    if (m_vendors->currentText() != m_listedVendor)
+        fillPapers(m_vendors->currentText());
     const int paper = m_papers->findText(fromStd(m_card.paperModel));
     m_papers->setCurrentIndex(paper);
     m_bleedBox->setValue(m_card.bleed / unitInfo(m_unit).factor);

@@ -303,6 +303,7 @@ private:
     QButtonGroup *m_units = nullptr;
     QComboBox *m_vendors = nullptr;
     QComboBox *m_papers = nullptr;
+    QString m_listedVendor; // whose papers m_papers lists
     QDoubleSpinBox *m_bleedBox = nullptr;
     QCheckBox *m_showBleed = nullptr;
     QLabel *m_sizeLabel = nullptr;

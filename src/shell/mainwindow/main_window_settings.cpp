@@ -318,9 +318,12 @@ void MainWindow::fillPapers(const QString &vendor, PaperDatabase *open)
     std::optional<PaperDatabase> opened;
     if (!open && (opened = openUserPapers(m_folders)))
         open = &*opened;
-    if (PaperDatabase *papers = open)
+    m_listedVendor.clear();
+    if (PaperDatabase *papers = open) {
         for (const PaperFormat &f : papers->formats(vendor.toStdString()))
             m_papers->addItem(QString::fromStdString(f.name), QString::fromStdString(f.description));
+        m_listedVendor = vendor;
+    }
     m_papers->setCurrentIndex(-1);
     m_applyingSettings = was;
 }
