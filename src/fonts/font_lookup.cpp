@@ -1,4 +1,5 @@
 #include "fonts/font_lookup.h"
+#include "fonts/font_warmup.h"
 
 #include "fonts/font_face.h"
 
@@ -6,6 +7,9 @@
 
 #include <array>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace vellora {
@@ -129,6 +133,46 @@ std::mutex &fontLibraryMutex()
     // Never destroyed: faces released during static destruction still take it.
     static std::mutex *mutex = new std::mutex;
     return *mutex;
+}
+
+namespace {
+
+struct FontWarmup {
+    std::thread thread;
+    ~FontWarmup()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+FontWarmup &fontWarmup()
+{
+    static FontWarmup warmup;
+    return warmup;
+}
+
+} // namespace
+
+void prepareFontLookup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            fontWarmup().thread = std::thread([] {
+                const std::lock_guard lock(fontLibraryMutex());
+                FcInit();
+            });
+        } catch (const std::system_error &) {
+            // No thread to spare: the first lookup reads the configuration itself.
+        }
+    });
+}
+
+void finishFontLookupPreparation()
+{
+    if (fontWarmup().thread.joinable())
+        fontWarmup().thread.join();
 }
 
 std::string_view metricStandIn(std::string_view family)

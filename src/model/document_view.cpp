@@ -2,6 +2,7 @@
 #include "model/document.h"
 
 #include "base/rounding.h"
+#include "model/paint_preparation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,8 @@ Bitmap32 Document::renderPage(int index, float dpm, DeviceType device, bool over
     info.filter = m_quality;
     info.exactDpm = true;
     PrintingGuard printing(*this);
+    // Pictures are decoded for this output on a second thread while the page is painted.
+    const PaintPreparation preparation(*p, info);
     p->drawTo(out, {0, 0, p->docWidth(), p->docHeight()}, true, info);
     return out;
 }

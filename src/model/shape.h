@@ -231,6 +231,11 @@ public:
     std::unique_ptr<Bitmap32> makeBitmap(int width, int height, int border, DeviceType device);
     // The kind's appearance in its local frame; the base draws nothing.
     virtual void paint(Bitmap32 &bitmap, const RenderInfo &info);
+    // Work that may run on another thread before the shape is painted at `info` (decoding
+    // its picture at the size the output needs), or an empty function when there is none.
+    // Called on the painting thread; the work itself touches only what the shape keeps for
+    // itself, and paint() then finds it ready. The base has none.
+    virtual std::function<void()> preparePaint(const RenderInfo &info);
     // After paint(), on the same raster (effects work here).
     virtual void postProcess(Bitmap32 &bitmap, const RenderInfo &info);
     // After the children were drawn onto the shape's raster.

@@ -3,6 +3,7 @@
 
 #include "base/rounding.h"
 #include "gfx/map_sampler.h"
+#include "model/paint_preparation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ bool Shape::needsCache() const
 
 void Shape::setDrawMatrix(const AffineTransform::Matrix &matrix) { m_drawMatrix = matrix; }
 void Shape::paint(Bitmap32 &, const RenderInfo &) {}
+std::function<void()> Shape::preparePaint(const RenderInfo &) { return {}; }
 void Shape::paintCanvas(Bitmap32 &, const RenderInfo &) {}
 void Shape::afterChildrenPaint(Bitmap32 &) {}
 void Shape::paintOverlay(Bitmap32 &, const DocRect &) {}
@@ -115,6 +117,8 @@ void Shape::drawTo(Bitmap32 &destination, const DocRect &area, bool local, const
         return;
     if (!overlaps(local ? localExtendedRect() : extendedBox(), area))
         return;
+    if (PaintPreparation *preparation = PaintPreparation::current())
+        preparation->awaitFor(*this);
 
     if (!needsCache()) {
         freeCache();

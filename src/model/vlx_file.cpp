@@ -1,5 +1,6 @@
 #include "model/vlx_file.h"
 
+#include "fonts/font_warmup.h"
 #include "model/document.h"
 #include "raster/jpeg_format.h"
 #include "raster/raster_io.h"
@@ -112,6 +113,8 @@ void loadVlxFile(Document &document, const std::filesystem::path &file, std::uin
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw DocumentError("Cannot find file \"" + file.string() + "\"");
+    // The card's texts will need the font configuration: it is read meanwhile.
+    prepareFontLookup();
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec || size > maxBytes)
         throw DocumentError(kTooLarge);

@@ -1,9 +1,15 @@
 #include "base/rounding.h"
+#include "model/paint_preparation.h"
 #include "model/shape.h"
 #include "support/golden.h"
 #include "support/shape_test_host.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 namespace vellora {
 namespace {
@@ -246,6 +252,64 @@ TEST(ShapeMaskPixels, TransparentBecomesOpaqueOthersTakeTheColour)
     EXPECT_EQ(b.pixel(0, 0), 0xFF123456u);
     EXPECT_EQ(b.pixel(1, 0), 0xFFAA5500u);
     EXPECT_EQ(b.pixel(2, 0), 0xFFAA5500u);
+}
+
+// ---- Preparation on a second thread -------------------------------------------------------------
+
+// A shape whose preparation takes a while and whose painting tells whether it was done.
+class SlowPreparedShape : public RectTestShape {
+public:
+    std::atomic<int> preparations{0};
+    bool fails = false;
+    bool preparedWhenPainted = false;
+
+    std::function<void()> preparePaint(const RenderInfo &info) override
+    {
+        if (info.device != dtPrinter)
+            return {};
+        return [this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            ++preparations;
+            if (fails)
+                throw std::runtime_error("no picture");
+        };
+    }
+    void paint(Bitmap32 &bitmap, const RenderInfo &info) override
+    {
+        preparedWhenPainted = preparations.load() > 0;
+        RectTestShape::paint(bitmap, info);
+    }
+};
+
+TEST(PaintPreparation, EveryJobRunsOnceAndIsDoneBeforeItsShapeIsPainted)
+{
+    RectTestShape root;
+    root.setDocBounds(0, 0, 40, 30, 0);
+    std::vector<SlowPreparedShape *> shapes;
+    for (int i = 0; i < 5; ++i) {
+        auto s = std::make_unique<SlowPreparedShape>();
+        s->setDocBounds(float(i * 6), 5, 5, 5, 0);
+        s->fails = i == 2; // a failed preparation still leaves the shape to paint
+        shapes.push_back(s.get());
+        root.addChild(std::move(s));
+    }
+    Bitmap32 b = page(40, 30, 5.9f);
+    {
+        const PaintPreparation preparation(root, renderAt(5.9f));
+        EXPECT_EQ(PaintPreparation::current(), &preparation);
+        EXPECT_EQ(preparation.jobCount(), 5u);
+        drawPage(root, b, 40, 30, renderAt(5.9f));
+    }
+    EXPECT_EQ(PaintPreparation::current(), nullptr);
+    for (SlowPreparedShape *s : shapes) {
+        EXPECT_EQ(s->preparations.load(), 1);
+        EXPECT_TRUE(s->preparedWhenPainted);
+        EXPECT_EQ(s->paints, 1);
+    }
+
+    // The screen has nothing to prepare.
+    const PaintPreparation none(root, renderAt(5.9f, false, dtScreen));
+    EXPECT_EQ(none.jobCount(), 0u);
 }
 
 // ---- Golden images -----------------------------------------------------------------------------

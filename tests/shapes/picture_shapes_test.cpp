@@ -3,6 +3,7 @@
 
 #include "model/document.h"
 #include "model/page.h"
+#include "model/paint_preparation.h"
 #include "model/xml.h"
 #include "raster/image_filer.h"
 #include "support/raster_pictures.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +225,44 @@ TEST(CropBitmapTest, ALargeJpegIsNeverDecodedWholeForASmallFrame)
     const Bitmap32 printed = render(frame, float(dpiToDpm(600)), dtPrinter);
     EXPECT_EQ(alphaOf(printed.pixel(printed.width() / 2, printed.height() / 2)), 255u);
     EXPECT_NE(frame.resource().state(), 2);
+}
+
+TEST(CropBitmapTest, APictureDecodedAheadOnASecondThreadDrawsTheSame)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("photo.jpg");
+    saveBitmapToFile(path, test::photoLike(1600, 1200));
+    const auto frameOf = [&path] {
+        auto frame = std::make_unique<CropBitmap>();
+        frame->setAdaptAspectToImage(false);
+        frame->setSize(30, 20);
+        frame->resource().loadFromFile(path);
+        return frame;
+    };
+    const float dpm600 = float(dpiToDpm(600));
+    auto plain = frameOf(), prepared = frameOf();
+    const Bitmap32 expected = render(*plain, dpm600, dtPrinter);
+    RenderInfo info;
+    info.device = dtPrinter;
+    info.dpm = dpm600;
+    Bitmap32 drawn;
+    {
+        const PaintPreparation preparation(*prepared, info);
+        EXPECT_EQ(preparation.jobCount(), 1u);
+        drawn = render(*prepared, dpm600, dtPrinter);
+    }
+    ASSERT_EQ(drawn.width(), expected.width());
+    ASSERT_EQ(drawn.height(), expected.height());
+    EXPECT_TRUE(std::equal(drawn.bits(), drawn.bits() + std::size_t(drawn.width()) * drawn.height(), expected.bits()));
+
+    // At the copy's resolution, or for the screen, the copy serves and nothing is decoded.
+    for (const auto &[dpm, device] : {std::pair{CropBitmap::kDefaultLowresDpm, dtPrinter}, std::pair{dpm600, dtScreen}}) {
+        info.dpm = dpm;
+        info.device = device;
+        auto frame = frameOf();
+        const PaintPreparation preparation(*frame, info);
+        EXPECT_EQ(preparation.jobCount(), 0u);
+    }
 }
 
 TEST(CropBitmapTest, AMovedLinkedPictureIsLookedForAndKeepsItsCrop)

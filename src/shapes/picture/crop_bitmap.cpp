@@ -2,6 +2,7 @@
 
 #include "base/rounding.h"
 #include "gfx/resample.h"
+#include "model/resources/byte_streams.h"
 #include "model/resources/regular_file.h"
 #include "model/shape_host.h"
 #include "model/xml.h"
@@ -148,30 +149,80 @@ CropRect CropBitmap::centeredCrop()
     return vellora::centeredCrop(w, h, docWidth(), docHeight());
 }
 
+namespace {
+
+std::unique_ptr<Bitmap32> decodeReduced(const std::vector<std::uint8_t> &jpeg, MaxSize need)
+{
+    auto picture = std::make_unique<Bitmap32>();
+    ByteReadStream in(jpeg);
+    loadBitmapFromStream(in, ".jpg", *picture, 0, need);
+    return picture;
+}
+
+} // namespace
+
+bool CropBitmap::planReduced(const std::vector<std::uint8_t> &jpeg, int outWidth, int outHeight,
+                             ReducedPlan &plan) const
+{
+    if (!JpegFormat::probeSize(jpeg.data(), jpeg.size(), plan.fullWidth, plan.fullHeight) || plan.fullWidth <= 0 ||
+        plan.fullHeight <= 0)
+        return false;
+    plan.crop = clampCrop(cropRect(), plan.fullWidth, plan.fullHeight);
+    if (plan.crop.isEmpty())
+        return false;
+    // The whole picture at the density the output needs over the crop.
+    plan.need = {int(std::ceil(double(plan.fullWidth) * outWidth / plan.crop.width())),
+                 int(std::ceil(double(plan.fullHeight) * outHeight / plan.crop.height()))};
+    plan.scale = JpegFormat::scaleFor(plan.fullWidth, plan.fullHeight, plan.need);
+    return true;
+}
+
+std::function<void()> CropBitmap::preparePaint(const RenderInfo &info)
+{
+    if (info.device != dtPrinter || !(info.dpm > m_lowresDpm))
+        return {};
+    const int w = rasterSide(double(info.dpm) * docWidth()), h = rasterSide(double(info.dpm) * docHeight());
+    if (w <= 0 || h <= 0)
+        return {};
+    // The encoded picture is copied under the lock; decoding it needs no lock at all, so
+    // it does not hold up the shapes painted meanwhile.
+    auto jpeg = std::make_shared<std::vector<std::uint8_t>>();
+    {
+        BitmapResource &main = resource();
+        ResourceLock lock(main);
+        if (!mainHasData() || main.state() == 2 || !isJpegName(main.fileName()))
+            return {};
+        *jpeg = main.data();
+    }
+    ReducedPlan plan;
+    if (!planReduced(*jpeg, w, h, plan) || (m_reduced && m_reducedScale <= plan.scale))
+        return {};
+    return [this, jpeg, plan] {
+        std::unique_ptr<Bitmap32> picture = decodeReduced(*jpeg, plan.need);
+        m_reduced = std::move(picture);
+        m_reducedScale = plan.scale;
+    };
+}
+
 const Bitmap32 *CropBitmap::sourceFor(int outWidth, int outHeight, PixelRect &crop)
 {
     BitmapResource &main = resource();
     if (!mainHasData())
         return nullptr;
-    int fullW = 0, fullH = 0;
     const bool decoded = main.state() == 2;
     if (!decoded && isJpegName(main.fileName())) {
         const std::vector<std::uint8_t> bytes = main.data();
-        if (JpegFormat::probeSize(bytes.data(), bytes.size(), fullW, fullH) && fullW > 0 && fullH > 0) {
-            const CropRect c = clampCrop(cropRect(), fullW, fullH);
-            if (c.isEmpty())
+        ReducedPlan plan;
+        if (JpegFormat::probeSize(bytes.data(), bytes.size(), plan.fullWidth, plan.fullHeight) && plan.fullWidth > 0 &&
+            plan.fullHeight > 0) {
+            if (!planReduced(bytes, outWidth, outHeight, plan))
                 return nullptr;
-            // The whole picture at the density the output needs over the crop.
-            const MaxSize need{int(std::ceil(double(fullW) * outWidth / c.width())),
-                               int(std::ceil(double(fullH) * outHeight / c.height()))};
-            const int scale = JpegFormat::scaleFor(fullW, fullH, need);
-            if (!m_reduced || m_reducedScale > scale) {
-                auto picture = std::make_unique<Bitmap32>();
-                std::istringstream in(std::string(bytes.begin(), bytes.end()));
-                loadBitmapFromStream(in, ".jpg", *picture, 0, need);
-                m_reduced = std::move(picture);
-                m_reducedScale = scale;
+            if (!m_reduced || m_reducedScale > plan.scale) {
+                m_reduced = decodeReduced(bytes, plan.need);
+                m_reducedScale = plan.scale;
             }
+            const int fullW = plan.fullWidth, fullH = plan.fullHeight;
+            const CropRect &c = plan.crop;
             const double kx = double(m_reduced->width()) / fullW, ky = double(m_reduced->height()) / fullH;
             crop = {int(std::floor(c.left * kx)), int(std::floor(c.top * ky)),
                     std::min(m_reduced->width(), int(std::ceil(c.right * kx))),

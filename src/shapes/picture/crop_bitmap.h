@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shapes/picture/bitmap_shape.h"
+#include "raster/raster.h"
 #include "shapes/picture/crop_geometry.h"
 
 #include <memory>
@@ -56,6 +57,8 @@ public:
     void listStreams(std::vector<std::string> &names) const override;
     void renameStream(std::string_view oldName, std::string_view newName) override;
     void paint(Bitmap32 &bitmap, const RenderInfo &info) override;
+    // Output above the copy's resolution decodes the JPEG at the scale it needs.
+    std::function<void()> preparePaint(const RenderInfo &info) override;
     void saveToXml(XmlElement &node) const override;
     void loadFromXml(const XmlElement &node) override;
 
@@ -64,6 +67,15 @@ private:
     // outWidth x outHeight pixels, and the crop in that picture's pixels. Null without a
     // picture. The main resource must be locked by the caller.
     const Bitmap32 *sourceFor(int outWidth, int outHeight, PixelRect &crop);
+    // For a JPEG: the size to decode it at for outWidth x outHeight pixels over the crop,
+    // and the scale that gives. False when the header cannot be read or the crop is empty.
+    struct ReducedPlan {
+        MaxSize need;
+        int scale = 0;
+        int fullWidth = 0, fullHeight = 0;
+        CropRect crop;
+    };
+    bool planReduced(const std::vector<std::uint8_t> &jpeg, int outWidth, int outHeight, ReducedPlan &plan) const;
     bool mainHasData();
     static void saveLowres(const Shape &shape, XmlElement &node);
     static void loadLowres(Shape &shape, const XmlElement &node);
