@@ -169,12 +169,6 @@ void prepareFontLookup()
     });
 }
 
-void finishFontLookupPreparation()
-{
-    if (fontWarmup().thread.joinable())
-        fontWarmup().thread.join();
-}
-
 std::string_view metricStandIn(std::string_view family)
 {
     for (const StandIn &s : kStandIns)

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char *kNotZlib = "Document file is damaged";
 constexpr const char *kTooLarge = "Document file is too large";
+constexpr std::uintmax_t kFontWarmupBytes = 256 * 1024;
 
 } // namespace
 
@@ -113,11 +114,13 @@ void loadVlxFile(Document &document, const std::filesystem::path &file, std::uin
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw DocumentError("Cannot find file \"" + file.string() + "\"");
-    // The card's texts will need the font configuration: it is read meanwhile.
-    prepareFontLookup();
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec || size > maxBytes)
         throw DocumentError(kTooLarge);
+    // A large card (pictures inside) takes a while to unpack before its texts need the font
+    // configuration: it is read meanwhile. A small one would only wait for the helper.
+    if (size >= kFontWarmupBytes)
+        prepareFontLookup();
     std::vector<std::uint8_t> bytes(size);
     std::ifstream in(file, std::ios::binary);
     if (!in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size)))

@@ -1,6 +1,5 @@
 // vellora: the card designer. `vellora [FILE.vlx]` opens the main window on the card.
 #include "app/builtins.h"
-#include "fonts/font_warmup.h"
 #include "model/document.h"
 #include "shell/document_view.h"
 #include "shell/guarded_application.h"
@@ -79,9 +78,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vellora: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return 1;
     }
-    // The font configuration is read while the toolkit starts; it is ready before the first
-    // window asks for a font.
-    vellora::prepareFontLookup();
     vellora::registerBuiltins();
     vellora::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
@@ -113,7 +109,6 @@ int main(int argc, char **argv)
     // The splash follows the phases of building the window up to 100. Its timer finishes the
     // bar only once the event loop runs, so the main window shows and paints at once while
     // the splash completes on top of it and then closes.
-    vellora::finishFontLookupPreparation();
     vellora::AboutDialog splash(nullptr, vellora::AboutDialog::Mode::Splash);
     splash.showAtStart();
     vellora::MainWindow::Options options;
