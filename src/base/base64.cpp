@@ -88,44 +88,90 @@ std::size_t base64DecodedLength(std::string_view text)
     return count / 4 * 3 - pads;
 }
 
-void base64DecodeInto(std::string_view text, std::span<std::uint8_t> out)
+namespace {
+
+// Decodes and checks in one pass into at most `capacity` bytes (more is invalid text);
+// returns the bytes written.
+std::size_t decodeChecked(std::string_view text, std::uint8_t *out, std::size_t capacity)
 {
-    if (base64DecodedLength(text) != out.size())
-        invalid();
-    std::uint8_t *o = out.data();
-    std::uint8_t *const end = o + out.size();
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *const end = p + text.size();
+    std::uint8_t *o = out;
+    std::uint8_t *const oend = out + capacity;
     std::uint32_t quad = 0;
     int filled = 0;
-    for (char c : text) {
-        const std::int8_t v = kDecode[static_cast<unsigned char>(c)];
-        if (v < 0) {
-            if (v == kPad)
-                break; // padding only ever ends the text (checked above)
+    int pads = 0;
+    const auto put = [&](std::uint32_t byte) {
+        if (o == oend)
+            invalid();
+        *o++ = std::uint8_t(byte);
+    };
+    while (p < end) {
+        // Four alphabet characters in a row, the usual case between line breaks, go whole.
+        if (filled == 0 && end - p >= 4 && oend - o >= 3) {
+            const std::int8_t a = kDecode[p[0]], b = kDecode[p[1]], c = kDecode[p[2]], d = kDecode[p[3]];
+            if ((a | b | c | d) >= 0) {
+                const std::uint32_t v = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) |
+                                        (std::uint32_t(c) << 6) | std::uint32_t(d);
+                o[0] = std::uint8_t(v >> 16);
+                o[1] = std::uint8_t(v >> 8);
+                o[2] = std::uint8_t(v);
+                o += 3;
+                p += 4;
+                continue;
+            }
+        }
+        const std::int8_t v = kDecode[*p++];
+        if (v == kSpace)
+            continue;
+        if (v == kInvalid)
+            invalid();
+        if (v == kPad) {
+            // Only at the end of a group of four, after two or three characters.
+            if (filled < 2 || ++pads + filled > 4)
+                invalid();
+            if (filled + pads == 4)
+                break;
             continue;
         }
+        if (pads > 0)
+            invalid();
         quad = (quad << 6) | std::uint32_t(v);
         if (++filled == 4) {
-            *o++ = std::uint8_t(quad >> 16);
-            *o++ = std::uint8_t(quad >> 8);
-            *o++ = std::uint8_t(quad);
+            put(quad >> 16);
+            put(quad >> 8);
+            put(quad);
             quad = 0;
             filled = 0;
         }
     }
+    // After the padding only spaces may follow.
+    for (; p < end; ++p)
+        if (kDecode[*p] != kSpace)
+            invalid();
+    if (filled != 0 && filled + pads != 4)
+        invalid(); // a character count that is not a multiple of four
     if (filled == 2) {
-        *o++ = std::uint8_t(quad >> 4);
+        put(quad >> 4);
     } else if (filled == 3) {
-        *o++ = std::uint8_t(quad >> 10);
-        *o++ = std::uint8_t(quad >> 2);
+        put(quad >> 10);
+        put(quad >> 2);
     }
-    if (o != end)
+    return std::size_t(o - out);
+}
+
+} // namespace
+
+void base64DecodeInto(std::string_view text, std::span<std::uint8_t> out)
+{
+    if (decodeChecked(text, out.data(), out.size()) != out.size())
         invalid();
 }
 
 std::vector<std::uint8_t> base64Decode(std::string_view text)
 {
-    std::vector<std::uint8_t> out(base64DecodedLength(text));
-    base64DecodeInto(text, out);
+    std::vector<std::uint8_t> out(text.size() / 4 * 3);
+    out.resize(decodeChecked(text, out.data(), out.size()));
     return out;
 }
 

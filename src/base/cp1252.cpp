@@ -1,7 +1,10 @@
 #include "base/cp1252.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace vellora {
 
@@ -54,20 +57,38 @@ void appendUtf8(char32_t cp, std::string &out)
     }
 }
 
+namespace {
+
+// The first byte at or after p that is not ASCII, or end; eight bytes at a time, since a
+// document's text is nearly all ASCII (pictures are filed as Base64).
+const char *skipAscii(const char *p, const char *end)
+{
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (const std::uint64_t high = word & 0x8080808080808080ull)
+            return p + (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) / 8;
+        p += 8;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    return p;
+}
+
+} // namespace
+
 void appendCp1252AsUtf8(std::string_view bytes, std::string &out)
 {
-    std::size_t extra = 0;
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            extra += 2; // at most three bytes each
-    out.reserve(out.size() + bytes.size() + extra);
-
     const char *p = bytes.data();
     const char *end = p + bytes.size();
+    std::size_t extra = 0;
+    for (const char *q = skipAscii(p, end); q < end; q = skipAscii(q + 1, end))
+        extra += 2; // at most three bytes each
+    out.reserve(out.size() + bytes.size() + extra);
+
     while (p < end) {
         const char *run = p; // ASCII runs are copied whole
-        while (p < end && static_cast<unsigned char>(*p) < 0x80)
-            ++p;
+        p = skipAscii(p, end);
         out.append(run, std::size_t(p - run));
         if (p < end)
             appendUtf8(cp1252ToCodePoint(static_cast<unsigned char>(*p++)), out);

@@ -50,13 +50,19 @@ TEST(Base64, WhitespaceIsSkippedAnythingElseRejected)
 {
     EXPECT_EQ(base64Decode(" Zm9v\r\n\tYm Fy \n"), bytes("foobar"));
     EXPECT_EQ(base64Decode("Zm9vYg=\n="), bytes("foob"));
-    for (const char *bad :
-         {"Zm9", "Zm9v=", "Z=9v", "Zm9v!", "Zg===", "=Zg=", "Zg==Zg==", "Zm9v-_", "Zg=a", "\xC3\xA9Zm9"}) {
+    EXPECT_EQ(base64Decode("Zg==  \r\n"), bytes("f"));
+    for (const char *bad : {"Zm9", "Zm9v=", "Z=9v", "Zm9v!", "Zg===", "=Zg=", "Zg==Zg==", "Zm9v-_", "Zg=a",
+                            "\xC3\xA9Zm9", "A===", "Zm8=x", "Zm9vY"}) {
         EXPECT_THROW((void)base64DecodedLength(bad), Base64Error) << bad;
         EXPECT_THROW((void)base64Decode(bad), Base64Error) << bad;
     }
-    std::vector<std::uint8_t> wrong(2);
-    EXPECT_THROW(base64DecodeInto("Zm9v", wrong), Base64Error);
+    for (std::size_t size : {2u, 4u}) {
+        std::vector<std::uint8_t> wrong(size);
+        EXPECT_THROW(base64DecodeInto("Zm9v", wrong), Base64Error) << size;
+    }
+    std::vector<std::uint8_t> right(3);
+    base64DecodeInto("Zm\r\n9v", right);
+    EXPECT_EQ(right, bytes("foo"));
 }
 
 } // namespace

@@ -80,20 +80,24 @@ void Resource::loadEmbeddedData(XmlElement node)
     if (size == 0)
         return;
     const std::string filter = element.readString("Filter", "");
-    const std::string text = element.readString("Buffer", "");
+    const XmlElement buffer = element.child("Buffer");
+    const std::string_view text = buffer ? buffer.text() : std::string_view();
     const bool base64 = filter == "Base64";
     if (!base64 && filter != "BinHex")
         throw ResourceError(resource_msg::kUnsupportedEncoding);
-    // The size comes from the file: it is held against what the text can give before
-    // anything is allocated for it.
-    const std::size_t available = base64 ? base64DecodedLength(text) : binHexDecodedLength(text);
-    if (size < 0 || std::size_t(size) > available)
+    // The size comes from the file: it is held against what the text gives. Nothing larger
+    // than the text itself is allocated for it.
+    if (size < 0 || std::uint64_t(size) > text.size())
         throw ResourceError(resource_msg::kEmbeddedSizeMismatch);
-    std::vector<std::uint8_t> bytes(available);
-    if (base64)
-        base64DecodeInto(text, bytes);
-    else
+    std::vector<std::uint8_t> bytes;
+    if (base64) {
+        bytes = base64Decode(text);
+    } else {
+        bytes.resize(binHexDecodedLength(text));
         binHexDecodeInto(text, bytes);
+    }
+    if (std::size_t(size) > bytes.size())
+        throw ResourceError(resource_msg::kEmbeddedSizeMismatch);
     bytes.resize(std::size_t(size));
     m_data.swap(bytes);
 }
