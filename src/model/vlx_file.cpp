@@ -5,9 +5,13 @@
 #include "raster/jpeg_format.h"
 #include "raster/raster_io.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
+#include <new>
 
 namespace vellora {
 
@@ -31,41 +35,33 @@ std::vector<std::uint8_t> deflateVlx(std::span<const std::uint8_t> container)
 
 std::vector<std::uint8_t> inflateVlx(std::span<const std::uint8_t> bytes, std::uint64_t maxBytes)
 {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        throw DocumentError(kNotZlib);
+    // The stream does not tell its size: a buffer a few times the input is tried, and one
+    // twice as large each time it is too small, up to the limit. libdeflate takes the whole
+    // stream in one call, at about twice zlib's speed.
+    struct Decompressor {
+        libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+        ~Decompressor() { libdeflate_free_decompressor(d); }
+    } decompressor;
+    if (!decompressor.d)
+        throw std::bad_alloc();
+    const std::uint64_t limit = std::min<std::uint64_t>(maxBytes, std::numeric_limits<std::size_t>::max() / 2);
+    std::uint64_t room = std::min<std::uint64_t>(limit, std::max<std::uint64_t>(std::uint64_t(bytes.size()) * 4, 1 << 20));
     std::vector<std::uint8_t> out;
-    std::vector<std::uint8_t> chunk(1 << 16);
-    // The input may be larger than one zlib call takes; it is fed in pieces.
-    std::size_t fed = 0;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        if (z.avail_in == 0 && fed < bytes.size()) {
-            const std::size_t n = std::min<std::size_t>(bytes.size() - fed, 1u << 30);
-            z.next_in = const_cast<Bytef *>(bytes.data() + fed);
-            z.avail_in = uInt(n);
-            fed += n;
+    for (;;) {
+        out.resize(std::size_t(room));
+        std::size_t used = 0, produced = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(decompressor.d, bytes.data(), bytes.size(),
+                                                                   out.data(), out.size(), &used, &produced);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            out.resize(produced);
+            return out;
         }
-        z.next_out = chunk.data();
-        z.avail_out = uInt(chunk.size());
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) {
-            inflateEnd(&z);
-            throw DocumentError(kNotZlib);
-        }
-        const std::size_t produced = chunk.size() - z.avail_out;
-        if (out.size() + produced > maxBytes) {
-            inflateEnd(&z);
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE)
+            throw DocumentError(kNotZlib); // damaged, or the stream ends before its end mark
+        if (room >= limit)
             throw DocumentError(kTooLarge);
-        }
-        out.insert(out.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(produced));
-        if (rc == Z_OK && produced == 0 && z.avail_in == 0 && fed >= bytes.size()) {
-            inflateEnd(&z); // the stream ends before its end mark
-            throw DocumentError(kNotZlib);
-        }
+        room = std::min(limit, room * 2);
     }
-    inflateEnd(&z);
-    return out;
 }
 
 std::filesystem::path vlxThumbnailPath(const std::filesystem::path &document)
