@@ -125,6 +125,44 @@ TEST_F(ResourceState, DecodingErrorLeavesNoBitmapAndReachesTheCaller)
     EXPECT_EQ(r.bitmapMemory(), 0u);
 }
 
+TEST_F(ResourceState, ADecodeMadeAheadIsTakenOnlyWhileTheDataStayTheSame)
+{
+    test::TempDir dir;
+    const Bitmap32 first = photoLike(40, 30), second = photoLike(20, 10);
+    const std::string a = test::pictureFile(dir, "a.png", first), b = test::pictureFile(dir, "b.png", second);
+
+    BitmapResource r(trimmer);
+    r.loadFromFile(a);
+    r.setState(1);
+    ASSERT_EQ(r.state(), 1);
+    const auto prepared = r.prepareDecode();
+    ASSERT_NE(prepared, nullptr);
+    Resource::decodePrepared(*prepared);
+    ASSERT_NE(prepared->object, nullptr);
+    EXPECT_EQ(r.state(), 1); // decoding the copy leaves the resource alone
+    r.adoptDecoded(*prepared);
+    EXPECT_EQ(r.state(), 2);
+    EXPECT_TRUE(samePixels(decodedCopy(r), first));
+    EXPECT_EQ(r.prepareDecode(), nullptr); // decoded already
+
+    // Another picture arrived meanwhile: the old decode is dropped, the new data decode.
+    r.setState(1);
+    const auto stale = r.prepareDecode();
+    ASSERT_NE(stale, nullptr);
+    Resource::decodePrepared(*stale);
+    r.loadFromFile(b);
+    r.adoptDecoded(*stale);
+    EXPECT_TRUE(samePixels(decodedCopy(r), second));
+
+    // Data that do not decode leave nothing to take; the owner's decoding reports them.
+    r.setState(1);
+    const auto broken = r.prepareDecode();
+    ASSERT_NE(broken, nullptr);
+    broken->data.resize(8);
+    Resource::decodePrepared(*broken);
+    EXPECT_EQ(broken->object, nullptr);
+}
+
 TEST_F(ResourceState, ClearEmptiesEverythingAndReportsTheBitmapGone)
 {
     BitmapResource r(trimmer);

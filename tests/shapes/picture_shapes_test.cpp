@@ -265,6 +265,38 @@ TEST(CropBitmapTest, APictureDecodedAheadOnASecondThreadDrawsTheSame)
     }
 }
 
+TEST(BitmapShapeTest, APictureDecodedAheadOnASecondThreadDrawsTheSame)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("texture.jpg");
+    saveBitmapToFile(path, test::photoLike(500, 300));
+    const auto shapeOf = [&path] {
+        auto shape = std::make_unique<BitmapShape>();
+        shape->resource().loadFromFile(path);
+        shape->setSize(50, 30);
+        shape->resource().setState(1); // encoded, as a loaded card holds it
+        return shape;
+    };
+    RenderInfo info;
+    info.device = dtPrinter;
+    info.dpm = float(dpiToDpm(300));
+    auto plain = shapeOf(), prepared = shapeOf();
+    const Bitmap32 expected = render(*plain, info.dpm, dtPrinter);
+    Bitmap32 drawn;
+    {
+        const PaintPreparation preparation(*prepared, info);
+        EXPECT_EQ(preparation.jobCount(), 1u);
+        drawn = render(*prepared, info.dpm, dtPrinter);
+    }
+    EXPECT_EQ(prepared->resource().state(), 2);
+    ASSERT_EQ(drawn.width(), expected.width());
+    ASSERT_EQ(drawn.height(), expected.height());
+    EXPECT_TRUE(std::equal(drawn.bits(), drawn.bits() + std::size_t(drawn.width()) * drawn.height(), expected.bits()));
+    // Decoded now: nothing left to prepare.
+    const PaintPreparation again(*prepared, info);
+    EXPECT_EQ(again.jobCount(), 0u);
+}
+
 TEST(CropBitmapTest, AMovedLinkedPictureIsLookedForAndKeepsItsCrop)
 {
     test::TempDir dir;

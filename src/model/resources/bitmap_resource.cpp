@@ -118,15 +118,31 @@ void BitmapResource::loadFile(std::vector<std::uint8_t> &out)
     changeFileExtension(kHckExtension);
 }
 
-std::unique_ptr<ResourceObject> BitmapResource::loadFromStream(std::span<const std::uint8_t> data)
+namespace {
+
+std::unique_ptr<ResourceObject> decodePicture(std::span<const std::uint8_t> data, const std::string &format)
 {
     auto decoded = std::make_unique<ResourceBitmap>();
     ByteReadStream stream(data);
     ImageFiler filer;
-    filer.setFormat(rasterFileExtension(currentFileName()));
+    filer.setFormat(format);
     filer.setReadStream(&stream);
     filer.load(&decoded->bitmap());
     return decoded;
+}
+
+} // namespace
+
+std::unique_ptr<ResourceObject> BitmapResource::loadFromStream(std::span<const std::uint8_t> data)
+{
+    return decodePicture(data, rasterFileExtension(currentFileName()));
+}
+
+Resource::PreparedDecode::Decoder BitmapResource::detachedDecoder() const
+{
+    return [format = rasterFileExtension(currentFileName())](std::span<const std::uint8_t> data) {
+        return decodePicture(data, format);
+    };
 }
 
 void BitmapResource::saveToStream(const ResourceObject &object, std::vector<std::uint8_t> &out)

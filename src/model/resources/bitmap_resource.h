@@ -48,6 +48,7 @@ public:
 protected:
     void loadFile(std::vector<std::uint8_t> &out) override;
     std::unique_ptr<ResourceObject> loadFromStream(std::span<const std::uint8_t> data) override;
+    PreparedDecode::Decoder detachedDecoder() const override;
     void saveToStream(const ResourceObject &object, std::vector<std::uint8_t> &out) override;
 };
 

@@ -272,6 +272,41 @@ void Resource::decode()
     m_bitmapModified = false;
 }
 
+Resource::PreparedDecode::Decoder Resource::detachedDecoder() const { return {}; }
+
+std::shared_ptr<Resource::PreparedDecode> Resource::prepareDecode()
+{
+    Guard guard(*this);
+    if (m_decodeHandler || m_bitmapModified || m_object || m_data.empty())
+        return nullptr;
+    PreparedDecode::Decoder decoder = detachedDecoder();
+    if (!decoder)
+        return nullptr;
+    auto prepared = std::make_shared<PreparedDecode>();
+    prepared->data = m_data;
+    prepared->decoder = std::move(decoder);
+    return prepared;
+}
+
+void Resource::decodePrepared(PreparedDecode &prepared)
+{
+    // A failure is left to the decoding on the owner's thread, which reports it.
+    try {
+        prepared.object = prepared.decoder(prepared.data);
+    } catch (...) {
+        prepared.object.reset();
+    }
+}
+
+void Resource::adoptDecoded(PreparedDecode &prepared)
+{
+    Guard guard(*this);
+    if (!prepared.object || m_decodeHandler || m_bitmapModified || m_object || m_data != prepared.data)
+        return;
+    m_object = std::move(prepared.object);
+    touch();
+}
+
 void Resource::encode()
 {
     if (!m_bitmapModified)

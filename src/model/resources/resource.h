@@ -113,6 +113,20 @@ public:
     // Encodes a modified object and writes dirty data to its storage place.
     void flush();
 
+    // Decoding away from the lock, on a helper thread. prepareDecode() copies the data when
+    // they are in memory and not decoded yet (null otherwise, or when the kind cannot decode
+    // without the resource); decodePrepared() decodes the copy on any thread; adoptDecoded()
+    // puts the result in as decoding here would have, unless the resource changed meanwhile.
+    struct PreparedDecode {
+        using Decoder = std::function<std::unique_ptr<ResourceObject>(std::span<const std::uint8_t>)>;
+        std::vector<std::uint8_t> data;
+        Decoder decoder;
+        std::unique_ptr<ResourceObject> object; // the result; null when decoding failed
+    };
+    [[nodiscard]] std::shared_ptr<PreparedDecode> prepareDecode();
+    static void decodePrepared(PreparedDecode &prepared);
+    void adoptDecoded(PreparedDecode &prepared);
+
     void listStreams(std::vector<std::string> &list) const;
     // What a shape keeping its picture here does with its document: the storage place as the
     // filing mode it stores (out-of-range modes are ignored), and a container stream renamed.
@@ -151,6 +165,9 @@ protected:
     virtual void saveToStream(const ResourceObject &object, std::vector<std::uint8_t> &out);
     // Decode the data (base: no method).
     virtual std::unique_ptr<ResourceObject> loadFromStream(std::span<const std::uint8_t> data);
+    // The same decoding as a function that needs nothing of the resource, for another
+    // thread; called with the lock held (base: none).
+    virtual PreparedDecode::Decoder detachedDecoder() const;
     // Read FileName into `out` (base: the file's bytes).
     virtual void loadFile(std::vector<std::uint8_t> &out);
 

@@ -112,9 +112,19 @@ void BitmapShape::drawPicture(Bitmap32 &bitmap, const Bitmap32 &picture, const P
     stretchTransfer(bitmap, dst, bitmap.boundsRect(), picture, source, filter, dmBlend, bitmap.combineMode(), 255);
 }
 
+std::function<void()> BitmapShape::preparePaint(const RenderInfo &)
+{
+    m_prepared = m_resource->prepareDecode();
+    if (!m_prepared)
+        return {};
+    return [prepared = m_prepared] { Resource::decodePrepared(*prepared); };
+}
+
 void BitmapShape::paint(Bitmap32 &bitmap, const RenderInfo &info)
 {
     ResourceLock lock(*m_resource);
+    if (const std::shared_ptr<Resource::PreparedDecode> prepared = std::move(m_prepared))
+        m_resource->adoptDecoded(*prepared);
     const Bitmap32 *picture = nullptr;
     try {
         picture = m_resource->bitmap();

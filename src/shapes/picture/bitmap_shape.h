@@ -34,6 +34,8 @@ public:
     void listStreams(std::vector<std::string> &names) const override;
     void renameStream(std::string_view oldName, std::string_view newName) override;
     void paint(Bitmap32 &bitmap, const RenderInfo &info) override;
+    // A picture not decoded yet is decoded on the helper thread.
+    std::function<void()> preparePaint(const RenderInfo &info) override;
     void saveToXml(XmlElement &node) const override;
     void loadFromXml(const XmlElement &node) override;
 
@@ -47,6 +49,8 @@ private:
     static void loadImage(Shape &shape, const XmlElement &node);
 
     std::unique_ptr<BitmapResource> m_resource;
+    // A decode made ahead for the next paint, taken in there.
+    std::shared_ptr<Resource::PreparedDecode> m_prepared;
 };
 
 // A picture frame: until a picture arrives it shows a white box with "Place image here";
