@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace vellora {
 namespace {
@@ -251,9 +251,7 @@ TEST(CropBitmapTest, APictureDecodedAheadOnASecondThreadDrawsTheSame)
         EXPECT_EQ(preparation.jobCount(), 1u);
         drawn = render(*prepared, dpm600, dtPrinter);
     }
-    ASSERT_EQ(drawn.width(), expected.width());
-    ASSERT_EQ(drawn.height(), expected.height());
-    EXPECT_TRUE(std::equal(drawn.bits(), drawn.bits() + std::size_t(drawn.width()) * drawn.height(), expected.bits()));
+    EXPECT_TRUE(test::samePixels(drawn, expected));
 
     // At the copy's resolution, or for the screen, the copy serves and nothing is decoded.
     for (const auto &[dpm, device] : {std::pair{CropBitmap::kDefaultLowresDpm, dtPrinter}, std::pair{dpm600, dtScreen}}) {
@@ -289,9 +287,7 @@ TEST(BitmapShapeTest, APictureDecodedAheadOnASecondThreadDrawsTheSame)
         drawn = render(*prepared, info.dpm, dtPrinter);
     }
     EXPECT_EQ(prepared->resource().state(), 2);
-    ASSERT_EQ(drawn.width(), expected.width());
-    ASSERT_EQ(drawn.height(), expected.height());
-    EXPECT_TRUE(std::equal(drawn.bits(), drawn.bits() + std::size_t(drawn.width()) * drawn.height(), expected.bits()));
+    EXPECT_TRUE(test::samePixels(drawn, expected));
     // Decoded now: nothing left to prepare.
     const PaintPreparation again(*prepared, info);
     EXPECT_EQ(again.jobCount(), 0u);
