@@ -42,11 +42,21 @@ std::string oneLine(std::string_view text)
 bool IniFile::load(const std::filesystem::path &path, std::string *error)
 {
     m_sections.clear();
+    std::string text;
+    if (!readText(path, text, error))
+        return false;
+    parse(text);
+    return true;
+}
+
+bool IniFile::readText(const std::filesystem::path &path, std::string &text, std::string *error)
+{
+    text.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return true;
     const auto fail = [&](const std::string &why) {
-        m_sections.clear();
+        text.clear();
         if (error)
             *error = why;
         return false;
@@ -57,12 +67,11 @@ bool IniFile::load(const std::filesystem::path &path, std::string *error)
     if (size > kMaxFileSize)
         return fail("The file " + path.string() + " is too large to be a settings file");
     std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
+    text.assign(static_cast<std::size_t>(size), '\0');
     if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
         return fail("The file " + path.string() + " cannot be read");
     if (text.find('\0') != std::string::npos)
         return fail("The file " + path.string() + " is not a settings file");
-    parse(text);
     return true;
 }
 

@@ -27,6 +27,8 @@ public:
     // a file that cannot be read, is too large or holds a NUL byte gives an empty image and
     // returns false with the reason in `error`, so callers fall back to their defaults.
     bool load(const std::filesystem::path &path, std::string *error = nullptr);
+    // The bytes load() would parse, with the same checks; a missing file gives no text.
+    static bool readText(const std::filesystem::path &path, std::string &text, std::string *error = nullptr);
     // Parses text as a file would hold it. Lines without "=" outside comments, and keys
     // before the first section, are ignored; the first of two equal keys wins.
     void parse(std::string_view text);

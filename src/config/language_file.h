@@ -24,6 +24,9 @@ struct LanguageFile {
 
     // Throws Error when the file cannot be read or names no language.
     [[nodiscard]] static LanguageFile load(const std::filesystem::path &file);
+    // The name and identifier alone, for the list of languages: the same checks, without
+    // reading the texts. Throws as load() does.
+    [[nodiscard]] static LanguageFile loadHeader(const std::filesystem::path &file);
 };
 
 } // namespace vellora

@@ -4,6 +4,7 @@
 #include "config/app_folders.h"
 #include "config/app_settings.h"
 #include "config/ini_file.h"
+#include "config/language_file.h"
 #include "config/options_registry.h"
 #include "support/files.h"
 #include "support/scoped_env.h"
@@ -90,6 +91,34 @@ TEST(IniFile, AFailedSaveLeavesThePreviousFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1); // no leftovers
     ini.save(target);
     EXPECT_EQ(slurp(target), ini.text());
+}
+
+TEST(LanguageFile, TheHeaderAloneNamesTheLanguageAsTheWholeFileDoes)
+{
+    namespace fs = std::filesystem;
+    int shipped = 0;
+    for (const auto &entry : fs::directory_iterator(fs::path(VELLORA_RESOURCES_DIR) / "languages")) {
+        const LanguageFile whole = LanguageFile::load(entry.path()), head = LanguageFile::loadHeader(entry.path());
+        EXPECT_EQ(head.name, whole.name);
+        EXPECT_EQ(head.id, whole.id);
+        EXPECT_FALSE(whole.texts.empty());
+        ++shipped;
+    }
+    EXPECT_GE(shipped, 2);
+
+    test::TempDir dir;
+    spit(dir.path() / "late.lng", "[Texts]\nNew=Nieuw\n[ language ]\nName=Nederlands\nID=1043\n");
+    const LanguageFile late = LanguageFile::loadHeader(dir.path() / "late.lng");
+    EXPECT_EQ(late.name, "Nederlands");
+    EXPECT_EQ(late.id, 1043);
+    // What load() refuses, the header refuses too.
+    spit(dir.path() / "nameless.lng", "[Language]\nID=1043\n[Texts]\nName=Naam\n");
+    const char nul[] = "[Language]\nName=X\nID=7\n[Texts]\na=b\0";
+    spit(dir.path() / "nul.lng", std::string(nul, sizeof nul));
+    for (const char *bad : {"nameless.lng", "nul.lng", "missing.lng"}) {
+        EXPECT_THROW((void)LanguageFile::load(dir.path() / bad), Error) << bad;
+        EXPECT_THROW((void)LanguageFile::loadHeader(dir.path() / bad), Error) << bad;
+    }
 }
 
 TEST(OptionsRegistry, ReadsEveryTypeAndKeepsDefaultsForWhatDoesNotParse)

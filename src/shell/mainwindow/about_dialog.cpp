@@ -126,9 +126,9 @@ void AboutDialog::setProgress(int value)
 {
     if (!m_progress)
         return;
+    // Painted here and now, as the bar repaints itself when its value shows a change:
+    // start-up does not return to the event loop between phases.
     m_progress->setValue(value);
-    // Painted here and now: start-up does not return to the event loop between phases.
-    m_progress->repaint();
     if (value >= 100 && value < 150 && !m_finish->isActive())
         m_finish->start();
 }

@@ -78,7 +78,7 @@ Languages::Languages(const std::filesystem::path &folder)
     std::sort(files.begin(), files.end());
     for (const auto &f : files) {
         try {
-            const LanguageFile lang = LanguageFile::load(f);
+            const LanguageFile lang = LanguageFile::loadHeader(f);
             m_entries.push_back({QString::fromStdString(lang.name), lang.id, f});
         } catch (const std::exception &) {
             // A language file that cannot be read is simply not offered.
