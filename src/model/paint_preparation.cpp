@@ -2,6 +2,8 @@
 
 #include "model/shape.h"
 
+#include <system_error>
+
 namespace vellora {
 
 namespace {
@@ -13,11 +15,15 @@ thread_local PaintPreparation *t_current = nullptr;
 PaintPreparation::PaintPreparation(Shape &root, const RenderInfo &info)
 {
     collect(root, info);
+    if (!m_jobs.empty()) {
+        try {
+            m_thread = std::thread([this] { helper(); });
+        } catch (const std::system_error &) {
+            // No thread to spare: the painter runs every job as it meets the shape.
+        }
+    }
     m_outer = t_current;
     t_current = this;
-    // One job alone gains from a helper only when something is painted before it.
-    if (!m_jobs.empty())
-        m_thread = std::thread([this] { helper(); });
 }
 
 PaintPreparation::~PaintPreparation()
