@@ -161,12 +161,14 @@ std::unique_ptr<Bitmap32> decodeReduced(const std::vector<std::uint8_t> &jpeg, M
 
 } // namespace
 
-bool CropBitmap::planReduced(const std::vector<std::uint8_t> &jpeg, int outWidth, int outHeight,
-                             ReducedPlan &plan) const
+bool CropBitmap::probeJpeg(const std::vector<std::uint8_t> &jpeg, ReducedPlan &plan)
 {
-    if (!JpegFormat::probeSize(jpeg.data(), jpeg.size(), plan.fullWidth, plan.fullHeight) || plan.fullWidth <= 0 ||
-        plan.fullHeight <= 0)
-        return false;
+    return JpegFormat::probeSize(jpeg.data(), jpeg.size(), plan.fullWidth, plan.fullHeight) && plan.fullWidth > 0 &&
+           plan.fullHeight > 0;
+}
+
+bool CropBitmap::planReduced(int outWidth, int outHeight, ReducedPlan &plan) const
+{
     plan.crop = clampCrop(cropRect(), plan.fullWidth, plan.fullHeight);
     if (plan.crop.isEmpty())
         return false;
@@ -195,7 +197,7 @@ std::function<void()> CropBitmap::preparePaint(const RenderInfo &info)
         *jpeg = main.data();
     }
     ReducedPlan plan;
-    if (!planReduced(*jpeg, w, h, plan) || (m_reduced && m_reducedScale <= plan.scale))
+    if (!probeJpeg(*jpeg, plan) || !planReduced(w, h, plan) || (m_reduced && m_reducedScale <= plan.scale))
         return {};
     return [this, jpeg, plan] {
         std::unique_ptr<Bitmap32> picture = decodeReduced(*jpeg, plan.need);
@@ -213,9 +215,8 @@ const Bitmap32 *CropBitmap::sourceFor(int outWidth, int outHeight, PixelRect &cr
     if (!decoded && isJpegName(main.fileName())) {
         const std::vector<std::uint8_t> bytes = main.data();
         ReducedPlan plan;
-        if (JpegFormat::probeSize(bytes.data(), bytes.size(), plan.fullWidth, plan.fullHeight) && plan.fullWidth > 0 &&
-            plan.fullHeight > 0) {
-            if (!planReduced(bytes, outWidth, outHeight, plan))
+        if (probeJpeg(bytes, plan)) {
+            if (!planReduced(outWidth, outHeight, plan))
                 return nullptr;
             if (!m_reduced || m_reducedScale > plan.scale) {
                 m_reduced = decodeReduced(bytes, plan.need);

@@ -67,15 +67,18 @@ private:
     // outWidth x outHeight pixels, and the crop in that picture's pixels. Null without a
     // picture. The main resource must be locked by the caller.
     const Bitmap32 *sourceFor(int outWidth, int outHeight, PixelRect &crop);
-    // For a JPEG: the size to decode it at for outWidth x outHeight pixels over the crop,
-    // and the scale that gives. False when the header cannot be read or the crop is empty.
+    // For a JPEG whose header gave plan.fullWidth x plan.fullHeight: the size to decode it
+    // at for outWidth x outHeight pixels over the crop, and the scale that gives. False when
+    // the crop is empty.
     struct ReducedPlan {
         MaxSize need;
         int scale = 0;
         int fullWidth = 0, fullHeight = 0;
         CropRect crop;
     };
-    bool planReduced(const std::vector<std::uint8_t> &jpeg, int outWidth, int outHeight, ReducedPlan &plan) const;
+    bool planReduced(int outWidth, int outHeight, ReducedPlan &plan) const;
+    // Reads the JPEG header into plan.fullWidth x plan.fullHeight; false when it cannot.
+    static bool probeJpeg(const std::vector<std::uint8_t> &jpeg, ReducedPlan &plan);
     bool mainHasData();
     static void saveLowres(const Shape &shape, XmlElement &node);
     static void loadLowres(Shape &shape, const XmlElement &node);
