@@ -15,12 +15,14 @@
 #include "shell/mainwindow/skins.h"
 #include "shell/qt_environment.h"
 #include "shell/ruler.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -620,6 +622,68 @@ TEST_F(MainWindowFixture, TheSkinIsChosenAndKeptAndUnknownSkinsChangeNothing)
     EXPECT_EQ(window->skins().active(), QStringLiteral("Graphite"));
     window->setSkin(QStringLiteral("Office2007"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), light);
+}
+
+TEST(SkinSheet, NamesComeFromTheSelectorsAlone)
+{
+    const struct {
+        const char *sheet;
+        QStringList names;
+    } cases[] = {
+        {"QToolBar#ToolBar1 { background: #c9d9ee; border-bottom: 1px solid #a9bcd6; }", {"ToolBar1"}},
+        {"/* #Commented */ QWidget#A, QLabel#B:hover { color: #abcdef }\nQLabel#A { }", {"A", "B"}},
+        {"QTabWidget#pcEdit::pane { border: 1px solid #a9bcd6; } QToolButton:hover { background: #f7c85c; }",
+         {"pcEdit"}},
+        {"QToolButton:hover { background: #f7c85c; }", {}},
+        {"#Bare { } QLabel#Unclosed { color: #123456", {"Bare", "Unclosed"}},
+        {"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Skins::namesInSheet(QString::fromUtf8(c.sheet)), c.names) << c.sheet;
+}
+
+TEST(SkinSheet, StylesTheNamedComponentsAloneAndFollowsTheActiveSkin)
+{
+    application();
+    test::TempDir dir;
+    const auto skin = [&](const std::string &name, const std::string &sheet) {
+        test::writeFile(dir.path() / (name + ".skin"),
+                        "[Skin]\nName=" + name + "\nStyleSheet=" + name + ".qss\n\n[Palette]\nWindow=#dfe8f5\n");
+        test::writeFile(dir.path() / (name + ".qss"), sheet);
+    };
+    skin("Both", "QWidget#One { background: #102030; } QLabel#Two { color: #405060; } QLabel:hover { color: #708090; }");
+    skin("OneOnly", "QWidget#One { background: #a0b0c0; }");
+
+    QWidget window;
+    auto *one = new QWidget(&window);
+    one->setObjectName(QStringLiteral("One"));
+    auto *two = new QLabel(&window);
+    two->setObjectName(QStringLiteral("Two"));
+    auto *other = new QLabel(&window);
+    Skins skins(dir.path());
+    ASSERT_TRUE(skins.activate(QStringLiteral("Both")));
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_TRUE(skins.styleSheet().contains(QStringLiteral("#102030")));
+    EXPECT_EQ(one->styleSheet(), skins.styleSheet());
+    EXPECT_EQ(two->styleSheet(), skins.styleSheet());
+    EXPECT_TRUE(other->styleSheet().isEmpty());
+
+    // A named component of a window built later gets the sheet when it is shown.
+    QWidget later;
+    auto *lateTwo = new QLabel(&later);
+    lateTwo->setObjectName(QStringLiteral("Two"));
+    EXPECT_TRUE(lateTwo->styleSheet().isEmpty());
+    later.show();
+    EXPECT_EQ(lateTwo->styleSheet(), skins.styleSheet());
+
+    // The hue shift reaches the sheet; a skin that no longer names a component takes its sheet away.
+    skins.setHue(120);
+    EXPECT_FALSE(skins.styleSheet().contains(QStringLiteral("#102030")));
+    EXPECT_EQ(one->styleSheet(), skins.styleSheet());
+    ASSERT_TRUE(skins.activate(QStringLiteral("OneOnly")));
+    EXPECT_EQ(one->styleSheet(), skins.styleSheet());
+    EXPECT_TRUE(two->styleSheet().isEmpty());
+    EXPECT_TRUE(lateTwo->styleSheet().isEmpty());
 }
 
 TEST(ExceptionLog, DescribesWhereAndWhatInTheLogsForm)

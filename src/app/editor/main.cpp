@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +49,29 @@ std::filesystem::path programFolder()
     }
     return VELLORA_RESOURCES_DIR;
 }
+
+// Runs its work once, after the watched widget's first paint: the zero timer fires when the
+// whole frame, of which that paint is part, has been painted and shown.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QObject *parent, std::function<void()> work) : QObject(parent), m_work(std::move(work)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_work) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this, work = std::move(m_work)] {
+                work();
+                deleteLater();
+            });
+            m_work = nullptr;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
 
 } // namespace
 
@@ -83,8 +108,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QApplication::setDesktopFileName(QStringLiteral("vellora"));
-    const QString icon = QString::fromStdString((programFolder() / "desktop" / "vellora.svg").string());
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellora"), QIcon(icon)));
     QStringList args = QApplication::arguments();
     args.removeAll(QStringLiteral("--quit-after-paint"));
     if (args.size() > 2) {
@@ -128,21 +151,14 @@ int main(int argc, char **argv)
         });
     }
 
+    // The icon is drawn from SVG, whose reader is loaded for it alone: it waits for the first
+    // frame, and setting it then takes it to the open windows.
+    window.installEventFilter(new AfterFirstPaint(&app, [] {
+        const QString icon = QString::fromStdString((programFolder() / "desktop" / "vellora.svg").string());
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellora"), QIcon(icon)));
+    }));
     window.show();
     splash.raise();
-    if (quitAfterPaint) {
-        // Quits once the first frame with the card has been painted.
-        if (args.size() == 2)
-            (void)window.openDocumentFile(args.at(1));
-        window.view()->viewport()->repaint();
-        // The measure ends at the first painted window: once the loop has painted it, the
-        // process ends without taking the windows apart (nothing was changed to be saved).
-        QTimer::singleShot(0, &app, [] {
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
-        return QApplication::exec();
-    }
     // Work kept at the end of the last session comes first; a card given on the command line
     // opens when it is declined.
     window.offerRecovery();
@@ -151,5 +167,13 @@ int main(int argc, char **argv)
         (void)window.openDocumentFile(args.at(1));
     if (!restored && args.size() < 2)
         window.showWelcome();
+    if (quitAfterPaint) {
+        // The start-up benchmark's measure ends once the card has been painted: the process
+        // ends then, without taking the windows apart (nothing was changed to be saved).
+        window.view()->viewport()->installEventFilter(new AfterFirstPaint(&app, [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }));
+    }
     return QApplication::exec();
 }

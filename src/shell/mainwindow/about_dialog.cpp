@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -13,7 +14,36 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace vellora {
+
+namespace {
+
+// The splash's bar is painted at every phase of start-up, before the event loop runs: a flat
+// bar in the skin's colours costs a fraction of the style's gradients and rounded frame, and
+// as it paints every pixel, nothing beneath it is painted again.
+class SplashBar final : public QProgressBar {
+public:
+    explicit SplashBar(QWidget *parent) : QProgressBar(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = rect();
+        p.fillRect(r, palette().color(QPalette::Mid));
+        const QRect inside = r.adjusted(1, 1, -1, -1);
+        p.fillRect(inside, palette().color(QPalette::Base));
+        const qint64 span = qint64(maximum()) - minimum();
+        const qint64 done = std::clamp<qint64>(qint64(value()) - minimum(), 0, span);
+        if (span > 0 && done > 0)
+            p.fillRect(QRect(inside.topLeft(), QSize(int(inside.width() * done / span), inside.height())),
+                       palette().color(QPalette::Highlight));
+    }
+};
+
+} // namespace
 
 bool isWebLink(const QString &link)
 {
@@ -60,7 +90,7 @@ AboutDialog::AboutDialog(QWidget *parent, Mode mode) : QDialog(parent)
         setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         // Closing the main window while the bar is still finishing ends the program.
         setAttribute(Qt::WA_QuitOnClose, false);
-        m_progress = new QProgressBar(this);
+        m_progress = new SplashBar(this);
         m_progress->setObjectName(QStringLiteral("pgb1"));
         m_progress->setAccessibleName(tr("Start-up progress"));
         m_progress->setRange(0, 150);

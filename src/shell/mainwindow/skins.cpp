@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace vellora {
 
@@ -71,6 +72,23 @@ public:
     }
 };
 
+// Gives the sheet to the named components that are shown after it was applied: those of
+// windows and pages built later.
+class ShowWatch final : public QObject {
+public:
+    explicit ShowWatch(std::function<void(QWidget *)> shown) : m_shown(std::move(shown)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            m_shown(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_shown;
+};
+
 } // namespace
 
 void Skins::installStyle()
@@ -81,6 +99,12 @@ void Skins::installStyle()
         installed = new SkinStyle;
         QApplication::setStyle(installed);
     }
+}
+
+Skins::~Skins()
+{
+    if (m_showWatch && qApp)
+        qApp->removeEventFilter(m_showWatch.get());
 }
 
 Skins::Skins(std::filesystem::path folder) : m_folder(std::move(folder))
@@ -179,9 +203,75 @@ bool Skins::apply()
     }
     if (palette != QApplication::palette())
         QApplication::setPalette(palette);
-    if (sheet != qApp->styleSheet())
-        qApp->setStyleSheet(sheet);
+    setSheet(sheet);
     return true;
+}
+
+QStringList Skins::namesInSheet(const QString &sheet)
+{
+    // Names stand in the selectors, before each rule's braces; comments and the declarations
+    // (whose colours start with '#' too) are left out.
+    static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression id(QStringLiteral("#([A-Za-z_][A-Za-z0-9_-]*)"));
+    QString text = sheet;
+    text.remove(comment);
+    QStringList names;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('{'), at);
+        if (open < 0)
+            break;
+        for (auto it = id.globalMatch(QStringView(text).mid(at, open - at)); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!names.contains(name))
+                names << name;
+        }
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open);
+        if (close < 0)
+            break;
+        at = close + 1;
+    }
+    return names;
+}
+
+void Skins::setSheet(const QString &sheet)
+{
+    if (sheet == m_sheet)
+        return;
+    // Given to the whole application, the sheet would take every widget of every window
+    // through the style sheet machinery at each polish and paint, a third of start-up, for
+    // the few components it names.
+    m_sheet = sheet;
+    m_targets = namesInSheet(sheet);
+    const std::vector<QPointer<QWidget>> before = std::move(m_styled);
+    m_styled.clear();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (const QString &name : std::as_const(m_targets)) {
+            if (window->objectName() == name)
+                styleWidget(window);
+            for (QWidget *w : window->findChildren<QWidget *>(name))
+                styleWidget(w);
+        }
+    for (const QPointer<QWidget> &w : before)
+        if (w && std::find(m_styled.begin(), m_styled.end(), w) == m_styled.end())
+            w->setStyleSheet(QString());
+    if (!m_showWatch && qApp) {
+        m_showWatch = std::make_unique<ShowWatch>([this](QWidget *w) {
+            if (!m_targets.isEmpty() && m_targets.contains(w->objectName()))
+                styleWidget(w);
+        });
+        qApp->installEventFilter(m_showWatch.get());
+    }
+}
+
+void Skins::styleWidget(QWidget *widget)
+{
+    if (widget->styleSheet() != m_sheet)
+        widget->setStyleSheet(m_sheet);
+    const QPointer<QWidget> p(widget);
+    if (std::find(m_styled.begin(), m_styled.end(), p) == m_styled.end())
+        m_styled.push_back(p);
 }
 
 } // namespace vellora
