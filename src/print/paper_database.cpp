@@ -54,21 +54,27 @@ PaperDatabase PaperDatabase::open(const std::filesystem::path &file)
 
 std::vector<std::string> PaperDatabase::vendors()
 {
+    // One read transaction for the walk: the engine otherwise takes and drops its file lock
+    // for every record the cursor steps to.
+    data::Transaction together = m_db.transaction();
     m_vendors.clearFilter();
     std::vector<std::string> list;
     for (m_vendors.first(); !m_vendors.eof(); m_vendors.next())
         list.push_back(m_vendors.text("VENDOR"));
+    together.commit();
     return list;
 }
 
 std::vector<PaperFormat> PaperDatabase::formats(const std::string &vendor)
 {
+    data::Transaction together = m_db.transaction();
     m_formats.setFilter("VENDOR", vendor);
     const bool hasDescription = m_formats.hasField("DESCR");
     std::vector<PaperFormat> list;
     for (m_formats.first(); !m_formats.eof(); m_formats.next())
         list.push_back({m_formats.text("VENDOR"), m_formats.text("LOCNAME"),
                         hasDescription ? m_formats.text("DESCR") : std::string()});
+    together.commit();
     return list;
 }
 
