@@ -6,17 +6,57 @@
 
 namespace vellora {
 
-bool QtClipboard::hasText() const
+QtClipboard::QtClipboard()
 {
-    const QMimeData *m = QGuiApplication::clipboard()->mimeData();
-    return m && m->hasText();
+    m_changed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] {
+        m_hasText.reset();
+        m_text.reset();
+        m_hasPicture.reset();
+        if (onChange)
+            onChange();
+    });
 }
 
-std::string QtClipboard::text() const { return QGuiApplication::clipboard()->text().toStdString(); }
+QtClipboard::~QtClipboard() { QObject::disconnect(m_changed); }
+
+bool QtClipboard::hasText() const
+{
+    if (!m_hasText) {
+        const QMimeData *m = QGuiApplication::clipboard()->mimeData();
+        m_hasText = m && m->hasText();
+    }
+    return *m_hasText;
+}
+
+std::string QtClipboard::text() const
+{
+    if (!m_text)
+        m_text = QGuiApplication::clipboard()->text().toStdString();
+    return *m_text;
+}
 
 void QtClipboard::setText(const std::string &text)
 {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    // A platform that tells of the change later must not leave the old answers meanwhile.
+    m_hasText = true;
+    m_text = text;
+    m_hasPicture = false;
+}
+
+bool QtClipboard::hasPicture() const
+{
+    if (!m_hasPicture) {
+        bool found = false;
+        if (const QMimeData *m = QGuiApplication::clipboard()->mimeData())
+            for (const QString &format : m->formats())
+                if (format == QLatin1String("application/x-qt-image") || format.startsWith(QLatin1String("image/"))) {
+                    found = true;
+                    break;
+                }
+        m_hasPicture = found;
+    }
+    return *m_hasPicture;
 }
 
 } // namespace vellora

@@ -86,10 +86,4 @@ Bitmap32 clipboardPicture()
     return bitmapFromImage(qvariant_cast<QImage>(data->imageData()));
 }
 
-bool clipboardHasPicture()
-{
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasImage();
-}
-
 } // namespace vellora

@@ -24,6 +24,5 @@ void writePictureWithQt(const Bitmap32 &bitmap, const QString &path, int jpegQua
 
 // The bitmap or picture on the system clipboard (empty when it holds none).
 [[nodiscard]] Bitmap32 clipboardPicture();
-[[nodiscard]] bool clipboardHasPicture();
 
 } // namespace vellora

@@ -495,6 +495,29 @@ TEST_F(CommandsFixture, APictureOnTheClipboardIsPastedShrunkToTheCard)
     EXPECT_TRUE(lastShape()->isSelected());
 }
 
+TEST_F(CommandsFixture, PasteFollowsTheClipboardAsOtherProgramsChangeIt)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    window->refreshCommandStates();
+    QAction *paste = window->action("acPaste");
+    EXPECT_FALSE(paste->isEnabled());
+    // Changes made outside the editor reach the command without any command being run.
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    clipboard->setImage(picture);
+    EXPECT_TRUE(paste->isEnabled());
+    clipboard->setText(QStringLiteral("plain words"));
+    EXPECT_FALSE(paste->isEnabled());
+    // Copied shapes travel as XML text: the answer kept for the plain text is not reused.
+    addRect("R", 10, 10, 20, 10).select(true);
+    trigger("acCopy");
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_TRUE(clipboard->text().startsWith(QStringLiteral("<?xml")));
+    clipboard->clear();
+    EXPECT_FALSE(paste->isEnabled());
+}
+
 TEST_F(CommandsFixture, SidesChangeOnlyWhereThereIsASide)
 {
     EXPECT_FALSE(enabled("acPagePrev"));

@@ -165,6 +165,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     resize(1100, 760);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // Paste follows the system clipboard, changed by this program or another.
+    m_clipboard->onChange = [this] { refreshCommandStates(); };
     refreshAll();
     progress(100);
 }
@@ -512,7 +514,7 @@ void MainWindow::refreshCommandStates()
 {
     if (!m_doc || !m_view)
         return;
-    for (const CommandState &state : commandStates(*m_doc, clipboardHasPicture())) {
+    for (const CommandState &state : commandStates(*m_doc, m_clipboard->hasPicture())) {
         QAction *a = action(std::string(state.action).c_str());
         if (!a)
             continue;
