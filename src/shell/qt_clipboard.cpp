@@ -21,6 +21,8 @@ QtClipboard::~QtClipboard() { QObject::disconnect(m_changed); }
 
 bool QtClipboard::hasText() const
 {
+    if (m_heldBack)
+        return false;
     if (!m_hasText) {
         const QMimeData *m = QGuiApplication::clipboard()->mimeData();
         m_hasText = m && m->hasText();
@@ -46,15 +48,11 @@ void QtClipboard::setText(const std::string &text)
 
 bool QtClipboard::hasPicture() const
 {
+    if (m_heldBack)
+        return false;
     if (!m_hasPicture) {
-        bool found = false;
-        if (const QMimeData *m = QGuiApplication::clipboard()->mimeData())
-            for (const QString &format : m->formats())
-                if (format == QLatin1String("application/x-qt-image") || format.startsWith(QLatin1String("image/"))) {
-                    found = true;
-                    break;
-                }
-        m_hasPicture = found;
+        const QMimeData *m = QGuiApplication::clipboard()->mimeData();
+        m_hasPicture = m && m->hasImage();
     }
     return *m_hasPicture;
 }

@@ -25,18 +25,24 @@ public:
     std::string text() const override;
     void setText(const std::string &text) override;
 
-    // Whether the clipboard offers a picture. Read from the formats offered: asking for the
-    // image itself would load every image reader to learn which formats can be read.
+    // Whether the clipboard offers a picture that can be read.
     [[nodiscard]] bool hasPicture() const;
 
     // Called after the clipboard has changed, by this program or another.
     std::function<void()> onChange;
+
+    // While held back, the clipboard is taken to offer neither text nor picture and nothing
+    // is asked of it. Under a window system, asking anything loads every image reader there
+    // is (to name the picture formats on offer) and makes round trips to the program the
+    // clipboard belongs to: start-up asks once its first frame is up.
+    void holdBack(bool held) { m_heldBack = held; }
 
 private:
     mutable std::optional<bool> m_hasText;
     mutable std::optional<std::string> m_text;
     mutable std::optional<bool> m_hasPicture;
     QMetaObject::Connection m_changed;
+    bool m_heldBack = false;
 };
 
 } // namespace vellora

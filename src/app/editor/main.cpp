@@ -2,6 +2,7 @@
 #include "app/builtins.h"
 #include "model/document.h"
 #include "shell/document_view.h"
+#include "shell/first_paint.h"
 #include "shell/guarded_application.h"
 #include "shell/mainwindow/about_dialog.h"
 #include "shell/mainwindow/main_window.h"
@@ -12,8 +13,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
-
-#include <functional>
 
 #include <csignal>
 #include <cstdio>
@@ -49,29 +48,6 @@ std::filesystem::path programFolder()
     }
     return VELLORA_RESOURCES_DIR;
 }
-
-// Runs its work once, after the watched widget's first paint: the zero timer fires when the
-// whole frame, of which that paint is part, has been painted and shown.
-class AfterFirstPaint final : public QObject {
-public:
-    AfterFirstPaint(QObject *parent, std::function<void()> work) : QObject(parent), m_work(std::move(work)) {}
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_work) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this, work = std::move(m_work)] {
-                work();
-                deleteLater();
-            });
-            m_work = nullptr;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_work;
-};
 
 } // namespace
 
@@ -153,10 +129,10 @@ int main(int argc, char **argv)
 
     // The icon is drawn from SVG, whose reader is loaded for it alone: it waits for the first
     // frame, and setting it then takes it to the open windows.
-    window.installEventFilter(new AfterFirstPaint(&app, [] {
+    vellora::afterFirstPaint(&window, [] {
         const QString icon = QString::fromStdString((programFolder() / "desktop" / "vellora.svg").string());
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellora"), QIcon(icon)));
-    }));
+    });
     window.show();
     splash.raise();
     // Work kept at the end of the last session comes first; a card given on the command line
@@ -170,10 +146,13 @@ int main(int argc, char **argv)
     if (quitAfterPaint) {
         // The start-up benchmark's measure ends once the card has been painted: the process
         // ends then, without taking the windows apart (nothing was changed to be saved).
-        window.view()->viewport()->installEventFilter(new AfterFirstPaint(&app, [] {
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }));
+        vellora::afterFirstPaint(
+            window.view()->viewport(),
+            [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            },
+            true);
     }
     return QApplication::exec();
 }

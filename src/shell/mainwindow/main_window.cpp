@@ -19,6 +19,7 @@
 #include "shell/contacts/contact_panel.h"
 #include "shell/document_view.h"
 #include "shell/effects/effect_panel.h"
+#include "shell/first_paint.h"
 #include "shell/mainwindow/about_dialog.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/layers_panel.h"
@@ -76,6 +77,7 @@ QString fromStd(const std::string &s) { return QString::fromStdString(s); }
 MainWindow::MainWindow(const Options &options, QWidget *parent)
     : QMainWindow(parent), m_clipboard(std::make_unique<QtClipboard>())
 {
+    m_clipboard->holdBack(true);
     setObjectName(QStringLiteral("frmMain"));
     setAccessibleName(tr("Vellora card designer"));
     // Start-up runs in five phases of 20 each: folders and managers, the widgets, the
@@ -166,7 +168,14 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // Paste follows the system clipboard, changed by this program or another.
-    m_clipboard->onChange = [this] { refreshCommandStates(); };
+    // Only Paste: a menu open meanwhile keeps the states it set for its own commands.
+    m_clipboard->onChange = [this] { refreshCommandStates("acPaste"); };
+    // The clipboard is asked once the window's first frame is up.
+    atFirstPaint(this, [this] {
+        m_clipboard->holdBack(false);
+        QMetaObject::invokeMethod(
+            this, [this] { refreshCommandStates("acPaste"); }, Qt::QueuedConnection);
+    });
     refreshAll();
     progress(100);
 }
@@ -510,11 +519,13 @@ void MainWindow::refreshCaption()
     setWindowTitle(QStringLiteral("%1 %2 [%3]").arg(QStringLiteral("Vellora"), QString::fromLatin1(kVersion), name));
 }
 
-void MainWindow::refreshCommandStates()
+void MainWindow::refreshCommandStates(std::string_view only)
 {
     if (!m_doc || !m_view)
         return;
     for (const CommandState &state : commandStates(*m_doc, m_clipboard->hasPicture())) {
+        if (!only.empty() && state.action != only)
+            continue;
         QAction *a = action(std::string(state.action).c_str());
         if (!a)
             continue;

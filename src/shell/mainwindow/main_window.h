@@ -108,7 +108,8 @@ public:
     bool setSkin(const QString &name);
 
     void refreshCaption();
-    void refreshCommandStates();
+    // All commands, or the one named by `only`.
+    void refreshCommandStates(std::string_view only = {});
     void refreshPanels();
     void refreshAll();
     void applySettings();
