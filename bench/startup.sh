@@ -2,8 +2,11 @@
 # Time from process start to the first painted main window with a card open (the editor ends
 # at once after that paint, without taking its windows apart), beside the CLI rendering the
 # same card at screen resolution as a whole process. hyperfine starts both directly, without
-# a shell in between, alternating RUNS timed runs after a warm-up, and the means and their
+# a shell in between, RUNS timed runs of each after a warm-up, and the means and their
 # ratio are printed (goal: the editor within 3x the CLI).
+# The editor draws on Qt's offscreen platform unless PLATFORM names another, e.g.
+#   PLATFORM=xcb xvfb-run -a bench/startup.sh
+# to include talking to an X server.
 # Usage: bench/startup.sh [BUILD_DIR] [CARD] [RUNS]
 set -eu
 build=${1:-build}
@@ -12,7 +15,7 @@ runs=${3:-30}
 command -v hyperfine >/dev/null || { echo "hyperfine is not installed: scripts/install-deps.sh or apt-get install hyperfine"; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$out/config" HOME="$out"
+export QT_QPA_PLATFORM="${PLATFORM:-offscreen}" XDG_CONFIG_HOME="$out/config" HOME="$out"
 
 # The warm-up runs fill the file cache, and the editor's first start copies the paper
 # database, which is not counted.
