@@ -240,8 +240,8 @@ void Skins::setSheet(const QString &sheet)
     if (sheet == m_sheet)
         return;
     // Given to the whole application, the sheet would take every widget of every window
-    // through the style sheet machinery at each polish and paint, a third of start-up, for
-    // the few components it names.
+    // through the style sheet machinery at each polish and paint (a sixth of start-up's
+    // work) for the few components it names.
     m_sheet = sheet;
     m_targets = namesInSheet(sheet);
     const std::vector<QPointer<QWidget>> before = std::move(m_styled);
