@@ -19,16 +19,18 @@ QtClipboard::QtClipboard()
 
 QtClipboard::~QtClipboard() { QObject::disconnect(m_changed); }
 
-bool QtClipboard::hasText() const
+bool QtClipboard::ask(std::optional<bool> &kept, bool (QMimeData::*offers)() const) const
 {
     if (m_heldBack)
         return false;
-    if (!m_hasText) {
+    if (!kept) {
         const QMimeData *m = QGuiApplication::clipboard()->mimeData();
-        m_hasText = m && m->hasText();
+        kept = m && (m->*offers)();
     }
-    return *m_hasText;
+    return *kept;
 }
+
+bool QtClipboard::hasText() const { return ask(m_hasText, &QMimeData::hasText); }
 
 std::string QtClipboard::text() const
 {
@@ -46,15 +48,6 @@ void QtClipboard::setText(const std::string &text)
     m_hasPicture = false;
 }
 
-bool QtClipboard::hasPicture() const
-{
-    if (m_heldBack)
-        return false;
-    if (!m_hasPicture) {
-        const QMimeData *m = QGuiApplication::clipboard()->mimeData();
-        m_hasPicture = m && m->hasImage();
-    }
-    return *m_hasPicture;
-}
+bool QtClipboard::hasPicture() const { return ask(m_hasPicture, &QMimeData::hasImage); }
 
 } // namespace vellora

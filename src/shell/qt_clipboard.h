@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+class QMimeData;
+
 namespace vellora {
 
 // The document's clipboard on the system clipboard, for text, and what the shell asks of it
@@ -38,6 +40,9 @@ public:
     void holdBack(bool held) { m_heldBack = held; }
 
 private:
+    // The kept answer, or the clipboard's own when none is kept.
+    bool ask(std::optional<bool> &kept, bool (QMimeData::*offers)() const) const;
+
     mutable std::optional<bool> m_hasText;
     mutable std::optional<std::string> m_text;
     mutable std::optional<bool> m_hasPicture;
