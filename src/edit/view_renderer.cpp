@@ -54,15 +54,23 @@ const Bitmap32 &ViewRenderer::render()
             std::memcpy(m_page.scanLine(area.top + y) + area.left, part.scanLine(y), std::size_t(area.width()) * 4);
         changed = area;
     }
+    // With nothing to draw over the page (nothing selected or edited, no frame, no drag) the
+    // page is the frame: no copy of the window's pixels, and none of its memory touched for
+    // a first frame. The kept frame no longer follows the page then.
+    const bool dragging = m_controller.state() == EditState::Dragging;
+    const PixelRect overlayNow = dragging ? PixelRect{} : overlayBounds();
+    if (!dragging && overlayNow.isEmpty()) {
+        m_lastOverlay = {};
+        m_overlayKnown = false;
+        return m_page;
+    }
     if (m_frame.width() != m_page.width() || m_frame.height() != m_page.height()) {
-        m_frame.setSize(m_page.width(), m_page.height());
+        m_frame.setSizeUncleared(m_page.width(), m_page.height());
         wholeFrame = true;
     }
     // Outside a drag the overlay stays inside the selected shapes' areas with their handles
     // and the frame being drawn: the frame is restored there and where the page changed.
     // A drag's live outline goes anywhere, so its frames (and the one after) copy it all.
-    const bool dragging = m_controller.state() == EditState::Dragging;
-    const PixelRect overlayNow = dragging ? PixelRect{} : overlayBounds();
     if (wholeFrame || dragging || !m_overlayKnown) {
         if (!m_page.isEmpty())
             std::memcpy(m_frame.bits(), m_page.bits(), std::size_t(m_page.width()) * std::size_t(m_page.height()) * 4);

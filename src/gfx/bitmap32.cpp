@@ -78,14 +78,16 @@ namespace {
 
 // Page and effect rasters at print resolutions are tens of megabytes. Backed by huge pages
 // they are faulted in a few hundred times fewer, which on a virtual machine is most of
-// the cost of drawing into fresh memory.
+// the cost of drawing into fresh memory. From half a huge page up (a view's page, a shape
+// cached at 600 dpi) the rounding costs at most as much memory again.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugePageFrom = kHugePage / 2;
 
 Color32 *allocatePixels(std::size_t count)
 {
     const std::size_t bytes = count * sizeof(Color32);
     void *p = nullptr;
-    if (bytes >= kHugePage) {
+    if (bytes >= kHugePageFrom) {
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         p = std::aligned_alloc(kHugePage, rounded);
         if (p)
@@ -119,9 +121,14 @@ void Bitmap32::allocate(int width, int height)
 
 void Bitmap32::setSize(int width, int height)
 {
+    setSizeUncleared(width, height);
+    clear(kTransparent32);
+}
+
+void Bitmap32::setSizeUncleared(int width, int height)
+{
     if (width != m_width || height != m_height || !ownsMemory())
         allocate(width, height);
-    clear(kTransparent32);
 }
 
 Color32 Bitmap32::pixelS(int x, int y) const

@@ -37,6 +37,8 @@ public:
     // Resizes and clears to transparent black; throws Error for negative sizes or sizes
     // beyond kMaxPixels.
     void setSize(int width, int height);
+    // Resizes leaving the pixels undefined, for a caller that writes every one of them next.
+    void setSizeUncleared(int width, int height);
     int width() const { return m_width; }
     int height() const { return m_height; }
     bool isEmpty() const { return m_width <= 0 || m_height <= 0; }

@@ -152,8 +152,7 @@ void Shape::drawTo(Bitmap32 &destination, const DocRect &area, bool local, const
         m_cacheOriginY = int(oy);
         if (!m_cache)
             m_cache = std::make_unique<Bitmap32>();
-        if (m_cache->width() != int(w) || m_cache->height() != int(h))
-            m_cache->setSize(int(w), int(h));
+        m_cache->setSizeUncleared(int(w), int(h));
         const Color32 clear = colorToColor32(resolveColor(m_cacheColor), 0);
         m_cache->clear(clear);
         m_cache->setOuterColor(clear);

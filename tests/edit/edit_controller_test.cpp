@@ -718,5 +718,29 @@ TEST_F(ViewRendererTest, AFrameAfterADragEqualsAFreshRendering)
     EXPECT_EQ(test::pixelsApart(kept, fresh), 0);
 }
 
+// Frames with nothing selected show the page alone; the handles come and go with the
+// selection, and a change made while nothing was selected is not lost from later frames.
+TEST_F(ViewRendererTest, SelectionFramesFollowChangesMadeWhileNothingWasSelected)
+{
+    open("text-card.vlx");
+    ASSERT_GE(doc.shapeCount(), 2);
+    Shape *first = doc.shape(doc.shapeCount() - 1), *second = doc.shape(doc.shapeCount() - 2);
+    const Bitmap32 page = renderer.render();
+
+    first->select(true);
+    EXPECT_GT(test::pixelsApart(page, renderer.render()), 0) << "no handles drawn";
+    doc.clearSelection();
+    EXPECT_EQ(test::pixelsApart(page, renderer.render()), 0) << "handles left behind";
+
+    second->setBoundsKeepAngle(second->docLeft() + 4, second->docTop() + 3, second->docWidth(), second->docHeight());
+    const Bitmap32 moved = renderer.render();
+    EXPECT_GT(test::pixelsApart(page, moved), 0);
+    first->select(true);
+    const Bitmap32 selected = renderer.render();
+    // A renderer that never drew a frame before shows what the kept one must.
+    ViewRenderer fresh{doc, ctl};
+    EXPECT_EQ(test::pixelsApart(selected, fresh.render()), 0);
+}
+
 } // namespace
 } // namespace vellora
