@@ -1,5 +1,6 @@
 // vellora: the card designer. `vellora [FILE.vlx]` opens the main window on the card.
 #include "app/builtins.h"
+#include "app/editor/startup_heap.h"
 #include "model/document.h"
 #include "shell/document_view.h"
 #include "shell/first_paint.h"
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vellora: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return 1;
     }
+    vellora::reserveStartupHeap();
     vellora::registerBuiltins();
     vellora::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
@@ -133,6 +135,7 @@ int main(int argc, char **argv)
         const QString icon = QString::fromStdString((programFolder() / "desktop" / "vellora.svg").string());
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellora"), QIcon(icon)));
     });
+    vellora::afterFirstPaint(&window, [] { vellora::endStartupHeap(); });
     window.show();
     splash.raise();
     // Work kept at the end of the last session comes first; a card given on the command line
