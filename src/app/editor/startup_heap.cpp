@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // More than start-up uses: untouched parts cost address space only.
 constexpr int kReserve = 64 << 20;
+void *g_filler = nullptr;
 
 } // namespace
 
@@ -33,8 +34,14 @@ void reserveStartupHeap()
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(kHugePage - 1);
     // Advice only: where the system has no huge pages to give, the heap stays as it was.
-    if (before != reinterpret_cast<char *>(-1) && after != reinterpret_cast<char *>(-1) && to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    if (before == reinterpret_cast<char *>(-1) || after == reinterpret_cast<char *>(-1) || to <= from)
+        return;
+    madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    // The free top begins where the probe was. Up to the first huge page it is ordinary
+    // pages: one block, never written, fills that stretch for start-up.
+    const auto top = reinterpret_cast<std::uintptr_t>(probe);
+    if (top < from && from - top > 4096)
+        g_filler = std::malloc(from - top - 64);
 }
 
 void endStartupHeap()
@@ -43,6 +50,8 @@ void endStartupHeap()
     // top left free beyond a few megabytes is trimmed, and what is left of the reserve now.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    std::free(g_filler);
+    g_filler = nullptr;
     malloc_trim(0);
 }
 
