@@ -26,12 +26,15 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QUrl>
 
@@ -684,6 +687,64 @@ TEST(SkinSheet, StylesTheNamedComponentsAloneAndFollowsTheActiveSkin)
     EXPECT_EQ(one->styleSheet(), skins.styleSheet());
     EXPECT_TRUE(two->styleSheet().isEmpty());
     EXPECT_TRUE(lateTwo->styleSheet().isEmpty());
+}
+
+// The tool bar and the tool column take the skin's bar colours from the style, the hover
+// colour goes to their tool buttons alone, and the hue shift reaches all of them.
+TEST(SkinBars, TheBarsAndTheirButtonsUnderTheMouseTakeTheSkinsColours)
+{
+    application();
+    test::TempDir dir;
+    test::writeFile(dir.path() / "Barred.skin", "[Skin]\nName=Barred\n\n[Palette]\nWindow=#dfe8f5\n\n[Bars]\n"
+                                                "Background=#c9d9ee\nEdge=#204080\nHover=#f7c85c\nHoverText=#15283f\n");
+    test::writeFile(dir.path() / "Plain.skin", "[Skin]\nName=Plain\n\n[Palette]\nWindow=#dfe8f5\n");
+
+    QWidget window;
+    window.resize(300, 200);
+    auto *bar = new QToolBar(&window);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setGeometry(0, 0, 300, 32);
+    auto *column = new QWidget(&window);
+    column->setObjectName(QStringLiteral("Panel5"));
+    column->setGeometry(0, 40, 100, 150);
+    auto *inColumn = new QToolButton(column);
+    inColumn->setGeometry(10, 10, 80, 24);
+    auto *elsewhere = new QToolButton(&window);
+    elsewhere->setGeometry(150, 100, 80, 24);
+    Skins skins(dir.path());
+    ASSERT_TRUE(skins.activate(QStringLiteral("Barred")));
+    window.show();
+
+    // What the window shows at a point of one of its widgets.
+    const auto pixel = [&window](QWidget *w, QPoint at) { return window.grab().toImage().pixel(w->mapTo(&window, at)); };
+    EXPECT_EQ(pixel(column, {50, 120}), QColor(0xc9d9ee).rgb());
+    EXPECT_EQ(pixel(column, {99, 120}), QColor(0x204080).rgb());
+    EXPECT_EQ(pixel(bar, {200, 10}), QColor(0xc9d9ee).rgb());
+    EXPECT_EQ(pixel(bar, {200, bar->height() - 1}), QColor(0x204080).rgb());
+
+    const auto hovered = [](QToolButton *button) {
+        QStyleOptionToolButton option;
+        option.initFrom(button);
+        option.state |= QStyle::State_MouseOver | QStyle::State_Enabled;
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        button->style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, button);
+        painter.end();
+        return image.pixelColor(button->width() / 2, 2).rgb();
+    };
+    EXPECT_EQ(hovered(inColumn), QColor(0xf7c85c).rgb());
+    EXPECT_NE(hovered(elsewhere), QColor(0xf7c85c).rgb());
+
+    skins.setHue(120);
+    EXPECT_EQ(pixel(column, {50, 120}), Skins::shifted(QColor(0xc9d9ee), 120, 0).rgb());
+    EXPECT_EQ(hovered(inColumn), Skins::shifted(QColor(0xf7c85c), 120, 0).rgb());
+
+    // A skin without bar colours leaves the bars to the style's own look.
+    skins.setHue(0);
+    ASSERT_TRUE(skins.activate(QStringLiteral("Plain")));
+    EXPECT_NE(pixel(column, {50, 120}), QColor(0xc9d9ee).rgb());
+    EXPECT_NE(hovered(inColumn), QColor(0xf7c85c).rgb());
 }
 
 TEST(ExceptionLog, DescribesWhereAndWhatInTheLogsForm)

@@ -6,16 +6,20 @@
 #include <QApplication>
 #include <QColor>
 #include <QFile>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionToolButton>
+#include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace vellora {
 
@@ -48,12 +52,107 @@ constexpr Role kRoles[] = {
 // Style sheets larger than this are no skin of ours.
 constexpr qint64 kMaxSheetSize = 256 * 1024;
 
+// The window's bars, the tool bar across the top and the tool column, are coloured from the
+// skin's [Bars] section by the style: a sheet on them would take every button inside through
+// the style sheet machinery at each polish and paint.
+constexpr const char *kBarNames[] = {"ToolBar1", "Panel5"};
+
+bool isBar(const QWidget *w)
+{
+    if (!w)
+        return false;
+    const QString name = w->objectName();
+    return std::any_of(std::begin(kBarNames), std::end(kBarNames),
+                       [&name](const char *bar) { return name == QLatin1String(bar); });
+}
+
+constexpr const char *kPainterName = "vellora_barPainter";
+
+struct BarColours {
+    QColor background, edge, hover, hoverText;
+};
+
+// Paints the tool column, a plain widget, in the bar colours, its edge on the right (the tool
+// bar has a panel of its own, drawn by the style). Its buttons paint over it afterwards.
+class BarPainter final : public QObject {
+public:
+    using QObject::QObject;
+    std::optional<BarColours> colours;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && colours) {
+            auto *w = static_cast<QWidget *>(watched);
+            QPainter p(w);
+            p.fillRect(QRect(0, 0, w->width() - 1, w->height()), colours->background);
+            p.fillRect(QRect(w->width() - 1, 0, 1, w->height()), colours->edge);
+        }
+        return false;
+    }
+};
+
 // Fusion, with the few standard icons that the main window's widgets ask for while they are
 // built drawn by us: Fusion's own are picture files, and reading the first of them loads
 // every image-format plugin there is, a cost start-up need not pay.
+// It draws the bars too.
 class SkinStyle : public QProxyStyle {
 public:
     SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void setBars(const std::optional<BarColours> &bars)
+    {
+        m_bars = bars;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            for (const char *name : kBarNames)
+                for (QWidget *w : window->findChildren<QWidget *>(QString::fromLatin1(name)))
+                    colourBar(w);
+    }
+
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (isBar(widget))
+            colourBar(widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        // The tool bar runs across the top of the window: its edge is its bottom line.
+        if (element == CE_ToolBar && m_bars && isBar(widget)) {
+            painter->fillRect(option->rect, m_bars->background);
+            painter->fillRect(QRect(option->rect.left(), option->rect.bottom(), option->rect.width(), 1), m_bars->edge);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        // A tool button of a bar under the mouse is one flat colour, its text in the other.
+        if (control == CC_ToolButton && m_bars && widget && isBar(widget->parentWidget()) &&
+            (option->state & State_MouseOver) && (option->state & State_Enabled)) {
+            if (const auto *button = qstyleoption_cast<const QStyleOptionToolButton *>(option)) {
+                painter->fillRect(option->rect, m_bars->hover);
+                QStyleOptionToolButton flat = *button;
+                flat.state &= ~(State_MouseOver | State_Raised | State_Sunken);
+                flat.state |= State_AutoRaise;
+                for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText})
+                    flat.palette.setColor(role, m_bars->hoverText);
+                QProxyStyle::drawComplexControl(control, &flat, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ToolBarItemSpacing && m_bars && isBar(widget))
+            return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
     {
@@ -70,7 +169,38 @@ public:
             return QProxyStyle::standardIcon(which, option, widget);
         }
     }
+
+private:
+    void colourBar(QWidget *bar) const
+    {
+        // The tool bar's panel is drawn above; the column gets a painter of its own, found by
+        // name (it has no meta-object of its own to be cast to).
+        if (!qobject_cast<QToolBar *>(bar)) {
+            auto *painter =
+                static_cast<BarPainter *>(bar->findChild<QObject *>(QLatin1String(kPainterName), Qt::FindDirectChildrenOnly));
+            if (!painter && m_bars) {
+                painter = new BarPainter(bar);
+                painter->setObjectName(QLatin1String(kPainterName));
+                bar->installEventFilter(painter);
+            }
+            if (painter)
+                painter->colours = m_bars;
+        }
+        bar->update();
+    }
+
+    std::optional<BarColours> m_bars;
 };
+
+SkinStyle *skinStyle()
+{
+    static QPointer<QStyle> installed;
+    if (!installed) {
+        installed = new SkinStyle;
+        QApplication::setStyle(installed);
+    }
+    return static_cast<SkinStyle *>(installed.data());
+}
 
 // Gives the sheet to the named components that are shown after it was applied: those of
 // windows and pages built later.
@@ -94,11 +224,7 @@ private:
 void Skins::installStyle()
 {
     // The style in place stays while it lives: replacing it would polish every widget again.
-    static QPointer<QStyle> installed;
-    if (!installed) {
-        installed = new SkinStyle;
-        QApplication::setStyle(installed);
-    }
+    (void)skinStyle();
 }
 
 Skins::~Skins()
@@ -201,8 +327,22 @@ bool Skins::apply()
         }
         sheet = out + sheet.mid(last);
     }
+    std::optional<BarColours> bars;
+    if (ini.hasSection("Bars")) {
+        const auto colour = [&](const char *key, const QColor &fallback) {
+            const QColor c(QString::fromStdString(ini.value("Bars", key)));
+            return c.isValid() ? shifted(c, m_hue, m_saturation) : fallback;
+        };
+        BarColours b;
+        b.background = colour("Background", palette.color(QPalette::Window));
+        b.edge = colour("Edge", palette.color(QPalette::Mid));
+        b.hover = colour("Hover", palette.color(QPalette::Highlight));
+        b.hoverText = colour("HoverText", palette.color(QPalette::HighlightedText));
+        bars = b;
+    }
     if (palette != QApplication::palette())
         QApplication::setPalette(palette);
+    skinStyle()->setBars(bars);
     setSheet(sheet);
     return true;
 }

@@ -15,13 +15,16 @@ class QPalette;
 
 namespace vellora {
 
-// The skins of the skins folder: each "*.skin" file names a palette and a style sheet.
-// A hue offset (0 to 360) turns every colour of the skin round the colour wheel and a
-// saturation (-100 to 100) takes colour out or adds it, the palette and the sheet alike.
+// The skins of the skins folder: each "*.skin" file names a palette, the colours of the main
+// window's bars ([Bars]: Background, Edge, Hover, HoverText) and a style sheet. A hue offset
+// (0 to 360) turns every colour of the skin round the colour wheel and a saturation (-100 to
+// 100) takes colour out or adds it, the palette, the bars and the sheet alike.
 //
-// The palette colours every window. The sheet styles the components its selectors name by
-// object name ("QToolBar#ToolBar1"), and everything inside them, in every window, those
-// built or shown later included; its rules without a name apply within those components.
+// The palette colours every window. The bars, the tool bar "ToolBar1" and the tool column
+// "Panel5", are drawn in their colours by the style, their tool buttons under the mouse in the
+// hover colours. The sheet styles the components its selectors name by object name
+// ("QStatusBar#sbMain"), and everything inside them, in every window, those built or shown
+// later included; its rules without a name apply within those components.
 class Skins {
 public:
     explicit Skins(std::filesystem::path folder);
