@@ -791,12 +791,22 @@ TEST_F(MainWindowFixture, SwitchingLanguageChangesTheCaptionsAndBackRestoresThem
     ASSERT_NE(saveSettings, nullptr);
     EXPECT_EQ(saveSettings->text(), QStringLiteral("Einstellungen speichern"));
     EXPECT_EQ(window->findChild<QComboBox *>(QStringLiteral("cbLanguage"))->currentIndex(), german);
+    // The Effect tab, first shown now, is built in the language in force and follows it after.
+    auto *effects = window->findChild<QWidget *>(QStringLiteral("tsEffect"));
+    pages->setCurrentWidget(effects);
+    const auto effectLabel = [effects](const char *text) {
+        const auto labels = effects->findChildren<QLabel *>();
+        return std::any_of(labels.begin(), labels.end(),
+                           [text](const QLabel *l) { return l->text() == QString::fromUtf8(text); });
+    };
+    EXPECT_TRUE(effectLabel("Verfügbare Effekte:"));
 
     ASSERT_TRUE(window->setLanguage(0));
     EXPECT_EQ(window->action("acFileNew")->text(), QStringLiteral("New"));
     EXPECT_EQ(file->title(), QStringLiteral("&File"));
     EXPECT_EQ(pages->tabText(settingsTab), QStringLiteral(" Settings "));
     EXPECT_EQ(saveSettings->text(), QStringLiteral("Save settings"));
+    EXPECT_TRUE(effectLabel("Available Effects:"));
 
     // The choice is kept for the next start.
     ASSERT_TRUE(window->setLanguage(languages.indexOfId(1036)));

@@ -14,13 +14,34 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vellora {
 
-EffectPanel::EffectPanel(QWidget *parent) : QWidget(parent)
+EffectPanel::EffectPanel(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("tsEffect")); }
+
+void EffectPanel::ensureBuilt() const
 {
-    setObjectName(QStringLiteral("tsEffect"));
+    if (m_built)
+        return;
+    auto *self = const_cast<EffectPanel *>(this);
+    self->m_built = true;
+    if (buildHook)
+        buildHook([self] { self->build(); });
+    else
+        self->build();
+    self->fill();
+}
+
+void EffectPanel::showEvent(QShowEvent *event)
+{
+    ensureBuilt();
+    QWidget::showEvent(event);
+}
+
+void EffectPanel::build()
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
@@ -113,7 +134,6 @@ EffectPanel::EffectPanel(QWidget *parent) : QWidget(parent)
     inlayLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_inlayArea);
     layout->addStretch(1);
-    show(nullptr);
 }
 
 void EffectPanel::show(Document *document)
@@ -130,7 +150,8 @@ void EffectPanel::show(Document *document)
                 m_shapes.push_back(s);
     }
     m_shape = dynamic_cast<EffectShape *>(focus);
-    fill();
+    if (m_built)
+        fill();
 }
 
 void EffectPanel::fill()
@@ -218,6 +239,7 @@ void EffectPanel::setSwitch(bool mirrored, bool value)
 
 void EffectPanel::addChosen()
 {
+    ensureBuilt();
     if (!m_shape)
         return;
     const int row = m_available->currentRow();
@@ -237,6 +259,7 @@ void EffectPanel::addChosen()
 
 void EffectPanel::removeChosen()
 {
+    ensureBuilt();
     if (!m_shape || m_position < 0)
         return;
     deleteListedEffect(*m_shape, m_position);
@@ -245,6 +268,7 @@ void EffectPanel::removeChosen()
 
 void EffectPanel::moveChosen(int delta)
 {
+    ensureBuilt();
     if (!m_shape || m_position < 0)
         return;
     const int moved = moveListedEffect(*m_shape, m_position, delta);
@@ -256,6 +280,7 @@ void EffectPanel::moveChosen(int delta)
 
 void EffectPanel::loadStyle()
 {
+    ensureBuilt();
     if (!m_shape || !chooseStyle)
         return;
     const QString file = chooseStyle();
@@ -274,6 +299,7 @@ void EffectPanel::loadStyle()
 
 void EffectPanel::saveStyle()
 {
+    ensureBuilt();
     if (!m_shape || !chooseStyleTarget)
         return;
     QString file = chooseStyleTarget();

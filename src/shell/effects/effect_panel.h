@@ -9,6 +9,7 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QShowEvent;
 
 namespace vellora {
 
@@ -27,13 +28,30 @@ class EffectPanel final : public QWidget {
 public:
     explicit EffectPanel(QWidget *parent = nullptr);
 
-    // Shows the document's focused shape (or nothing).
+    // Shows the document's focused shape (or nothing). The panel's controls are built when it
+    // is first shown or used: until then only the shape to show is kept.
     void show(Document *document);
+    // Builds the controls now (the controls' texts are English at first: `buildHook` runs
+    // the building, to translate them afterwards).
+    void ensureBuilt() const;
+    std::function<void(const std::function<void()> &build)> buildHook;
 
     EffectShape *effectShape() const { return m_shape; }
-    QListWidget *availableList() const { return m_available; }
-    QListWidget *installedList() const { return m_installed; }
-    EffectInlay *inlay() const { return m_inlay; }
+    QListWidget *availableList() const
+    {
+        ensureBuilt();
+        return m_available;
+    }
+    QListWidget *installedList() const
+    {
+        ensureBuilt();
+        return m_installed;
+    }
+    EffectInlay *inlay() const
+    {
+        ensureBuilt();
+        return m_inlay;
+    }
 
     // The user's actions, for the buttons and for tests.
     void addChosen();
@@ -55,7 +73,11 @@ public:
     // Shows the information box of adding without a chosen entry (tests count it).
     std::function<void(const QString &text)> inform;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void build();
     void fill();
     void showInlay();
     void changed();
@@ -70,6 +92,7 @@ private:
     std::vector<Shape *> m_shapes;
     int m_position = -1;
     bool m_filling = false;
+    bool m_built = false;
 
     QLabel *m_title = nullptr;
     QCheckBox *m_mirrored = nullptr;

@@ -276,6 +276,10 @@ void MainWindow::buildLayout()
     };
     m_sidePages->addTab(m_shapeTab, tr(" Shape      "));
     m_effectTab = new EffectPanel(m_sidePages);
+    // Built when the tab is first shown, perhaps in another language than English.
+    m_effectTab->buildHook = [this](const std::function<void()> &build) {
+        m_languages->buildInEnglish(m_effectTab, build);
+    };
     m_effectTab->onChanged = [this] {
         m_view->syncFromModel();
         refreshCommandStates();
