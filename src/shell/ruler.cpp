@@ -77,9 +77,9 @@ void Ruler::paintEvent(QPaintEvent *)
     while ((labelStep * dpu < 24 || labelStep < step) && labelStep < 100000)
         labelStep = grow(labelStep, fiveLabel);
     const double first = std::floor(offset / step) * step;
-    QFont f = font();
-    f.setPointSizeF(7);
-    p.setFont(f);
+    // The numbers are in the window's own font: a size of their own would cost a font engine
+    // of its own, a good part of a millisecond when the window first paints.
+    const int baseline = QFontMetrics(font()).ascent();
     const double eps = step * 1e-3;
     for (double u = first; (u - offset) * dpu < length; u += step) {
         const int at = int(std::lround((u - offset) * dpu));
@@ -95,10 +95,10 @@ void Ruler::paintEvent(QPaintEvent *)
         if (major) {
             const QString label = QString::number(std::lround(u));
             if (horizontal) {
-                p.drawText(at + 2, 9, label);
+                p.drawText(at + 2, baseline, label);
             } else {
                 p.save();
-                p.translate(9, at + 2);
+                p.translate(1, at + 2);
                 p.rotate(90);
                 p.drawText(0, 0, label);
                 p.restore();
