@@ -43,6 +43,41 @@ protected:
     }
 };
 
+// The program's name in large letters: the bold face of the window's font, drawn magnified.
+// A font of its own size would cost a font engine of its own while the splash is up, and the
+// bold face is the one the main window's headers use anyway.
+class TitleLabel final : public QLabel {
+public:
+    TitleLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        QFont bold = font();
+        bold.setBold(true);
+        setFont(bold);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF m(font());
+        return QSizeF(m.horizontalAdvance(text()) * kScale + 2, m.height() * kScale).toSize();
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetricsF m(font());
+        p.translate(0, (height() - m.height() * kScale) / 2);
+        p.scale(kScale, kScale);
+        p.drawText(QPointF(0, m.ascent()), text());
+    }
+
+private:
+    static constexpr double kScale = 2.4;
+};
+
 } // namespace
 
 bool isWebLink(const QString &link)
@@ -66,12 +101,8 @@ AboutDialog::AboutDialog(QWidget *parent, Mode mode) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     // Plain text in a large font: a rich-text label would lay out a whole text document at
     // every paint of the splash's bar.
-    auto *title = new QLabel(QStringLiteral("Vellora"), this);
+    auto *title = new TitleLabel(QStringLiteral("Vellora"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(22);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
     auto *version = new QLabel(QStringLiteral("3.91"), this);
     version->setObjectName(QStringLiteral("lblVersion"));
     version->setToolTip(tr("Version"));
