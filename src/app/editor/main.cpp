@@ -7,6 +7,7 @@
 #include "shell/guarded_application.h"
 #include "shell/mainwindow/about_dialog.h"
 #include "shell/mainwindow/main_window.h"
+#include "shell/mainwindow/skins.h"
 #include "vellora_version.h"
 
 #include <QIcon>
@@ -110,6 +111,9 @@ int main(int argc, char **argv)
     // The splash follows the phases of building the window up to 100. Its timer finishes the
     // bar only once the event loop runs, so the main window shows and paints at once while
     // the splash completes on top of it and then closes.
+    // The program's style is in place before the first window: installed later, it would
+    // polish and paint the splash a second time.
+    vellora::Skins::installStyle();
     vellora::AboutDialog splash(nullptr, vellora::AboutDialog::Mode::Splash);
     splash.showAtStart();
     vellora::MainWindow::Options options;

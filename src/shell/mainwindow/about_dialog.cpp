@@ -173,14 +173,13 @@ void AboutDialog::showAtStart()
 {
     show();
     // The window system maps the window in its own time; without this short wait the
-    // phases would paint a splash that is not on screen yet. User input waits for the
-    // event loop.
+    // phases would paint a splash that is not on screen yet. The exposure paints it. User
+    // input waits for the event loop.
     QElapsedTimer waited;
     waited.start();
     do
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 10);
     while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 200);
-    repaint();
 }
 
 void AboutDialog::setProgress(int value)
