@@ -22,8 +22,7 @@ void Document::setRenderDpm(float dpm)
 
 Bitmap32 Document::paintPage(const PixelRect &clip, bool selection)
 {
-    Bitmap32 out(std::max(clip.width(), 0), std::max(clip.height(), 0));
-    out.clear(colorToColor32(resolveColor(m_color)));
+    Bitmap32 out(std::max(clip.width(), 0), std::max(clip.height(), 0), colorToColor32(resolveColor(m_color)));
     Page *p = currentPage();
     if (!p || out.isEmpty() || isPrinting() || isLoading())
         return out;

@@ -337,9 +337,11 @@ void DocumentView::paintEvent(QPaintEvent *)
         painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
         return;
     }
-    // The frame's pixels, seen by Qt in place.
+    // The frame's pixels, seen by Qt in place. They are opaque (the page is drawn on the
+    // desk's colour), so Qt takes them as they are: as ARGB32 they would be converted first,
+    // on threads Qt starts for it, at every frame.
     const QImage image(reinterpret_cast<const uchar *>(frame->bits()), frame->width(), frame->height(),
-                       frame->width() * 4, QImage::Format_ARGB32);
+                       frame->width() * 4, QImage::Format_RGB32);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, image);
 }
