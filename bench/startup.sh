@@ -3,7 +3,8 @@
 # at once after that paint, without taking its windows apart), beside the CLI rendering the
 # same card at screen resolution as a whole process. hyperfine starts both directly, without
 # a shell in between, RUNS timed runs of each after a warm-up, and the means and their
-# ratio are printed (goal: the editor within 3x the CLI).
+# ratios (of the means and of the medians, which a busy machine moves less) are printed
+# (goal: the editor within 3x the CLI).
 # The editor draws on Qt's offscreen platform unless PLATFORM names another, e.g.
 #   PLATFORM=xcb xvfb-run -a bench/startup.sh
 # to include talking to an X server.
@@ -32,5 +33,5 @@ e, es, em = ms("editor")
 c, cs, cm = ms("cli")
 print(f"editor, start to first painted card: {e:.1f} ± {es:.1f} ms (median {em:.1f}, {sys.argv[2]} runs)")
 print(f"cli, render at 96 dpi:               {c:.1f} ± {cs:.1f} ms (median {cm:.1f})")
-print(f"ratio: {e / c:.2f}x (goal: at most 3x)")
+print(f"ratio: {e / c:.2f}x of the means, {em / cm:.2f}x of the medians (goal: at most 3x)")
 EOF
