@@ -2,9 +2,9 @@
 # Time from process start to the first painted main window with a card open (the editor ends
 # at once after that paint, without taking its windows apart), beside the CLI rendering the
 # same card at screen resolution as a whole process. hyperfine starts both directly, without
-# a shell in between, RUNS timed runs of each after a warm-up, and the means and their
-# ratios (of the means and of the medians, which a busy machine moves less) are printed
-# (goal: the editor within 3x the CLI).
+# a shell in between, RUNS timed runs of each after a warm-up; the means, the medians and
+# their ratios are printed (the medians move less on a busy machine; goal: the editor
+# within 3x the CLI).
 # The editor draws on Qt's offscreen platform unless PLATFORM names another, e.g.
 #   PLATFORM=xcb xvfb-run -a bench/startup.sh
 # to include talking to an X server.
