@@ -24,8 +24,10 @@ namespace {
 std::vector<std::string> kindsWithFreeSetters()
 {
     std::vector<std::string> out;
+    // The program's kinds: the test kinds other suites of this binary register ("Test...")
+    // may refuse to be filed on purpose.
     for (const std::string &name : registeredShapeClasses())
-        if (name != "TdtpPage")
+        if (name != "TdtpPage" && !name.starts_with("Test"))
             out.push_back(name);
     return out;
 }
