@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,25 +23,37 @@ bool inHeap(const void *block)
     return p >= reinterpret_cast<std::uintptr_t>(&end) && p < reinterpret_cast<std::uintptr_t>(sbrk(0));
 }
 
-// Each test runs in a process of its own, so the allocator starts with its usual limits.
+// The editor reserves its heap first thing in a young process: the test does the same in a
+// process started afresh for it (other tests of this program leave their heap behind).
 TEST(StartupHeap, LargeBlocksComeFromTheReservedHeapUntilStartUpEnds)
 {
-    void *const heapStart = sbrk(0);
-    reserveStartupHeap();
-    EXPECT_GE(static_cast<char *>(sbrk(0)) - static_cast<char *>(heapStart), std::ptrdiff_t(32) << 20)
-        << "the heap was not reserved in one step";
-    void *during = std::malloc(std::size_t(3) << 20);
-    ASSERT_NE(during, nullptr);
-    std::memset(during, 1, std::size_t(3) << 20);
-    EXPECT_TRUE(inHeap(during));
-
-    endStartupHeap();
-    // A large buffer made later has a mapping of its own, so freeing it gives it back.
-    void *after = std::malloc(std::size_t(3) << 20);
-    ASSERT_NE(after, nullptr);
-    EXPECT_FALSE(inHeap(after));
-    std::free(after);
-    std::free(during);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const auto fail = [](const char *why) {
+                std::fprintf(stderr, "%s\n", why);
+                std::_Exit(1);
+            };
+            void *const heapStart = sbrk(0);
+            reserveStartupHeap();
+            if (static_cast<char *>(sbrk(0)) - static_cast<char *>(heapStart) < (std::ptrdiff_t(32) << 20))
+                fail("the heap was not reserved in one step");
+            void *during = std::malloc(std::size_t(3) << 20);
+            if (!during)
+                fail("no memory");
+            std::memset(during, 1, std::size_t(3) << 20);
+            if (!inHeap(during))
+                fail("a large block made during start-up is not in the heap");
+            endStartupHeap();
+            // A large buffer made later has a mapping of its own, so freeing it gives it back.
+            void *after = std::malloc(std::size_t(3) << 20);
+            if (!after || inHeap(after))
+                fail("a large block made after start-up is in the heap");
+            std::free(after);
+            std::free(during);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
