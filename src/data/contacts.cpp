@@ -315,6 +315,9 @@ ContactTable::ContactTable(Database db, Table table) : m_db(std::move(db)), m_ta
 ContactTable ContactTable::open(const std::filesystem::path &file)
 {
     Database db = Database::create(file);
+    // One transaction for the checks and any change: the engine otherwise takes and drops its
+    // file lock, and looks for a journal, at every statement; a change that fails is undone.
+    Transaction opening = db.transaction();
     if (!db.tableExists(kContactTable)) {
         db.createTable(kContactTable, kFields);
     } else {
@@ -346,6 +349,7 @@ ContactTable ContactTable::open(const std::filesystem::path &file)
         }
     }
     Table table = db.table(kContactTable);
+    opening.commit();
     return ContactTable(std::move(db), std::move(table));
 }
 

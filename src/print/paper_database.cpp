@@ -49,7 +49,13 @@ PaperDatabase::PaperDatabase(data::Database db)
 
 PaperDatabase PaperDatabase::open(const std::filesystem::path &file)
 {
-    return PaperDatabase(data::Database::open(file));
+    // The tables read their layouts in one read transaction: the engine otherwise takes and
+    // drops its file lock, and looks for a journal, at every statement.
+    data::Database db = data::Database::open(file);
+    data::Transaction reading = db.transaction();
+    PaperDatabase papers(std::move(db));
+    reading.commit();
+    return papers;
 }
 
 std::vector<std::string> PaperDatabase::vendors()
