@@ -139,7 +139,10 @@ int main(int argc, char **argv)
         const QString icon = QString::fromStdString((programFolder() / "desktop" / "vellora.svg").string());
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellora"), QIcon(icon)));
     });
+    // Start-up ends with the first frame, or after a while for a window that is not shown
+    // (one that opens minimised): the allocator is not left with start-up's limits.
     vellora::afterFirstPaint(&window, [] { vellora::endStartupHeap(); });
+    QTimer::singleShot(10000, &window, [] { vellora::endStartupHeap(); });
     window.show();
     splash.raise();
     // Work kept at the end of the last session comes first; a card given on the command line

@@ -46,6 +46,10 @@ void reserveStartupHeap()
 
 void endStartupHeap()
 {
+    static bool ended = false;
+    if (ended)
+        return;
+    ended = true;
     // Large buffers get mappings of their own again and are returned when freed; a heap
     // top left free beyond a few megabytes is trimmed, and what is left of the reserve now.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);

@@ -8,6 +8,7 @@ namespace vellora {
 // with large blocks taken from it too; afterwards the allocator's limits are made those of
 // a long-running program again, so large buffers freed later go back to the system.
 void reserveStartupHeap();
+// Ends it; calls after the first do nothing.
 void endStartupHeap();
 
 } // namespace vellora
