@@ -5,7 +5,6 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "model/xml.h"
-#include "model/vlx_file.h"
 #include "print/linked_fields.h"
 #include "shapes/text/polygon_text.h"
 
@@ -35,8 +34,7 @@ void forEachText(const Document &doc, F &&f)
 // ---- wizard steps -----------------------------------------------------------------------
 
 WizardSteps::WizardSteps(int pageCount, int first, int last)
-    : m_first(std::max(first, 0)), m_last(last < 0 ? pageCount - 1 : std::min(last, pageCount - 1)),
-      m_current(m_first)
+    : m_first(std::max(first, 0)), m_last(last < 0 ? pageCount - 1 : std::min(last, pageCount - 1)), m_current(m_first)
 {
 }
 
@@ -78,15 +76,10 @@ std::string stepCaption(std::string_view format, int current, int count)
 
 std::unique_ptr<Document> readCardFile(const std::filesystem::path &file, CardSetup &card)
 {
-    auto doc = std::make_unique<Document>();
+    CardDocument loaded = loadCardDocument(file);
+    std::unique_ptr<Document> doc = std::move(loaded.document);
     CardSetup read = card;
-    read.paperVendor.clear();
-    read.paperModel.clear();
-    doc->onLoadAdditionalInfo.connect([&read](XmlElement &root) { read.readIndexItems(root); });
-    loadVlxFile(*doc, file);
-    doc->onLoadAdditionalInfo.disconnectAll();
-    if (doc->currentPageIndex() < 0)
-        doc->setCurrentPageIndex(0);
+    read.takeIndexItems(loaded.indexItems);
     read.takeBleed(*doc);
     read.takeCardSize(*doc);
     if (read.paperVendor.empty())

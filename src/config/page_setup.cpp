@@ -4,6 +4,7 @@
 #include "model/document.h"
 #include "model/page.h"
 #include "model/shape.h"
+#include "model/vlx_file.h"
 #include "model/xml.h"
 
 #include <algorithm>
@@ -115,6 +116,17 @@ void CardSetup::readIndexItems(const XmlElement &root)
     paperModel = root.readString("PaperModel", "");
 }
 
+void CardSetup::takeIndexItems(const std::optional<CardSetup> &read)
+{
+    paperVendor.clear();
+    paperModel.clear();
+    if (!read)
+        return;
+    showBleeds = read->showBleeds;
+    paperVendor = read->paperVendor;
+    paperModel = read->paperModel;
+}
+
 void CardSetup::takeCardSize(const Document &document)
 {
     const float w = document.pageWidth() - 2 * bleed;
@@ -158,6 +170,21 @@ void CardSetup::rebuildPageSize(Document &document) const
     }
     document.clearSelection();
     document.endUpdate();
+}
+
+CardDocument loadCardDocument(const std::filesystem::path &file)
+{
+    CardDocument card;
+    card.document = std::make_unique<Document>();
+    card.document->onLoadAdditionalInfo.connect([&card](XmlElement &root) {
+        card.indexItems.emplace();
+        card.indexItems->readIndexItems(root);
+    });
+    loadVlxFile(*card.document, file);
+    card.document->onLoadAdditionalInfo.disconnectAll();
+    if (card.document->currentPageIndex() < 0)
+        card.document->setCurrentPageIndex(0);
+    return card;
 }
 
 } // namespace vellora

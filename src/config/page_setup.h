@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace vellora {
@@ -54,6 +57,9 @@ struct CardSetup {
     // PaperVendor and PaperModel.
     void writeIndexItems(XmlElement &root) const;
     void readIndexItems(const XmlElement &root);
+    // Those three items as a file gave them (see CardDocument): without them, no vendor and
+    // no paper, and the bleed frame as it was.
+    void takeIndexItems(const std::optional<CardSetup> &read);
 
     // After loading: the card size is the page size less the bleed.
     void takeCardSize(const Document &document);
@@ -61,5 +67,14 @@ struct CardSetup {
     // the page and removes the card outlines ("obwd", "obwdnow") of the current page.
     void rebuildPageSize(Document &document) const;
 };
+
+// A card file read into a fresh document whose current page is set, with the three items of
+// "Index.xml" when the file has them (the rest of `indexItems` is a default setup's).
+struct CardDocument {
+    std::unique_ptr<Document> document;
+    std::optional<CardSetup> indexItems;
+};
+// Throws what loading the file throws.
+[[nodiscard]] CardDocument loadCardDocument(const std::filesystem::path &file);
 
 } // namespace vellora

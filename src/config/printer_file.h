@@ -3,8 +3,8 @@
 #include "print/calibration.h"
 
 #include <cstdint>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 

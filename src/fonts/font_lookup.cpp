@@ -51,8 +51,7 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
-FontMatch matchFamilies(std::string_view name, const std::string &family, std::string_view standIn,
-                        std::uint8_t style)
+FontMatch matchFamilies(std::string_view name, const std::string &family, std::string_view standIn, std::uint8_t style)
 {
     const bool bold = (style & fsfBold) != 0;
     const bool italic = (style & fsfItalic) != 0;
@@ -159,14 +158,17 @@ void prepareFontLookup()
     static std::once_flag once;
     std::call_once(once, [] {
         try {
-            fontWarmup().thread = std::thread([] {
-                const std::lock_guard lock(fontLibraryMutex());
-                FcInit();
-            });
+            fontWarmup().thread = std::thread([] { (void)readFontConfiguration(); });
         } catch (const std::system_error &) {
             // No thread to spare: the first lookup reads the configuration itself.
         }
     });
+}
+
+bool readFontConfiguration()
+{
+    const std::lock_guard lock(fontLibraryMutex());
+    return FcInit() == FcTrue;
 }
 
 std::string_view metricStandIn(std::string_view family)

@@ -7,4 +7,8 @@ namespace vellora {
 // with other work; the first lookup waits for it under the font library's lock.
 void prepareFontLookup();
 
+// Reads the font configuration on this thread, under the font library's lock, unless it has
+// been read already. Returns whether it could be read.
+bool readFontConfiguration();
+
 } // namespace vellora

@@ -227,6 +227,13 @@ public:
     // What the view shows of the current page in the window rectangle `clip`.
     // Selected shapes draw their handles on it unless `selection` is false.
     Bitmap32 paintPage(const PixelRect &clip, bool selection = true);
+    // How paintPage() asks the current page to draw itself.
+    RenderInfo screenRenderInfo() const;
+    // Makes the cached rasters of the current page's shapes that paintPage() would make for
+    // the page in full view, ahead of it (on a document no view shows yet, this may run on
+    // another thread). Returns the request they were made for: should screenRenderInfo()
+    // differ by the time the page is painted, the caches may be of another kind.
+    RenderInfo prepareScreenCaches();
     // The current page alone at a resolution, for export and the command line.
     Bitmap32 renderPage(int index, float dpm, DeviceType device, bool overlays = false);
 

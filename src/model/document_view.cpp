@@ -29,12 +29,7 @@ Bitmap32 Document::paintPage(const PixelRect &clip, bool selection)
     p->ensureLoaded();
     const DocPoint a = screenToDoc(WindowPoint{float(clip.left), float(clip.top)});
     const DocPoint b = screenToDoc(WindowPoint{float(clip.right), float(clip.bottom)});
-    RenderInfo info;
-    info.device = dtScreen;
-    info.background = m_handleEdgeColor;
-    info.dpm = m_renderAtScreenRes ? m_view.screenDpm() : m_renderDpm;
-    info.filter = m_quality;
-    p->drawTo(out, {a.x, a.y, b.x, b.y}, false, info);
+    p->drawTo(out, {a.x, a.y, b.x, b.y}, false, screenRenderInfo());
     if (selection && !m_readOnly)
         for (int i = 0; i < p->childCount(); ++i)
             if (p->child(i)->isSelected() && p->child(i)->allowSelect())
@@ -42,6 +37,27 @@ Bitmap32 Document::paintPage(const PixelRect &clip, bool selection)
     if (selection && !m_readOnly && m_editedShape && !m_editedShape->isSelected())
         m_editedShape->paintSelection(out);
     return out;
+}
+
+RenderInfo Document::screenRenderInfo() const
+{
+    RenderInfo info;
+    info.device = dtScreen;
+    info.background = m_handleEdgeColor;
+    info.dpm = m_renderAtScreenRes ? m_view.screenDpm() : m_renderDpm;
+    info.filter = m_quality;
+    return info;
+}
+
+RenderInfo Document::prepareScreenCaches()
+{
+    const RenderInfo info = screenRenderInfo();
+    Page *p = currentPage();
+    if (!p || isPrinting() || isLoading())
+        return info;
+    p->ensureLoaded();
+    p->prepareCaches({0, 0, p->docWidth(), p->docHeight()}, info);
+    return info;
 }
 
 Bitmap32 Document::renderPage(int index, float dpm, DeviceType device, bool overlays)

@@ -228,6 +228,10 @@ public:
     virtual void setDrawMatrix(const AffineTransform::Matrix &matrix);
 
     void drawTo(Bitmap32 &destination, const DocRect &area, bool local, const RenderInfo &info);
+    // Makes the cached rasters that drawing this shape at `info` over `area` (in the parent's
+    // frame) would make, here and in the children drawn straight, without drawing anything
+    // else. The drawing that follows then only maps them.
+    void prepareCaches(const DocRect &area, const RenderInfo &info);
     std::unique_ptr<Bitmap32> makeBitmap(int width, int height, int border, DeviceType device);
     // The kind's appearance in its local frame; the base draws nothing.
     virtual void paint(Bitmap32 &bitmap, const RenderInfo &info);
@@ -347,6 +351,11 @@ protected:
 private:
     friend class ShapeFiling;
     friend class ShapeDrawing;
+
+    // Rebuilds the cached raster when it is stale or coarser than `info` asks (or finer, with
+    // exactDpm). False when the raster would be too large or of no size: it is freed and the
+    // shape draws nothing.
+    bool refreshCache(const RenderInfo &info);
 
     template <auto Field>
     static Property<Shape> marginProperty(std::string_view name);

@@ -111,6 +111,55 @@ static void paintInto(Shape &shape, Bitmap32 &bitmap, const DocRect &area, const
     shape.afterChildrenPaint(bitmap);
 }
 
+bool Shape::refreshCache(const RenderInfo &info)
+{
+    const bool valid = m_cache && m_cacheDpm > 0;
+    if (!valid || info.dpm > m_cacheDpm || (info.dpm < m_cacheDpm && info.exactDpm)) {
+        BusyCursor busy(m_document);
+        const double d = info.dpm;
+        const Margins &m = m_effectiveMargins;
+        std::int64_t ox = 0, oy = 0, rx = 0, ry = 0;
+        const bool sized = d > 0 && ceilExtent(m.left * d, ox) && ceilExtent(m.top * d, oy) &&
+                           ceilExtent((m_docWidth + m.right) * d, rx) && ceilExtent((m_docHeight + m.bottom) * d, ry);
+        const std::int64_t w = ox + rx, h = oy + ry;
+        if (!sized || w <= 0 || h <= 0 || w > kMaxCacheSide || h > kMaxCacheSide || w * h > kMaxCachePixels) {
+            freeCache(); // too large (or of no size) to raster: the shape draws nothing
+            return false;
+        }
+        m_cacheDpm = info.dpm;
+        m_cacheOriginX = int(ox);
+        m_cacheOriginY = int(oy);
+        if (!m_cache)
+            m_cache = std::make_unique<Bitmap32>();
+        m_cache->setSizeUncleared(int(w), int(h));
+        const Color32 clear = colorToColor32(resolveColor(m_cacheColor), 0);
+        m_cache->clear(clear);
+        m_cache->setOuterColor(clear);
+        const DocRect cacheArea{float(-ox / d), float(-oy / d), float(rx / d), float(ry / d)};
+        paintInto(*this, *m_cache, cacheArea, info);
+        postProcess(*m_cache, info);
+        if (info.device == dtScreen)
+            paintOverlay(*m_cache, cacheArea);
+    }
+
+    return true;
+}
+
+void Shape::prepareCaches(const DocRect &area, const RenderInfo &info)
+{
+    if (!m_visible || !(area.width() > 0) || !(area.height() > 0) || !overlaps(extendedBox(), area))
+        return;
+    if (needsCache()) {
+        (void)refreshCache(info);
+        return;
+    }
+    const DocPoint a = parentToLocal({area.left, area.top});
+    const DocPoint b = parentToLocal({area.right, area.bottom});
+    const DocRect localArea{a.x, a.y, b.x, b.y};
+    for (auto &c : m_children)
+        c->prepareCaches(localArea, info);
+}
+
 void Shape::drawTo(Bitmap32 &destination, const DocRect &area, bool local, const RenderInfo &info)
 {
     if (destination.isEmpty() || !(area.width() > 0) || !(area.height() > 0))
@@ -134,34 +183,8 @@ void Shape::drawTo(Bitmap32 &destination, const DocRect &area, bool local, const
         return;
     }
 
-    const bool valid = m_cache && m_cacheDpm > 0;
-    if (!valid || info.dpm > m_cacheDpm || (info.dpm < m_cacheDpm && info.exactDpm)) {
-        BusyCursor busy(m_document);
-        const double d = info.dpm;
-        const Margins &m = m_effectiveMargins;
-        std::int64_t ox = 0, oy = 0, rx = 0, ry = 0;
-        const bool sized = d > 0 && ceilExtent(m.left * d, ox) && ceilExtent(m.top * d, oy) &&
-                           ceilExtent((m_docWidth + m.right) * d, rx) && ceilExtent((m_docHeight + m.bottom) * d, ry);
-        const std::int64_t w = ox + rx, h = oy + ry;
-        if (!sized || w <= 0 || h <= 0 || w > kMaxCacheSide || h > kMaxCacheSide || w * h > kMaxCachePixels) {
-            freeCache(); // too large (or of no size) to raster: the shape draws nothing
-            return;
-        }
-        m_cacheDpm = info.dpm;
-        m_cacheOriginX = int(ox);
-        m_cacheOriginY = int(oy);
-        if (!m_cache)
-            m_cache = std::make_unique<Bitmap32>();
-        m_cache->setSizeUncleared(int(w), int(h));
-        const Color32 clear = colorToColor32(resolveColor(m_cacheColor), 0);
-        m_cache->clear(clear);
-        m_cache->setOuterColor(clear);
-        const DocRect cacheArea{float(-ox / d), float(-oy / d), float(rx / d), float(ry / d)};
-        paintInto(*this, *m_cache, cacheArea, info);
-        postProcess(*m_cache, info);
-        if (info.device == dtScreen)
-            paintOverlay(*m_cache, cacheArea);
-    }
+    if (!refreshCache(info))
+        return;
 
     const double d = m_cacheDpm;
     m_cache->setMasterAlpha(std::uint8_t(m_masterAlpha));

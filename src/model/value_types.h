@@ -231,6 +231,8 @@ struct RenderInfo {
     StretchFilter filter = sfLinear;
     bool freeCache = false; // discard the shape's cached raster after the draw
     bool exactDpm = false;  // never reuse a cache made at a higher resolution
+
+    bool operator==(const RenderInfo &) const = default;
 };
 
 } // namespace vellora

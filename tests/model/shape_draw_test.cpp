@@ -2,6 +2,7 @@
 #include "model/paint_preparation.h"
 #include "model/shape.h"
 #include "support/golden.h"
+#include "support/raster_pictures.h"
 #include "support/shape_test_host.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,54 @@ TEST(ShapeDrawCache, CacheIsClearedToCacheColourWithAlphaZero)
     EXPECT_EQ(s.cache()->width(), 4 + 44);
     EXPECT_EQ(s.cache()->pixel(0, 0), 0x00112233u); // margin pixel: the cache colour, transparent
     EXPECT_EQ(s.cache()->outerColor(), 0x00112233u);
+}
+
+// Made ahead, the caches are those drawing would make, and drawing then only maps them.
+TEST(ShapeDrawCache, PreparedCachesAreTheOnesDrawingMakesAndAreNotMadeAgain)
+{
+    struct Tree {
+        RectTestShape root;
+        RectTestShape *turned, *straight, *hidden, *away, *group, *inner;
+        Tree()
+        {
+            root.setDocBounds(0, 0, 40, 30, 0);
+            auto add = [](Shape &parent, float x, float y, float angle) {
+                auto child = std::make_unique<RectTestShape>();
+                child->setDocBounds(x, y, 8, 6, angle);
+                child->marker = true;
+                RectTestShape *added = child.get();
+                parent.addChild(std::move(child));
+                return added;
+            };
+            turned = add(root, 4, 4, 30);
+            straight = add(root, 20, 4, 0);
+            hidden = add(root, 4, 16, 30);
+            hidden->setVisible(false);
+            away = add(root, 60, 60, 30); // outside the page
+            group = add(root, 20, 14, 0);
+            group->setDocBounds(20, 14, 16, 12, 0);
+            inner = add(*group, 2, 2, 45); // cached inside a group drawn straight
+        }
+    };
+    const RenderInfo info = renderAt(23.622047f, false, dtScreen);
+    Tree prepared;
+    prepared.root.prepareCaches({0, 0, 40, 30}, info);
+    for (RectTestShape *s : {prepared.turned, prepared.inner}) {
+        EXPECT_EQ(s->paints, 1);
+        EXPECT_FLOAT_EQ(s->cacheDpm(), info.dpm);
+    }
+    for (RectTestShape *s : {&prepared.root, prepared.straight, prepared.hidden, prepared.away, prepared.group}) {
+        EXPECT_EQ(s->paints, 0);
+        EXPECT_EQ(s->cache(), nullptr);
+    }
+
+    Tree plain;
+    Bitmap32 want = page(40, 30, 5.9f), got = page(40, 30, 5.9f);
+    drawPage(plain.root, want, 40, 30, info);
+    drawPage(prepared.root, got, 40, 30, info);
+    EXPECT_EQ(prepared.turned->paints, 1);
+    EXPECT_EQ(prepared.inner->paints, 1);
+    EXPECT_TRUE(test::samePixels(got, want));
 }
 
 // ---- Hit tests ---------------------------------------------------------------------------------

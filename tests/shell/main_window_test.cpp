@@ -1,6 +1,7 @@
 // The main window in real widgets on the offscreen platform, with its settings, history and
 // printer files in a temporary XDG folder.
 #include "config/app_settings.h"
+#include "config/card_preload.h"
 #include "config/ini_file.h"
 #include "config/printer_file.h"
 #include "model/document.h"
@@ -16,6 +17,7 @@
 #include "shell/qt_environment.h"
 #include "shell/ruler.h"
 #include "support/files.h"
+#include "support/raster_pictures.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -29,12 +31,12 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QUrl>
 
@@ -243,6 +245,54 @@ TEST_F(MainWindowFixture, SavedFilesAreZlibStreamsWithAPictureAndBareContainersO
     answerNextBox(QMessageBox::Ok);
     EXPECT_FALSE(window->openDocumentFile(QString::fromStdString((dir.path() / "junk.vlx").string())));
     EXPECT_EQ(window->document().shapeCount(), shapes);
+}
+
+// Shapes of the current page that draw through a cache, less those that hold one.
+int cachesMissing(const Document &doc)
+{
+    int missing = 0;
+    const Page &page = *doc.currentPage();
+    for (int i = 0; i < page.childCount(); ++i)
+        missing += page.child(i)->needsCache() && page.child(i)->cacheDpm() == 0;
+    return missing;
+}
+
+TEST_F(MainWindowFixture, TheCardReadAheadOpensAsTheFileDoes)
+{
+    auto plain = makeWindow();
+    ASSERT_TRUE(plain->openDocumentFile(kSample));
+    EXPECT_GT(cachesMissing(plain->document()), 0); // made as the view paints
+
+    // Another file first: read the usual way, the preload is left alone.
+    CardPreload preload(kSample.toStdString(), MainWindow::kRenderDpm);
+    auto window = makeWindow();
+    const auto other = dir.path() / "other.vlx";
+    std::filesystem::copy_file(kSample.toStdString(), other);
+    ASSERT_TRUE(window->openDocumentFile(QString::fromStdString(other.string()), false, &preload));
+    ASSERT_TRUE(window->openDocumentFile(kSample, false, &preload));
+    // The rasters made ahead survive opening; the card and its view are the same.
+    EXPECT_EQ(cachesMissing(window->document()), 0);
+    EXPECT_EQ(window->windowTitle(), plain->windowTitle());
+    EXPECT_EQ(window->card().paperModel, plain->card().paperModel);
+    EXPECT_FALSE(window->document().isModified());
+    QApplication::processEvents();
+    const PixelRect view{0, 0, 600, 400};
+    EXPECT_TRUE(test::samePixels(window->document().paintPage(view), plain->document().paintPage(view)));
+    // Taken once: the same file again is read from disk.
+    ASSERT_TRUE(window->openDocumentFile(kSample, false, &preload));
+    EXPECT_GT(cachesMissing(window->document()), 0);
+}
+
+TEST_F(MainWindowFixture, RastersReadAheadAreDroppedWhenTheSettingsAskForAnotherKind)
+{
+    spit(appData / "Vellora3.ini", "[Render]\nRenderAtScreenRes=1\n");
+    CardPreload preload(kSample.toStdString(), MainWindow::kRenderDpm);
+    auto window = makeWindow();
+    ASSERT_TRUE(window->document().renderAtScreenRes());
+    ASSERT_TRUE(window->openDocumentFile(kSample, false, &preload));
+    const Page &page = *window->document().currentPage();
+    for (int i = 0; i < page.childCount(); ++i)
+        EXPECT_EQ(page.child(i)->cache(), nullptr) << i;
 }
 
 TEST_F(MainWindowFixture, BleedPaperAndUnitSurviveSaveAndReopen)
@@ -654,7 +704,8 @@ TEST(SkinSheet, StylesTheNamedComponentsAloneAndFollowsTheActiveSkin)
                         "[Skin]\nName=" + name + "\nStyleSheet=" + name + ".qss\n\n[Palette]\nWindow=#dfe8f5\n");
         test::writeFile(dir.path() / (name + ".qss"), sheet);
     };
-    skin("Both", "QWidget#One { background: #102030; } QLabel#Two { color: #405060; } QLabel:hover { color: #708090; }");
+    skin("Both",
+         "QWidget#One { background: #102030; } QLabel#Two { color: #405060; } QLabel:hover { color: #708090; }");
     skin("OneOnly", "QWidget#One { background: #a0b0c0; }");
 
     QWidget window;
@@ -716,7 +767,9 @@ TEST(SkinBars, TheBarsAndTheirButtonsUnderTheMouseTakeTheSkinsColours)
     window.show();
 
     // What the window shows at a point of one of its widgets.
-    const auto pixel = [&window](QWidget *w, QPoint at) { return window.grab().toImage().pixel(w->mapTo(&window, at)); };
+    const auto pixel = [&window](QWidget *w, QPoint at) {
+        return window.grab().toImage().pixel(w->mapTo(&window, at));
+    };
     EXPECT_EQ(pixel(column, {50, 120}), QColor(0xc9d9ee).rgb());
     EXPECT_EQ(pixel(column, {99, 120}), QColor(0x204080).rgb());
     EXPECT_EQ(pixel(bar, {200, 10}), QColor(0xc9d9ee).rgb());

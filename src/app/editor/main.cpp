@@ -1,6 +1,7 @@
 // vellora: the card designer. `vellora [FILE.vlx]` opens the main window on the card.
 #include "app/builtins.h"
 #include "app/editor/startup_heap.h"
+#include "config/card_preload.h"
 #include "model/document.h"
 #include "shell/document_view.h"
 #include "shell/first_paint.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include <fcntl.h>
@@ -49,6 +51,20 @@ std::filesystem::path programFolder()
             return installed;
     }
     return VELLORA_RESOURCES_DIR;
+}
+
+// The one argument that is not an option: the card to open, or nullptr.
+const char *cardArgument(int argc, char **argv)
+{
+    const char *card = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            continue;
+        if (card)
+            return nullptr;
+        card = argv[i];
+    }
+    return card;
 }
 
 } // namespace
@@ -83,6 +99,11 @@ int main(int argc, char **argv)
     }
     vellora::reserveStartupHeap();
     vellora::registerBuiltins();
+    // The card named on the command line is read, and its shapes rendered, on a second thread
+    // while the toolkit starts and the window is built.
+    std::optional<vellora::CardPreload> preload;
+    if (const char *card = cardArgument(argc, argv))
+        preload.emplace(card, vellora::MainWindow::kRenderDpm);
     vellora::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
@@ -114,6 +135,8 @@ int main(int argc, char **argv)
     // The program's style is in place before the first window: installed later, it would
     // polish and paint the splash a second time.
     vellora::Skins::installStyle();
+    if (preload)
+        preload->awaitFontConfiguration();
     vellora::AboutDialog splash(nullptr, vellora::AboutDialog::Mode::Splash);
     splash.showAtStart();
     vellora::MainWindow::Options options;
@@ -150,7 +173,9 @@ int main(int argc, char **argv)
     window.offerRecovery();
     const bool restored = window.document().isModified();
     if (!restored && args.size() == 2)
-        (void)window.openDocumentFile(args.at(1));
+        (void)window.openDocumentFile(args.at(1), false, preload ? &*preload : nullptr);
+    // A card read ahead and not opened (the work kept was restored instead) is let go.
+    preload.reset();
     if (!restored && args.size() < 2)
         window.showWelcome();
     if (quitAfterPaint) {

@@ -1,5 +1,6 @@
 #include "shell/mainwindow/main_window.h"
 
+#include "config/card_preload.h"
 #include "edit/arrange.h"
 #include "edit/command_state.h"
 #include "edit/edit_controller.h"
@@ -67,9 +68,6 @@ namespace {
 constexpr const char *kVersion = "3.91 ";
 // A recovery copy is written this often while the card has unsaved changes.
 constexpr int kRecoveryIntervalMs = 2 * 60 * 1000;
-// The render resolution every document is brought to: 600 dots per inch.
-constexpr float kRenderDpm = 23.622047f;
-
 QString fromStd(const std::string &s) { return QString::fromStdString(s); }
 
 } // namespace
@@ -707,32 +705,40 @@ void MainWindow::newBlankCard()
     refreshAll();
 }
 
-bool MainWindow::openDocumentFile(const QString &path, bool asNewCard)
+bool MainWindow::openDocumentFile(const QString &path, bool asNewCard, CardPreload *readAhead)
 {
-    auto fresh = std::make_unique<Document>();
-    CardSetup read = m_card;
-    read.paperVendor.clear();
-    read.paperModel.clear();
+    CardDocument loaded;
+    std::optional<RenderInfo> prepared;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         // The file goes into a fresh document: one that fails leaves the current card as it was.
-        fresh->onLoadAdditionalInfo.connect([&read](XmlElement &root) { read.readIndexItems(root); });
-        loadVlxFile(*fresh, path.toStdString());
-        fresh->onLoadAdditionalInfo.disconnectAll();
-        if (fresh->currentPageIndex() < 0)
-            fresh->setCurrentPageIndex(0);
+        const std::filesystem::path file = path.toStdString();
+        if (readAhead && readAhead->holds(file)) {
+            CardPreload::Card card = readAhead->take();
+            loaded = std::move(card.card);
+            prepared = card.prepared;
+        } else {
+            loaded = loadCardDocument(file);
+        }
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         QMessageBox::warning(this, tr("Vellora"), tr("Cannot open %1: %2").arg(path, QString::fromUtf8(e.what())));
         return false;
     }
+    CardSetup read = m_card;
+    read.takeIndexItems(loaded.indexItems);
     m_fileName = asNewCard ? QString() : QFileInfo(path).absoluteFilePath();
     m_card = read;
-    m_card.takeBleed(*fresh);
-    install(std::move(fresh));
+    m_card.takeBleed(*loaded.document);
+    install(std::move(loaded.document));
     if (!asNewCard)
         m_recent->add(m_fileName);
     afterLoad();
+    // Rasters made ahead for another kind of view (the settings asked for screen resolution,
+    // another filter) are made again as the view paints.
+    if (prepared && *prepared != m_doc->screenRenderInfo())
+        for (int i = 0; i < m_doc->pageCount(); ++i)
+            m_doc->page(i)->freeCaches();
     QApplication::restoreOverrideCursor();
     return true;
 }

@@ -30,6 +30,7 @@ class QWidget;
 
 namespace vellora {
 
+class CardPreload;
 class Document;
 class DocumentView;
 class EditController;
@@ -63,13 +64,16 @@ public:
         // Told how far start-up has got, 0 to 100, as each phase of building the window ends.
         std::function<void(int)> onProgress;
     };
+    // The resolution shapes are rendered at on screen (600 dots per inch).
+    static constexpr float kRenderDpm = 23.622047f;
     explicit MainWindow(const Options &options, QWidget *parent = nullptr);
     // Writes "printer.ini" and the settings.
     ~MainWindow() override;
 
     // Reads a document file; a file that fails leaves the current card and returns false.
-    // As a new card it keeps no file name and stays out of the recent files.
-    bool openDocumentFile(const QString &path, bool asNewCard = false);
+    // As a new card it keeps no file name and stays out of the recent files. When `readAhead`
+    // holds this very file, the card comes from there.
+    bool openDocumentFile(const QString &path, bool asNewCard = false, CardPreload *readAhead = nullptr);
     // Makes a card built elsewhere (the card creator's) the unnamed, unsaved card, with the
     // contact records disconnected so its typed texts stay.
     void adoptCard(std::unique_ptr<Document> document, const CardSetup &card);
