@@ -41,21 +41,27 @@ void CardPreload::run()
     }
     m_fontsRead.notify_all();
     try {
-        m_card.card = loadCardDocument(m_file);
+        m_card = read();
     } catch (...) {
         m_error = std::current_exception();
-        return;
     }
-    Document &document = *m_card.card.document;
+}
+
+CardPreload::Card CardPreload::read() const
+{
+    Card card;
+    card.card = loadCardDocument(m_file);
+    Document &document = *card.card.document;
     document.setRenderDpm(m_renderDpm);
     try {
-        m_card.prepared = document.prepareScreenCaches();
+        card.prepared = document.prepareScreenCaches();
     } catch (...) {
         // The view meets the same trouble when it paints, and shows it there.
         if (Page *page = document.currentPage())
             page->freeCaches();
-        m_card.prepared = document.screenRenderInfo();
+        card.prepared = document.screenRenderInfo();
     }
+    return card;
 }
 
 CardPreload::Card CardPreload::take()
@@ -63,17 +69,12 @@ CardPreload::Card CardPreload::take()
     if (m_taken)
         throw std::logic_error("The card was taken already");
     m_taken = true;
-    if (m_thread.joinable()) {
-        m_thread.join();
-        if (m_error)
-            std::rethrow_exception(std::exchange(m_error, nullptr));
-        return std::move(m_card);
-    }
-    Card card;
-    card.card = loadCardDocument(m_file);
-    card.card.document->setRenderDpm(m_renderDpm);
-    card.prepared = card.card.document->screenRenderInfo();
-    return card;
+    if (!m_thread.joinable())
+        return read();
+    m_thread.join();
+    if (m_error)
+        std::rethrow_exception(std::exchange(m_error, nullptr));
+    return std::move(m_card);
 }
 
 } // namespace vellora

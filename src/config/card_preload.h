@@ -41,6 +41,8 @@ public:
 
 private:
     void run();
+    // The card with the rasters of its first view made.
+    Card read() const;
 
     std::filesystem::path m_file;
     float m_renderDpm;

@@ -53,7 +53,8 @@ std::filesystem::path programFolder()
     return VELLORA_RESOURCES_DIR;
 }
 
-// The one argument that is not an option: the card to open, or nullptr.
+// The one argument that is not an option: the card to open, or nullptr. (The value of a
+// toolkit option such as "-style NAME" may be taken for one; reading it fails, unseen.)
 const char *cardArgument(int argc, char **argv)
 {
     const char *card = nullptr;
