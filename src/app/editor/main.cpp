@@ -130,20 +130,24 @@ int main(int argc, char **argv)
         sigaction(SIGHUP, &sa, nullptr);
     }
 
-    // The splash follows the phases of building the window up to 100. Its timer finishes the
-    // bar only once the event loop runs, so the main window shows and paints at once while
-    // the splash completes on top of it and then closes.
+    // The splash follows the phases of building the window (from the first with text) up to
+    // 100. Its timer finishes the bar only once the event loop runs, so the main window shows
+    // and paints at once while the splash completes on top of it and then closes.
     // The program's style is in place before the first window: installed later, it would
     // polish and paint the splash a second time.
     vellora::Skins::installStyle();
-    if (preload)
-        preload->awaitFontConfiguration();
     vellora::AboutDialog splash(nullptr, vellora::AboutDialog::Mode::Splash);
-    splash.showAtStart();
     vellora::MainWindow::Options options;
     options.programFolder = programFolder();
     options.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
     options.onProgress = [&splash](int value) { splash.setProgress(value); };
+    // The window's parts that need no font are made while the helper reads the font
+    // configuration; the splash shows once it is read, before the first widget with text.
+    options.beforeText = [&preload, &splash] {
+        if (preload)
+            preload->awaitFontConfiguration();
+        splash.showAtStart();
+    };
     vellora::MainWindow window(options);
     app.setLogFile(QString::fromStdString(window.folders().logFile.string()));
 

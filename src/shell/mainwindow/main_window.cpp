@@ -29,6 +29,7 @@
 #include "shell/message_box.h"
 #include "shell/panels/panel_host.h"
 #include "shell/panels/property_panel.h"
+#include "shell/paper_access.h"
 #include "shell/qt_clipboard.h"
 #include "shell/qt_pictures.h"
 #include "shell/ruler.h"
@@ -95,12 +96,15 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_settings.hue = m_skins->hue();
     m_settings.saturation = m_skins->saturation();
     readPrinterFile();
-    progress(20);
-
+    std::optional<PaperDatabase> papers = openUserPapers(m_folders);
     auto doc = std::make_unique<Document>();
     setupNewDocument(*doc);
     m_doc = std::move(doc);
     buildActions();
+    progress(20);
+    // Everything so far needs no font; the widgets that follow lay out text.
+    if (options.beforeText)
+        options.beforeText();
     buildLayout();
     // Every colour button's dialog reads the CMYK tab at each conversion; a window that is
     // gone has no settings to give.
@@ -124,7 +128,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     progress(40);
 
     m_recent->load();
-    fillVendors();
+    fillVendors(papers ? &*papers : nullptr);
     registerAndReadSettings();
     progress(60);
     setupContacts();

@@ -63,6 +63,9 @@ public:
         std::filesystem::path documentsFolder;
         // Told how far start-up has got, 0 to 100, as each phase of building the window ends.
         std::function<void(int)> onProgress;
+        // Called once, when the parts of the window that need no font are made and before the
+        // first widget that lays out text (start-up reads the font configuration meanwhile).
+        std::function<void()> beforeText;
     };
     // The resolution shapes are rendered at on screen (600 dots per inch).
     static constexpr float kRenderDpm = 23.622047f;
@@ -225,7 +228,8 @@ private:
     void buildProgramPage(QWidget *program);
     void ensureProgramPage();
     void syncProgramPage();
-    void fillVendors();
+    // From `open`, or from the database opened for it.
+    void fillVendors(PaperDatabase *open = nullptr);
     // With the database already open, it is used rather than opened again.
     void fillPapers(const QString &vendor, PaperDatabase *open = nullptr);
     void applyPaper(const QString &format);

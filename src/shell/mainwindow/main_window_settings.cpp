@@ -5,10 +5,10 @@
 #include "print/paper_files.h"
 #include "shell/contacts/contact_panel.h"
 #include "shell/document_view.h"
-#include "shell/paper_access.h"
 #include "shell/mainwindow/languages.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/skins.h"
+#include "shell/paper_access.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -296,18 +296,20 @@ void MainWindow::syncProgramPage()
     m_applyingSettings = was;
 }
 
-void MainWindow::fillVendors()
+void MainWindow::fillVendors(PaperDatabase *open)
 {
     m_applyingSettings = true;
     m_vendors->clear();
-    auto papers = openUserPapers(m_folders);
-    if (papers)
-        for (const std::string &v : papers->vendors())
+    std::optional<PaperDatabase> opened;
+    if (!open && (opened = openUserPapers(m_folders)))
+        open = &*opened;
+    if (open)
+        for (const std::string &v : open->vendors())
             m_vendors->addItem(QString::fromStdString(v));
     const int standard = m_vendors->findText(QStringLiteral("Standard"));
     m_vendors->setCurrentIndex(standard >= 0 ? standard : 0);
     m_applyingSettings = false;
-    fillPapers(m_vendors->currentText(), papers ? &*papers : nullptr);
+    fillPapers(m_vendors->currentText(), open);
 }
 
 void MainWindow::fillPapers(const QString &vendor, PaperDatabase *open)
