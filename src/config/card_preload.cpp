@@ -10,7 +10,8 @@
 
 namespace vellora {
 
-CardPreload::CardPreload(std::filesystem::path file, float renderDpm) : m_file(std::move(file)), m_renderDpm(renderDpm)
+CardPreload::CardPreload(std::filesystem::path file, float renderDpm, std::function<void()> onThreadStart)
+    : m_file(std::move(file)), m_renderDpm(renderDpm), m_onThreadStart(std::move(onThreadStart))
 {
     try {
         m_thread = std::thread([this] { run(); });
@@ -34,6 +35,8 @@ void CardPreload::awaitFontConfiguration()
 
 void CardPreload::run()
 {
+    if (m_onThreadStart)
+        m_onThreadStart();
     (void)readFontConfiguration();
     {
         const std::lock_guard lock(m_mutex);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -17,8 +18,9 @@ namespace vellora {
 // will show. The document is that thread's alone until take() hands it over.
 class CardPreload {
 public:
-    // `renderDpm`: the resolution the editor renders shapes at on screen.
-    CardPreload(std::filesystem::path file, float renderDpm);
+    // `renderDpm`: the resolution the editor renders shapes at on screen. `onThreadStart`, if
+    // any, runs first on the second thread.
+    CardPreload(std::filesystem::path file, float renderDpm, std::function<void()> onThreadStart = {});
     // Waits for the thread; a card not taken is dropped.
     ~CardPreload();
     CardPreload(const CardPreload &) = delete;
@@ -46,6 +48,7 @@ private:
 
     std::filesystem::path m_file;
     float m_renderDpm;
+    std::function<void()> m_onThreadStart;
     std::mutex m_mutex;
     std::condition_variable m_fontsRead;
     bool m_fontsDone = false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <unistd.h>
 
@@ -44,6 +45,17 @@ TEST(StartupHeap, LargeBlocksComeFromTheReservedHeapUntilStartUpEnds)
             std::memset(during, 1, std::size_t(3) << 20);
             if (!inHeap(during))
                 fail("a large block made during start-up is not in the heap");
+            // A helper thread's heap is grown by the reserve, which its next blocks reuse.
+            bool reused = false;
+            std::thread([&reused] {
+                const auto [at, size] = reserveThreadHeap();
+                void *next = std::malloc(std::size_t(1) << 20);
+                const auto *p = static_cast<const char *>(next), *from = static_cast<const char *>(at);
+                reused = at && p >= from && p + (std::size_t(1) << 20) <= from + size && !inHeap(next);
+                std::free(next);
+            }).join();
+            if (!reused)
+                fail("a helper thread's blocks do not come from its reserve");
             endStartupHeap();
             // A large buffer made later has a mapping of its own, so freeing it gives it back.
             void *after = std::malloc(std::size_t(3) << 20);

@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     // while the toolkit starts and the window is built.
     std::optional<vellora::CardPreload> preload;
     if (const char *card = cardArgument(argc, argv))
-        preload.emplace(card, vellora::MainWindow::kRenderDpm);
+        preload.emplace(card, vellora::MainWindow::kRenderDpm, [] { (void)vellora::reserveThreadHeap(); });
     vellora::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));

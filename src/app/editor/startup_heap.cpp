@@ -44,6 +44,23 @@ void reserveStartupHeap()
         g_filler = std::malloc(from - top - 64);
 }
 
+std::pair<const void *, std::size_t> reserveThreadHeap()
+{
+    // Below the start-up mmap threshold, so the block comes from the thread's own heap.
+    constexpr std::size_t kThreadReserve = std::size_t(8) << 20;
+    void *const block = std::malloc(kThreadReserve);
+    if (!block)
+        return {nullptr, 0};
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t from = (at + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = (at + kThreadReserve) & ~(kHugePage - 1);
+    // Advice only, given before the pages are first touched.
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    std::free(block);
+    return {block, kThreadReserve};
+}
+
 void endStartupHeap()
 {
     static bool ended = false;
