@@ -3,8 +3,8 @@
 #include "print/calibration.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 

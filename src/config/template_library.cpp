@@ -193,7 +193,8 @@ fs::path browserResult(const TemplateEntry &entry, BrowserMode mode)
 void deleteTemplateFiles(const fs::path &category, const std::string &displayName)
 {
     // A name is one file name of this folder; anything that would leave it is refused.
-    if (displayName.empty() || displayName == "." || displayName == ".." || displayName.find('/') != std::string::npos)
+    if (displayName.empty() || displayName == "." || displayName == ".." ||
+        displayName.find('/') != std::string::npos)
         throw Error("Not a template name: " + displayName);
     for (const char *ext : {".vlx", ".jpg", ".vls"}) {
         const fs::path file = category / (displayName + ext);

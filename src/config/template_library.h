@@ -49,10 +49,10 @@ bool ensureUserTemplates(const AppFolders &folders);
 [[nodiscard]] std::vector<std::string> templateCategories(const std::filesystem::path &root);
 
 struct TemplateEntry {
-    std::string displayName;         // the file name without folder and extension
-    std::filesystem::path file;      // the listed file
-    std::filesystem::path document;  // category + name + ".vlx"
-    std::filesystem::path thumbnail; // category + name + ".jpg", or the no-image picture
+    std::string displayName;            // the file name without folder and extension
+    std::filesystem::path file;         // the listed file
+    std::filesystem::path document;     // category + name + ".vlx"
+    std::filesystem::path thumbnail;    // category + name + ".jpg", or the no-image picture
     bool hasThumbnail = false;
 };
 
