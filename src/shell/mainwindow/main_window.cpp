@@ -69,6 +69,7 @@ namespace {
 constexpr const char *kVersion = "3.91 ";
 // A recovery copy is written this often while the card has unsaved changes.
 constexpr int kRecoveryIntervalMs = 2 * 60 * 1000;
+
 QString fromStd(const std::string &s) { return QString::fromStdString(s); }
 
 } // namespace
