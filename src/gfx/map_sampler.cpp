@@ -324,17 +324,18 @@ const Color32 *MapSampler::scanline(int x, int y, int count)
     return m_line.data();
 }
 
-void MapSampler::findInk()
+InkExtent InkExtent::of(const Bitmap32 &bitmap)
 {
-    // Where the source has any alpha at all: each row's first and last such column. With a
-    // transparent outer colour, a destination pixel whose sub-samples all land away from
-    // ink samples alpha 0, and laying alpha 0 on a pixel leaves it as it was.
-    const int w = m_source->width(), h = m_source->height();
-    m_inkFirst.assign(std::size_t(h), 0);
-    m_inkLast.assign(std::size_t(h), -1);
-    m_ink = {w, h, -1, -1};
+    // With a transparent outer colour, a destination pixel whose sub-samples all land away
+    // from ink samples alpha 0, and laying alpha 0 on a pixel leaves it as it was.
+    const int w = bitmap.width(), h = bitmap.height();
+    InkExtent ink;
+    ink.first.assign(std::size_t(h), 0);
+    ink.last.assign(std::size_t(h), -1);
+    ink.left = w;
+    ink.top = h;
     for (int y = 0; y < h; ++y) {
-        const Color32 *row = m_source->scanLine(y);
+        const Color32 *row = bitmap.scanLine(y);
         int a = 0;
         while (a < w && (row[a] >> 24) == 0)
             ++a;
@@ -343,10 +344,14 @@ void MapSampler::findInk()
         int b = w - 1;
         while ((row[b] >> 24) == 0)
             --b;
-        m_inkFirst[std::size_t(y)] = a;
-        m_inkLast[std::size_t(y)] = b;
-        m_ink = {std::min(m_ink.left, a), std::min(m_ink.top, y), std::max(m_ink.right, b), y};
+        ink.first[std::size_t(y)] = a;
+        ink.last[std::size_t(y)] = b;
+        ink.left = std::min(ink.left, a);
+        ink.top = std::min(ink.top, y);
+        ink.right = std::max(ink.right, b);
+        ink.bottom = y;
     }
+    return ink;
 }
 
 bool MapSampler::reachableSpan(int x0, int y, int count, int &first, int &last) const
@@ -356,7 +361,8 @@ bool MapSampler::reachableSpan(int x0, int y, int count, int &first, int &last) 
     const auto *inverse = dynamic_cast<const AffineTransform *>(m_inverse.get());
     if (!inverse || alphaOf(m_source->outerColor()) != 0)
         return false;
-    if (m_ink.right < m_ink.left) {
+    const InkExtent &ink = this->ink();
+    if (ink.right < ink.left) {
         first = last = 0;
         return true;
     }
@@ -380,17 +386,17 @@ bool MapSampler::reachableSpan(int x0, int y, int count, int &first, int &last) 
         hi = std::min(hi, std::ceil(t1) + 1);
     };
     const double cx = x0 + 0.5;
-    double inkLeft = m_ink.left, inkRight = m_ink.right;
+    double inkLeft = ink.left, inkRight = ink.right;
     if (m.m12 == 0) {
         // The row meets only a few source rows: their own ink bounds the span.
         const double sy = m.m22 * cy + m.dy;
-        const std::int64_t r0 = std::max<std::int64_t>(m_ink.top, std::int64_t(std::floor(sy - margin)));
-        const std::int64_t r1 = std::min<std::int64_t>(m_ink.bottom, std::int64_t(std::ceil(sy + margin)));
-        int a = m_ink.right + 1, b = m_ink.left - 1;
+        const std::int64_t r0 = std::max<std::int64_t>(ink.top, std::int64_t(std::floor(sy - margin)));
+        const std::int64_t r1 = std::min<std::int64_t>(ink.bottom, std::int64_t(std::ceil(sy + margin)));
+        int a = ink.right + 1, b = ink.left - 1;
         for (std::int64_t r = r0; r <= r1; ++r)
-            if (m_inkLast[std::size_t(r)] >= m_inkFirst[std::size_t(r)]) {
-                a = std::min(a, m_inkFirst[std::size_t(r)]);
-                b = std::max(b, m_inkLast[std::size_t(r)]);
+            if (ink.last[std::size_t(r)] >= ink.first[std::size_t(r)]) {
+                a = std::min(a, ink.first[std::size_t(r)]);
+                b = std::max(b, ink.last[std::size_t(r)]);
             }
         if (b < a) {
             first = last = 0;
@@ -400,7 +406,7 @@ bool MapSampler::reachableSpan(int x0, int y, int count, int &first, int &last) 
         inkRight = b;
     }
     limit(m.m11 * cx + m.m21 * cy + m.dx, m.m11, inkLeft, inkRight);
-    limit(m.m12 * cx + m.m22 * cy + m.dy, m.m12, m_ink.top, m_ink.bottom);
+    limit(m.m12 * cx + m.m22 * cy + m.dy, m.m12, ink.top, ink.bottom);
     if (!(hi >= lo)) {
         first = last = 0;
         return true;
@@ -446,8 +452,12 @@ void MapSampler::render(float left, float top, float right, float bottom)
     if (m_line.size() < std::size_t(count))
         m_line.resize(std::size_t(count));
     if (alphaOf(m_source->outerColor()) == 0 && dynamic_cast<const AffineTransform *>(m_inverse.get())) {
-        findInk();
-        if (m_ink.right < m_ink.left)
+        // Ink found ahead for another raster (of another height) is not this one's.
+        if (m_givenInk && m_givenInk->first.size() != std::size_t(m_source->height()))
+            m_givenInk = nullptr;
+        if (!m_givenInk)
+            m_foundInk = InkExtent::of(*m_source);
+        if (ink().right < ink().left)
             return; // nothing but transparency to lay down
     }
     for (std::int64_t y = y0; y <= y1; ++y) {

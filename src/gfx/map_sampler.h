@@ -35,6 +35,17 @@ protected:
     PixelRect m_destRect;
 };
 
+// Where a raster has ink (any alpha): per row the first and last such column (last < first:
+// none), and their bounds (right < left: none at all).
+struct InkExtent {
+    std::vector<std::int32_t> first;
+    std::vector<std::int32_t> last;
+    int left = 0, top = 0, right = -1, bottom = -1; // inclusive
+
+    // Of the bitmap as it is now.
+    [[nodiscard]] static InkExtent of(const Bitmap32 &bitmap);
+};
+
 // Maps a source bitmap through an affine (or any) transform with n x n bilinear
 // sub-samples per pixel in 24.8 fixed point, and lays each row onto the destination with
 // the source's master alpha and combine mode.
@@ -44,6 +55,9 @@ public:
 
     void setDestination(Bitmap32 &bitmap) { m_destination = &bitmap; }
     void setSource(const Bitmap32 &bitmap) { m_source = &bitmap; }
+    // The source's ink found ahead (a raster drawn many times keeps it); it must describe the
+    // source as it is. Without it, each render finds it.
+    void setSourceInk(const InkExtent *ink) { m_givenInk = ink; }
     // n sub-samples per axis, 1..6; anything else throws Error("Illegal oversampling value")
     // and keeps the previous setting.
     void setOversampling(int n);
@@ -64,7 +78,6 @@ private:
     // The part of a row of count pixels from x0 whose sub-samples can reach inside the
     // source; false when the whole row may (no shortcut is possible).
     [[nodiscard]] bool reachableSpan(int x0, int y, int count, int &first, int &last) const;
-    void findInk();
     // Sets the row's offset spreads; false when the row must map every position instead.
     bool affineSteps(int x, int y, int count);
     [[nodiscard]] static detail::OffsetSpread spreadFor(std::int32_t total, int m, std::vector<std::int32_t> &table);
@@ -82,13 +95,10 @@ private:
     // Offset tables for rows too long for the closed form.
     std::vector<std::int32_t> m_offX;
     std::vector<std::int32_t> m_offY;
-    // The source's ink: per row the first and last column with alpha, and their bounds
-    // (right < left: none). Found at the start of each render.
-    std::vector<std::int32_t> m_inkFirst;
-    std::vector<std::int32_t> m_inkLast;
-    struct InkBounds {
-        int left = 0, top = 0, right = -1, bottom = -1; // inclusive
-    } m_ink;
+    // The source's ink, given or found at the start of each render.
+    const InkExtent *m_givenInk = nullptr;
+    InkExtent m_foundInk;
+    [[nodiscard]] const InkExtent &ink() const { return m_givenInk ? *m_givenInk : m_foundInk; }
 };
 
 } // namespace vellora

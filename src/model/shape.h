@@ -3,6 +3,7 @@
 #include "base/geometry.h"
 #include "base/scoped_bracket.h"
 #include "gfx/bitmap32.h"
+#include "gfx/map_sampler.h"
 #include "gfx/transform.h"
 #include "model/handle_painter.h"
 #include "model/property_table.h"
@@ -418,6 +419,7 @@ private:
 
     // ---- The cached raster -----------------------------------------------------------------
     std::unique_ptr<Bitmap32> m_cache;
+    InkExtent m_cacheInk; // of the raster as made: it is drawn many times
     float m_cacheDpm = 0;
     int m_cacheOriginX = 0; // ⌈mL·d⌉ and ⌈mT·d⌉ of the current raster
     int m_cacheOriginY = 0;

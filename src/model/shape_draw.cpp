@@ -56,6 +56,7 @@ bool ceilExtent(double v, std::int64_t &out)
 void Shape::freeCache()
 {
     m_cache.reset();
+    m_cacheInk = {};
     m_cacheDpm = 0;
 }
 
@@ -127,6 +128,7 @@ bool Shape::refreshCache(const RenderInfo &info)
             return false;
         }
         m_cacheDpm = info.dpm;
+        m_cacheInk = {}; // until the raster is made: a draw that fails midway leaves none
         m_cacheOriginX = int(ox);
         m_cacheOriginY = int(oy);
         if (!m_cache)
@@ -140,6 +142,7 @@ bool Shape::refreshCache(const RenderInfo &info)
         postProcess(*m_cache, info);
         if (info.device == dtScreen)
             paintOverlay(*m_cache, cacheArea);
+        m_cacheInk = InkExtent::of(*m_cache);
     }
 
     return true;
@@ -200,6 +203,7 @@ void Shape::drawTo(Bitmap32 &destination, const DocRect &area, bool local, const
     MapSampler sampler;
     sampler.setDestination(destination);
     sampler.setSource(*m_cache);
+    sampler.setSourceInk(&m_cacheInk);
     sampler.setTransform(t);
     sampler.render(0, 0, float(m_cache->width()), float(m_cache->height()));
 

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "gfx/blend.h"
+#include "support/raster_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -311,13 +312,23 @@ TEST(MapSampler, RenderEqualsCompositingWholeRows)
             Bitmap32 rendered(64, 48), manual(64, 48);
             rendered.clear(0x80FFFFFF);
             manual.clear(0x80FFFFFF);
-            MapSampler r, m;
-            for (auto [s, d] : {std::pair{&r, &rendered}, std::pair{&m, &manual}}) {
+            // Ink found ahead gives the same picture; another raster's is not taken for it.
+            const InkExtent ink = InkExtent::of(src), stray = InkExtent::of(Bitmap32(5, 5));
+            Bitmap32 given(64, 48), wrong(64, 48);
+            given.clear(0x80FFFFFF);
+            wrong.clear(0x80FFFFFF);
+            MapSampler r, m, g, w;
+            g.setSourceInk(&ink);
+            w.setSourceInk(&stray);
+            for (auto [s, d] :
+                 {std::pair{&r, &rendered}, std::pair{&m, &manual}, std::pair{&g, &given}, std::pair{&w, &wrong}}) {
                 s->setDestination(*d);
                 s->setSource(src);
                 s->setTransform(t);
             }
             r.render(0, 0, 37, 23);
+            g.render(0, 0, 37, 23);
+            w.render(0, 0, 37, 23);
             // The rows of the mapped corners' bounding box, clipped to the destination.
             DocPoint corners[4] = {{0, 0}, {37, 0}, {37, 23}, {0, 23}};
             t.transformPoints(corners, 4);
@@ -334,7 +345,16 @@ TEST(MapSampler, RenderEqualsCompositingWholeRows)
                 for (int x = 0; x < 64; ++x)
                     ASSERT_EQ(rendered.pixel(x, y), manual.pixel(x, y))
                         << "angle " << c.angle << " at " << x << "," << y;
+            ASSERT_TRUE(test::samePixels(given, rendered)) << "angle " << c.angle;
+            ASSERT_TRUE(test::samePixels(wrong, rendered)) << "angle " << c.angle;
         }
+    // The sparse source's rows: a lone pixel, a blob, none.
+    const InkExtent ink = InkExtent::of(sparse);
+    EXPECT_EQ(std::pair(ink.first[0], ink.last[0]), std::pair(36, 36));
+    EXPECT_EQ(std::pair(ink.first[5], ink.last[5]), std::pair(4, 8));
+    EXPECT_LT(ink.last[9], ink.first[9]);
+    EXPECT_EQ(std::vector<int>({ink.left, ink.top, ink.right, ink.bottom}), std::vector<int>({4, 0, 36, 22}));
+    EXPECT_LT(InkExtent::of(Bitmap32(3, 3, 0)).right, 0); // transparent throughout
 }
 
 // Each wide level against the baseline.
