@@ -102,8 +102,10 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     setupNewDocument(*doc);
     m_doc = std::move(doc);
     buildActions();
+    buildMenus();
     progress(20);
-    // Everything so far needs no font; the widgets that follow lay out text.
+    // Everything so far needs no font (menus lay out their items when they open); the
+    // widgets that follow lay out text.
     if (options.beforeText)
         options.beforeText();
     buildLayout();
@@ -123,7 +125,6 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
                                                         self->m_blackPoint->isChecked()};
                                return settings;
                            }});
-    buildMenus();
     buildToolBar();
     install(std::move(m_doc));
     progress(40);
