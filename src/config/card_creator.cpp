@@ -34,7 +34,8 @@ void forEachText(const Document &doc, F &&f)
 // ---- wizard steps -----------------------------------------------------------------------
 
 WizardSteps::WizardSteps(int pageCount, int first, int last)
-    : m_first(std::max(first, 0)), m_last(last < 0 ? pageCount - 1 : std::min(last, pageCount - 1)), m_current(m_first)
+    : m_first(std::max(first, 0)), m_last(last < 0 ? pageCount - 1 : std::min(last, pageCount - 1)),
+      m_current(m_first)
 {
 }
 

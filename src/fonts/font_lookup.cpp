@@ -51,7 +51,8 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
-FontMatch matchFamilies(std::string_view name, const std::string &family, std::string_view standIn, std::uint8_t style)
+FontMatch matchFamilies(std::string_view name, const std::string &family, std::string_view standIn,
+                        std::uint8_t style)
 {
     const bool bold = (style & fsfBold) != 0;
     const bool italic = (style & fsfItalic) != 0;

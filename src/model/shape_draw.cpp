@@ -51,6 +51,15 @@ bool ceilExtent(double v, std::int64_t &out)
     return true;
 }
 
+// An area of the parent's frame in the shape's own (corners mapped; the shape is not turned
+// on the paths that ask).
+DocRect parentAreaToLocal(const Shape &shape, const DocRect &area)
+{
+    const DocPoint a = shape.parentToLocal({area.left, area.top});
+    const DocPoint b = shape.parentToLocal({area.right, area.bottom});
+    return {a.x, a.y, b.x, b.y};
+}
+
 } // namespace
 
 void Shape::freeCache()
@@ -156,9 +165,7 @@ void Shape::prepareCaches(const DocRect &area, const RenderInfo &info)
         (void)refreshCache(info);
         return;
     }
-    const DocPoint a = parentToLocal({area.left, area.top});
-    const DocPoint b = parentToLocal({area.right, area.bottom});
-    const DocRect localArea{a.x, a.y, b.x, b.y};
+    const DocRect localArea = parentAreaToLocal(*this, area);
     for (auto &c : m_children)
         c->prepareCaches(localArea, info);
 }
@@ -174,12 +181,7 @@ void Shape::drawTo(Bitmap32 &destination, const DocRect &area, bool local, const
 
     if (!needsCache()) {
         freeCache();
-        DocRect localArea = area;
-        if (!local) {
-            const DocPoint a = parentToLocal({area.left, area.top});
-            const DocPoint b = parentToLocal({area.right, area.bottom});
-            localArea = {a.x, a.y, b.x, b.y};
-        }
+        const DocRect localArea = local ? area : parentAreaToLocal(*this, area);
         paintInto(*this, destination, localArea, info);
         if (info.device == dtScreen)
             paintOverlay(destination, localArea);
